@@ -1,0 +1,36 @@
+# Builds MEX plug-ins for GNU Octave with the flags that `mkoctfile --mex`
+# uses, as mkoctfile itself reports them.
+find_program(MKOCTFILE mkoctfile REQUIRED)
+
+function(_mkoctfile_value variable key)
+  execute_process(COMMAND ${MKOCTFILE} -p ${key} OUTPUT_VARIABLE value
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "mkoctfile -p ${key} failed")
+  endif()
+  separate_arguments(value UNIX_COMMAND "${value}")
+  set(${variable} "${value}" PARENT_SCOPE)
+endfunction()
+
+_mkoctfile_value(OCTAVE_INCFLAGS INCFLAGS)
+_mkoctfile_value(OCTAVE_DL_LDFLAGS DL_LDFLAGS)
+_mkoctfile_value(OCTAVE_LIBS OCTAVE_LIBS)
+_mkoctfile_value(OCTAVE_LIBDIR OCTLIBDIR)
+
+# -shared is CMake's own for a module; keep the rest (-Wl,-Bsymbolic).
+list(REMOVE_ITEM OCTAVE_DL_LDFLAGS -shared)
+
+set(HALFEXR_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/mex_exports.map)
+
+# add_octave_mex(NAME SOURCE CORE): NAME.mex from SOURCE, linked to the core
+# library CORE; it exports mexFunction and nothing else.
+function(add_octave_mex name source core)
+  add_library(${name} MODULE ${source})
+  target_compile_options(${name} PRIVATE ${OCTAVE_INCFLAGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host)
+  target_link_libraries(${name} PRIVATE ${core} -L${OCTAVE_LIBDIR} ${OCTAVE_LIBS})
+  target_link_options(${name} PRIVATE ${OCTAVE_DL_LDFLAGS} "LINKER:--version-script=${HALFEXR_EXPORTS}")
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".mex"
+    LIBRARY_OUTPUT_DIRECTORY ${HALFEXR_MEX_DIR}
+    LINK_DEPENDS ${HALFEXR_EXPORTS})
+endfunction()

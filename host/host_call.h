@@ -1,0 +1,82 @@
+// What both plug-ins need from the host beyond their own steps: an error that
+// is raised only after the call's resources are gone, and the file name.
+#pragma once
+
+#include "mex.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+// The identifier and text of a failed call, kept in fixed buffers on the
+// caller's stack. The plug-in fills it inside a function that owns every
+// buffer and file object, and raises it after that function has returned:
+// in Octave the host's error unwinds as a C++ exception, which must neither
+// pass through a catch-all nor leave a resource of ours behind.
+struct HostError {
+    char id[64] = "";
+    char text[2048] = "";
+    bool failed = false;
+
+    void set(const char* identifier, const char* pattern, ...)
+    {
+        std::snprintf(id, sizeof id, "%s", identifier);
+        va_list args;
+        va_start(args, pattern);
+        std::vsnprintf(text, sizeof text, pattern, args);
+        va_end(args);
+        failed = true;
+    }
+
+    void raiseIfFailed() const
+    {
+        if (failed) mexErrMsgIdAndTxt(id, "%s", text);
+    }
+};
+
+// The file name as UTF-8 bytes, owned for the length of one call.
+class HostText {
+public:
+    explicit HostText(const mxArray* text)
+#if defined(HAVE_OCTAVE)
+        // Octave's character arrays already hold UTF-8 bytes.
+        : bytes_(mxArrayToString(text))
+#else
+        // MATLAB's mxArrayToString gives the locale's encoding.
+        : bytes_(mxArrayToUTF8String(text))
+#endif
+    {
+    }
+    ~HostText() { mxFree(bytes_); }
+    HostText(const HostText&) = delete;
+    HostText& operator=(const HostText&) = delete;
+
+    const char* get() const { return bytes_; }
+
+private:
+    char* bytes_;
+};
+
+// A file name must be a non-empty character row vector without NUL: a NUL
+// would silently cut the name and open another file than the one asked for.
+inline bool checkFileName(const mxArray* name, const char* function, HostError& error)
+{
+    char id[64];
+    std::snprintf(id, sizeof id, "%s:badName", function);
+    if (!mxIsChar(name)) {
+        error.set(id, "name must be a file name (a character row vector); got %s", mxGetClassName(name));
+        return false;
+    }
+    const size_t length = mxGetNumberOfElements(name);
+    if (length == 0 || mxGetNumberOfDimensions(name) != 2 || mxGetM(name) != 1) {
+        error.set(id, "name must be a non-empty character row vector such as 'image.exr'");
+        return false;
+    }
+    const mxChar* chars = mxGetChars(name);
+    for (size_t i = 0; i < length; ++i) {
+        if (chars[i] == 0) {
+            error.set(id, "name contains a NUL character at position %zu; remove it", i + 1);
+            return false;
+        }
+    }
+    return true;
+}

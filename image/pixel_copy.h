@@ -1,0 +1,44 @@
+// The two copies between the host's image arrays and OpenEXR's RGBA pixels.
+//
+// Host side: planes of samples in column-major order. The sample of row r,
+// column c and plane k lies at r + c * height + k * planeOffset, where
+// planeOffset is height * width for a colour image and 0 for a gray one
+// (so red, green and blue all read the same plane).
+//
+// File side: one row-major array of Imf::Rgba records; pixel (x, y) is
+// record y * width + x, and y = 0 is the top scan line.
+//
+// Indices and offsets are 64-bit: height * width alone can pass 2^31.
+#pragma once
+
+#include <ImfRgba.h>
+
+#include <cstdint>
+
+template <typename Sample>
+struct PlaneImageOf {
+    const Sample* samples;  // first sample; belongs to the host
+    int32_t height;         // rows
+    int32_t width;          // columns
+    int64_t planeOffset;    // red -> green and green -> blue distance in samples
+};
+
+// The host's double images; single-precision arrays get their own view so
+// that they need no widened copy.
+using PlaneImage = PlaneImageOf<double>;
+using SinglePlaneImage = PlaneImageOf<float>;
+
+// Double -> single (round to nearest) -> half by the library's conversion.
+inline half toHalf(float sample) { return half(sample); }
+inline half toHalf(double sample) { return half(static_cast<float>(sample)); }
+
+// Half -> float -> double; both steps are exact.
+inline double toDouble(half sample) { return static_cast<double>(static_cast<float>(sample)); }
+
+// Fills the first height * width records of pixels; alpha is set to 1.0.
+void planesToRgba(const PlaneImage& image, Imf::Rgba* pixels);
+void planesToRgba(const SinglePlaneImage& image, Imf::Rgba* pixels);
+
+// Fills all height * width * 3 doubles of samples from the pixels' r, g, b;
+// alpha is not read.
+void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);

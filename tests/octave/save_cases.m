@@ -1,0 +1,158 @@
+function cases = save_cases(~)
+  % halfsave in the host: what comes back, and every bad call with the
+  % session going on afterwards.
+  cases = {
+    'gray image comes back as three equal planes', @gray_round_trip
+    'colour image comes back within half rounding', @colour_round_trip
+    'known samples round as double -> single -> half', @known_values
+    'single input gives the halves of double(img)', @single_matches_double
+    'one pixel, one row and one column', @thin_shapes
+    'an existing file is replaced', @overwrite
+    'bad calls raise errors, create no file, session goes on', @bad_calls
+    'a 4-D array prints the message once and leaves the file', @four_dimensions
+    'a long path is used whole, not cut at 255', @long_path
+    'a long name component fails instead of writing a cut name', @long_component
+    'UTF-8 names work', @utf8_name
+    'a missing folder is a write error naming the file', @missing_folder
+  };
+end
+
+function gray_round_trip()
+  a = reshape(1:20, 4, 5) / 8;      % exact in half
+  halfsave(a, 'g.exr');
+  b = halfload('g.exr');
+  expect_same(b, cat(3, a, a, a), 'gray');
+end
+
+function colour_round_trip()
+  a = rand(31, 17, 3) * 1000 - 500;
+  halfsave(a, 'c.exr');
+  b = halfload('c.exr');
+  if ! isequal(size(b), [31 17 3])
+    error('size %s', mat2str(size(b)));
+  end
+  if max(abs(b(:) - a(:)) ./ max(abs(a(:)), 2^-14)) > 2^-11
+    error('difference beyond half rounding');
+  end
+  halfsave(b, 'c2.exr');             % values already in half come back exactly
+  expect_same(halfload('c2.exr'), b, 'second round trip');
+end
+
+function known_values()
+  in = [0, 1, 0.5, 65504, 1e6, -1e6, 0.1, 65519, 65520, NaN, Inf, -Inf, -0, 2^-24, 2^-26, ...
+        1 + 2^-11 + 2^-40];  % the last rounds to single 1 + 2^-11, a tie that goes to even: 1
+  want = [0, 1, 0.5, 65504, Inf, -Inf, 0.0999755859375, 65504, Inf, NaN, Inf, -Inf, -0, 2^-24, 0, 1];
+  halfsave(in, 'k.exr');
+  b = halfload('k.exr');
+  expect_same(b(:, :, 1), want, 'red');
+  expect_same(b(:, :, 3), want, 'blue');
+end
+
+function single_matches_double()
+  a = [rand(7, 9, 3) * 70000; repmat(reshape([1 + 2^-11 + 2^-40, 65519.99, 1e-9], 1, 1, 3), 1, 9)];
+  halfsave(single(a), 's.exr');
+  halfsave(double(single(a)), 'd.exr');
+  expect_same(halfload('s.exr'), halfload('d.exr'), 'single vs double');
+end
+
+function thin_shapes()
+  for shape = {[1 1], [1 7], [7 1], [1 1 3], [1 5 3], [5 1 3]}
+    a = reshape(1:prod(shape{1}), shape{1});
+    halfsave(a, 't.exr');
+    b = halfload('t.exr');
+    if numel(shape{1}) == 2
+      a = cat(3, a, a, a);
+    end
+    expect_same(b, a, mat2str(shape{1}));
+  end
+end
+
+function overwrite()
+  halfsave(ones(8, 8), 'o.exr');
+  halfsave(2 * ones(2, 3), 'o.exr');
+  expect_same(halfload('o.exr'), 2 * ones(2, 3, 3), 'replaced');
+end
+
+function bad_calls()
+  img = ones(2, 3);
+  calls = {
+    @() halfsave(), 'halfsave:badArguments', 'two inputs'
+    @() halfsave(img), 'halfsave:badArguments', 'two inputs'
+    @() halfsave(img, 'x.exr', 1), 'halfsave:badArguments', 'two inputs'
+    @() out_of(img), 'halfsave:badArguments', 'returns nothing'
+    @() halfsave(uint8(img), 'x.exr'), 'halfsave:badClass', 'got uint8 (convert with double(img)'
+    @() halfsave(int16(img), 'x.exr'), 'halfsave:badClass', 'int16'
+    @() halfsave(true(2), 'x.exr'), 'halfsave:badClass', 'logical'
+    @() halfsave('abc', 'x.exr'), 'halfsave:badClass', 'char'
+    @() halfsave({img}, 'x.exr'), 'halfsave:badClass', 'cell'
+    @() halfsave(struct('a', 1), 'x.exr'), 'halfsave:badClass', 'struct'
+    @() halfsave(img + 1i, 'x.exr'), 'halfsave:badClass', 'complex double'
+    @() halfsave(single(img) + 1i, 'x.exr'), 'halfsave:badClass', 'complex single'
+    @() halfsave(sparse(img), 'x.exr'), 'halfsave:badClass', 'sparse'
+    @() halfsave(ones(2, 3, 2), 'x.exr'), 'halfsave:badChannels', 'got 2 planes'
+    @() halfsave(ones(2, 3, 4), 'x.exr'), 'halfsave:badChannels', 'got 4 planes'
+    @() halfsave(zeros(0, 3), 'x.exr'), 'halfsave:emptyImage', '0 x 3'
+    @() halfsave(zeros(3, 0, 3), 'x.exr'), 'halfsave:emptyImage', '3 x 0'
+    @() halfsave([], 'x.exr'), 'halfsave:emptyImage', 'empty'
+    @() halfsave(img, 5), 'halfsave:badName', 'got double'
+    @() halfsave(img, {'x.exr'}), 'halfsave:badName', 'got cell'
+    @() halfsave(img, ''), 'halfsave:badName', 'non-empty'
+    @() halfsave(img, ['x.exr'; 'y.exr']), 'halfsave:badName', 'row vector'
+    @() halfsave(img, ['x.exr', char(0), 'y']), 'halfsave:badName', 'NUL'
+  };
+  for k = 1:rows(calls)
+    expect_error(calls{k, 1}, calls{k, 2}, calls{k, 3});
+    if ! isempty(files_here())
+      error('call %d left a file', k);
+    end
+  end
+  halfsave(img, 'x.exr');   % the session still works
+  expect_same(halfload('x.exr'), cat(3, img, img, img), 'after bad calls');
+end
+
+function out_of(img)
+  x = halfsave(img, 'x.exr');
+end
+
+function four_dimensions()
+  halfsave(ones(2, 2), 'keep.exr');
+  before = file_bytes('keep.exr');
+  out = evalc('expect_error(@() halfsave(ones(2, 2, 3, 2), ''keep.exr''), ''halfsave:badDimensions'');');
+  if numel(strfind(out, "**Error: img must be 2d or 3d matrix\n")) != 1
+    error('message printed %d times: [%s]', numel(strfind(out, '**Error')), out);
+  end
+  expect_same(file_bytes('keep.exr'), before, 'file left as it was');
+end
+
+function long_path()
+  folder = repmat('d', 1, 200);
+  mkdir(folder);
+  name = [folder '/' repmat('f', 1, 90) '.exr'];   % 295 characters
+  halfsave(ones(2, 2), name);
+  if ! exist(name, 'file') || exist(name(1:255), 'file')
+    error('the long path was not written whole');
+  end
+  expect_same(halfload(name), ones(2, 2, 3), 'long path');
+end
+
+function long_component()
+  name = [repmat('n', 1, 296) '.exr'];   % longer than a file system allows
+  expect_error(@() halfsave(ones(2), name), 'halfsave:writeFailed', name(1:100));
+  if ! isempty(files_here())
+    error('a file was written under another name');
+  end
+end
+
+function utf8_name()
+  name = 'Bild_ü_日本_ñ.exr';
+  halfsave(ones(2, 3) / 4, name);
+  listed = dir('*.exr');
+  if numel(listed) != 1 || ! strcmp(listed(1).name, name)
+    error('file listed as %s', listed(1).name);
+  end
+  expect_same(halfload(name), ones(2, 3, 3) / 4, 'UTF-8 name');
+end
+
+function missing_folder()
+  expect_error(@() halfsave(ones(2), 'no/such/folder/x.exr'), 'halfsave:writeFailed', '"no/such/folder/x.exr"');
+end

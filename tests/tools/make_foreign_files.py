@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""Writes OpenEXR files with OpenImageIO, an independent writer, for halfload's
+tests, and beside each one the result halfload must give: OpenImageIO's own
+reading of the file's R, G, B (Y for luminance files), rounded to half, as
+H x W x 3 little-endian doubles in column-major order (file.expected).
+
+Usage: make_foreign_files.py OUTDIR
+"""
+import os
+import sys
+
+import numpy as np
+import OpenImageIO as oiio
+
+
+def scene(height, width, channels, seed):
+    """A smooth HDR pattern with a few extreme samples, so that every
+    compression has structure to work on and the range is exercised."""
+    rng = np.random.default_rng(seed)
+    y, x = np.mgrid[0:height, 0:width].astype(np.float32)
+    planes = [np.exp(np.sin(x / 5.0 + k) * 3.0 + np.cos(y / 7.0 - k) * 2.0) for k in range(channels)]
+    img = np.stack(planes, axis=-1).astype(np.float32)
+    img += rng.normal(0.0, 0.01, img.shape).astype(np.float32)
+    img[0, 0, 0] = -2.5
+    return img
+
+
+def write(path, pixels, fmt, compression, origin=(0, 0), tile=None, names=None, full=None):
+    height, width, channels = pixels.shape
+    spec = oiio.ImageSpec(width, height, channels, fmt)
+    spec.x, spec.y = origin
+    if full:
+        spec.full_x, spec.full_y, spec.full_width, spec.full_height = full
+    if names:
+        spec.channelnames = names
+    if tile:
+        spec.tile_width, spec.tile_height = tile, tile
+    spec.attribute("compression", compression)
+    out = oiio.ImageOutput.create(path)
+    if not out.open(path, spec):
+        raise RuntimeError(oiio.geterror())
+    if not out.write_image(pixels):
+        raise RuntimeError(out.geterror())
+    out.close()
+
+
+def expected_rgb(path):
+    """The file's colour as a reader other than ours sees it, rounded to half."""
+    inp = oiio.ImageInput.open(path)
+    spec = inp.spec()
+    data = inp.read_image(format=oiio.FLOAT)
+    inp.close()
+    names = list(spec.channelnames)
+    if "R" in names:
+        rgb = np.stack([data[:, :, names.index(c)] for c in "RGB"], axis=-1)
+    else:
+        rgb = np.repeat(data[:, :, names.index("Y"):names.index("Y") + 1], 3, axis=-1)
+    if spec.format == oiio.FLOAT:
+        # The library turns float samples beyond the largest half into
+        # infinities outright, not by rounding (65519 becomes +Inf).
+        big = np.isfinite(rgb) & (np.abs(rgb) > 65504.0)
+        rgb = np.where(big, np.copysign(np.inf, rgb), rgb)
+    with np.errstate(over="ignore"):
+        return rgb.astype(np.float16).astype(np.float64)
+
+
+def save_expected(path, rgb):
+    # Column-major H x W x 3, as the host holds it.
+    np.asfortranarray(rgb).ravel(order="F").astype("<f8").tofile(path)
+
+
+def main(outdir):
+    os.makedirs(outdir, exist_ok=True)
+    rgb = scene(23, 37, 3, 1)
+    cases = {
+        # name: (pixels, format, compression, extra arguments)
+        "zip": (rgb, oiio.HALF, "zip", {}),
+        "piz": (rgb, oiio.HALF, "piz", {}),
+        "pxr24": (rgb, oiio.FLOAT, "pxr24", {}),
+        "b44": (rgb, oiio.HALF, "b44", {}),
+        "dwaa": (rgb, oiio.HALF, "dwaa", {}),
+        "none": (rgb, oiio.HALF, "none", {}),
+        "tiled": (rgb, oiio.HALF, "zip", {"tile": 16}),
+        "window": (scene(3, 5, 3, 2), oiio.HALF, "zip", {"origin": (10, 20), "full": (0, 0, 30, 30)}),
+        "negative_window": (rgb, oiio.HALF, "piz", {"origin": (-7, -4), "full": (0, 0, 8, 8)}),
+        "tiled_window": (rgb, oiio.HALF, "piz", {"origin": (3, 5), "tile": 8}),
+        "one_pixel": (scene(1, 1, 3, 3), oiio.HALF, "zip", {}),
+        "alpha": (np.concatenate([rgb, np.full(rgb.shape[:2] + (1,), 0.25, np.float32)], axis=-1), oiio.HALF,
+                  "zip", {"names": ["R", "G", "B", "A"]}),
+        "luminance": (scene(9, 11, 1, 4), oiio.HALF, "zip", {"names": ["Y"]}),
+    }
+    extreme = np.array([[[1e6, -1e6, 65504], [65519, 65520, 70000], [np.nan, np.inf, -np.inf],
+                         [1e-8, -0.0, 6.1e-5]]], np.float32)
+    cases["float_extremes"] = (extreme, oiio.FLOAT, "zip", {})
+    cases["float_uncompressed"] = (rgb * 100.0, oiio.FLOAT, "none", {})
+    for name, (pixels, fmt, compression, extra) in cases.items():
+        path = os.path.join(outdir, name + ".exr")
+        write(path, pixels, fmt, compression, **extra)
+        save_expected(os.path.join(outdir, name + ".expected"), expected_rgb(path))
+
+    # Files with no colour channel at all, and a partial one.
+    write(os.path.join(outdir, "depth_only.exr"), scene(4, 4, 1, 5), oiio.FLOAT, "zip", names=["Z"])
+    write(os.path.join(outdir, "layered_only.exr"), scene(4, 4, 3, 6), oiio.HALF, "zip",
+          names=["diffuse.R", "diffuse.G", "diffuse.B"])
+    write(os.path.join(outdir, "green_only.exr"), scene(4, 4, 1, 7), oiio.HALF, "zip", names=["G"])
+    # Same R, G, B as alpha.exr but no A.
+    write(os.path.join(outdir, "no_alpha.exr"), rgb, oiio.HALF, "zip")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -1,0 +1,141 @@
+// The two copies without the host: layouts, plane offsets, conversions.
+#include "pixel_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+uint16_t bits(half h) { return h.bits(); }
+
+half fromBits(uint16_t b)
+{
+    half h;
+    h.setBits(b);
+    return h;
+}
+
+std::vector<Imf::Rgba> copyOut(const std::vector<double>& samples, int32_t height, int32_t width, bool colour)
+{
+    std::vector<Imf::Rgba> pixels(size_t(height) * width);
+    planesToRgba(PlaneImage{samples.data(), height, width, colour ? int64_t(height) * width : 0}, pixels.data());
+    return pixels;
+}
+
+TEST(PlanesToRgba, GrayStorageOrderLandsInRowMajorRecords)
+{
+    // Host samples in storage order: (0,0), (1,0), (0,1), (1,1), (0,2), (1,2).
+    const std::vector<double> samples = {1, 2, 3, 4, 5, 6};
+    const std::vector<Imf::Rgba> pixels = copyOut(samples, 2, 3, false);
+    const int record[] = {0, 3, 1, 4, 2, 5};
+    for (int i = 0; i < 6; ++i) {
+        const Imf::Rgba& p = pixels[record[i]];
+        EXPECT_EQ(float(p.r), samples[i]) << "sample " << i;
+        EXPECT_EQ(float(p.g), samples[i]);
+        EXPECT_EQ(float(p.b), samples[i]);
+    }
+}
+
+TEST(PlanesToRgba, ColourPlanesAtPlaneOffset)
+{
+    const int32_t height = 4, width = 5;
+    std::vector<double> samples(3 * height * width);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = double(i);
+    const std::vector<Imf::Rgba> pixels = copyOut(samples, height, width, true);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Imf::Rgba& p = pixels[y * width + x];
+            const double i = x * height + y;
+            EXPECT_EQ(float(p.r), i);
+            EXPECT_EQ(float(p.g), i + height * width);
+            EXPECT_EQ(float(p.b), i + 2 * height * width);
+        }
+    }
+}
+
+TEST(PlanesToRgba, AlphaIsAlwaysOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> samples = {0, -1, 1e9, nan, -0.0, 5e-324};
+    for (const Imf::Rgba& p : copyOut(samples, 3, 2, false)) EXPECT_EQ(bits(p.a), 0x3C00);
+}
+
+TEST(ToHalf, KnownBitPatterns)
+{
+    const struct {
+        double sample;
+        uint16_t half;
+    } table[] = {
+        {0.0, 0x0000},     {1.0, 0x3C00},     {0.5, 0x3800},     {65504, 0x7BFF},   {1.0e6, 0x7C00},
+        {-1.0e6, 0xFC00},  {0.1, 0x2E66},     {65519, 0x7BFF},   {65520, 0x7C00},   {-0.0, 0x8000},
+        {0x1p-24, 0x0001}, {0x1p-25, 0x0000}, {0x1.8p-24, 0x0002},
+        // Narrowed to single first: 1 + 2^-11 + 2^-40 becomes the tie 1 + 2^-11,
+        // which goes to even; rounding the double directly would give 0x3C01.
+        {1 + 0x1p-11 + 0x1p-40, 0x3C00},
+        {std::numeric_limits<double>::infinity(), 0x7C00},
+    };
+    for (const auto& row : table) EXPECT_EQ(bits(toHalf(row.sample)), row.half) << row.sample;
+    EXPECT_TRUE(toHalf(std::numeric_limits<double>::quiet_NaN()).isNan());
+}
+
+TEST(RgbaToPlanes, KnownValues)
+{
+    std::vector<Imf::Rgba> pixels(1);
+    pixels[0] = Imf::Rgba(fromBits(0x3C00), fromBits(0x3555), fromBits(0xFC00), fromBits(0x7E00));
+    std::vector<double> samples(3);
+    rgbaToPlanes(pixels.data(), 1, 1, samples.data());
+    EXPECT_EQ(samples[0], 1.0);
+    EXPECT_EQ(samples[1], 0.333251953125);
+    EXPECT_EQ(samples[2], -std::numeric_limits<double>::infinity());
+}
+
+TEST(Copies, ZeroExtentTouchesNothing)
+{
+    for (const auto& extent : {std::pair<int32_t, int32_t>{0, 5}, {5, 0}, {0, 0}}) {
+        planesToRgba(PlaneImage{nullptr, extent.first, extent.second, 0}, nullptr);
+        rgbaToPlanes(nullptr, extent.first, extent.second, nullptr);
+    }
+}
+
+TEST(Copies, EveryFiniteNonZeroHalfSurvivesBothWays)
+{
+    std::vector<uint16_t> finite;
+    for (uint32_t b = 0; b < 0x10000; ++b) {
+        const half h = fromBits(uint16_t(b));
+        if (h.isFinite() && !h.isZero()) finite.push_back(uint16_t(b));
+    }
+    // A 2 x N image, so rows and columns both matter; g and b are shifted
+    // so that each plane carries its own values.
+    const int32_t height = 2, width = int32_t(finite.size() / 2);
+    const size_t count = size_t(height) * width;
+    std::vector<Imf::Rgba> pixels(count);
+    for (size_t i = 0; i < count; ++i)
+        pixels[i] = Imf::Rgba(fromBits(finite[i]), fromBits(finite[(i + 1) % count]),
+                              fromBits(finite[(i + 7) % count]), fromBits(0));
+    std::vector<double> samples(3 * count);
+    rgbaToPlanes(pixels.data(), height, width, samples.data());
+    std::vector<Imf::Rgba> back(count);
+    planesToRgba(PlaneImage{samples.data(), height, width, int64_t(count)}, back.data());
+    for (size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(bits(back[i].r), bits(pixels[i].r)) << i;
+        ASSERT_EQ(bits(back[i].g), bits(pixels[i].g)) << i;
+        ASSERT_EQ(bits(back[i].b), bits(pixels[i].b)) << i;
+        ASSERT_EQ(bits(back[i].a), 0x3C00);
+    }
+}
+
+TEST(PlanesToRgba, SingleGivesTheHalvesOfDouble)
+{
+    std::vector<float> single = {0.1f, 65519.99f, -3e-8f, 1e30f, 1 + 0x1p-11f, -0.0f};
+    std::vector<double> widened(single.begin(), single.end());
+    std::vector<Imf::Rgba> a(single.size()), b(single.size());
+    planesToRgba(SinglePlaneImage{single.data(), 2, 3, 0}, a.data());
+    planesToRgba(PlaneImage{widened.data(), 2, 3, 0}, b.data());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Imf::Rgba)), 0);
+}
+
+}  // namespace
