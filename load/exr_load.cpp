@@ -1,5 +1,8 @@
 #include "exr_load.h"
 
+#include "byte_source.h"
+#include "exr_check.h"
+
 #include <ImfChannelList.h>
 #include <ImfHeader.h>
 #include <ImfRgbaFile.h>
@@ -64,13 +67,19 @@ void readPixels(Imf::RgbaInputFile& file, LoadedImage& image)
     file.readPixels(window.min.y, window.max.y);
 }
 
-}  // namespace
-
-LoadOutcome loadRgbaExr(const char* name, LoadedImage& image) noexcept
+// Checks the layout first, so that a damaged or hostile header is refused
+// before the RGBA interface sizes tables and buffers by it.
+LoadOutcome loadFrom(ByteSource& source, const char* name, LoadedImage& image) noexcept
 {
     LoadOutcome outcome;
     try {
-        Imf::RgbaInputFile file(name, 0);  // no worker threads
+        const CheckResult check = checkExrLayout(source, name, outcome.reason);
+        if (check != CheckResult::ok) {
+            outcome.status = check == CheckResult::unsupported ? LoadStatus::unsupported : LoadStatus::damaged;
+            return outcome;
+        }
+        SourceStream stream(source, name);
+        Imf::RgbaInputFile file(stream, 0);  // no worker threads
         if (hasColorChannels(file, outcome) && sizeDataWindow(file.dataWindow(), image, outcome))
             readPixels(file, image);
     } catch (const std::bad_alloc&) {
@@ -85,4 +94,24 @@ LoadOutcome loadRgbaExr(const char* name, LoadedImage& image) noexcept
     }
     if (outcome.status != LoadStatus::ok) image = LoadedImage();
     return outcome;
+}
+
+}  // namespace
+
+LoadOutcome loadRgbaExr(const char* name, LoadedImage& image) noexcept
+{
+    FileBytes file;
+    LoadOutcome outcome;
+    if (!file.open(name, outcome.reason)) {
+        outcome.status = LoadStatus::readFailed;
+        image = LoadedImage();
+        return outcome;
+    }
+    return loadFrom(file, name, image);
+}
+
+LoadOutcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image) noexcept
+{
+    MemoryBytes bytes(data, size);
+    return loadFrom(bytes, name, image);
 }

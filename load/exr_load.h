@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-enum class LoadStatus { ok, readFailed, noColorChannels, badDataWindow, outOfMemory };
+enum class LoadStatus { ok, readFailed, damaged, unsupported, noColorChannels, badDataWindow, outOfMemory };
 
 // The file's data window as a row-major pixel buffer: record 0 is the data
 // window's top-left corner.
@@ -30,3 +30,6 @@ constexpr uint64_t maxLoadPixels = SIZE_MAX / (3 * sizeof(double));
 
 // Fills image on success and leaves it empty otherwise. Never throws.
 LoadOutcome loadRgbaExr(const char* name, LoadedImage& image) noexcept;
+
+// The same for a file's bytes in memory; name is used in messages only.
+LoadOutcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image) noexcept;

@@ -15,6 +15,13 @@ void reportLoadFailure(const LoadOutcome& outcome, const char* name, HostError& 
         error.set("halfload:readFailed", "cannot read \"%s\": %s. Check the name and that it is an OpenEXR image",
                   name, outcome.reason.text);
         break;
+    case LoadStatus::damaged:
+        error.set("halfload:damaged", "cannot read \"%s\": %s; the file is damaged or not an OpenEXR image", name,
+                  outcome.reason.text);
+        break;
+    case LoadStatus::unsupported:
+        error.set("halfload:unsupported", "cannot read \"%s\": %s", name, outcome.reason.text);
+        break;
     case LoadStatus::noColorChannels:
         error.set("halfload:noColorChannels",
                   "cannot read \"%s\" as an RGB image: %s. Extract the layer you want with another tool", name,

@@ -1,5 +1,8 @@
 #include "exr_save.h"
 
+#include "replacing_file.h"
+
+#include <ImfHeader.h>
 #include <ImfRgbaFile.h>
 
 #include <cstdint>
@@ -8,6 +11,17 @@
 #include <new>
 
 namespace {
+
+void writePixels(Imf::OStream& stream, const Imf::Rgba* pixels, int32_t height, int32_t width)
+{
+    const Imf::Header header(width, height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
+                             Imf::PIZ_COMPRESSION);
+    // No worker threads: a host may unload the plug-in at any time.
+    Imf::RgbaOutputFile file(stream, header, Imf::WRITE_RGB, 0);
+    file.setFrameBuffer(pixels, 1, size_t(width));
+    file.writePixels(height);
+    // Closing writes the chunk table; failures there land in the stream.
+}
 
 template <typename Sample>
 SaveOutcome save(const char* name, const PlaneImageOf<Sample>& image) noexcept
@@ -24,12 +38,14 @@ SaveOutcome save(const char* name, const PlaneImageOf<Sample>& image) noexcept
     try {
         std::unique_ptr<Imf::Rgba[]> pixels(new Imf::Rgba[size_t(count)]);
         planesToRgba(image, pixels.get());
-        // No worker threads: a host may unload the plug-in at any time.
-        Imf::RgbaOutputFile file(name, image.width, image.height, Imf::WRITE_RGB, 1.0f,
-                                 Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
-                                 Imf::PIZ_COMPRESSION, 0);
-        file.setFrameBuffer(pixels.get(), 1, size_t(image.width));
-        file.writePixels(image.height);
+        ReplacingFile output;
+        if (!output.open(name, outcome.reason)) {
+            outcome.status = SaveStatus::writeFailed;
+            return outcome;
+        }
+        DescriptorStream stream(output.fd(), name);
+        writePixels(stream, pixels.get(), height, width);
+        if (!output.commit(stream.error(), outcome.reason)) outcome.status = SaveStatus::writeFailed;
     } catch (const std::bad_alloc&) {
         outcome.status = SaveStatus::outOfMemory;
         outcome.reason.set("not enough memory");

@@ -79,10 +79,10 @@ function bad_calls()
     @() halfload(['good.exr'; 'good.exr']), 'halfload:badName', 'row vector'
     @() halfload(['good.exr', char(0), 'x']), 'halfload:badName', 'NUL'
     @() halfload('missing.exr'), 'halfload:readFailed', '"missing.exr"'
-    @() halfload('text.exr'), 'halfload:readFailed', '"text.exr"'
-    @() halfload('empty.exr'), 'halfload:readFailed', '"empty.exr"'
-    @() halfload('cut.exr'), 'halfload:readFailed', '"cut.exr"'
-    @() halfload('.'), 'halfload:readFailed', '"."'
+    @() halfload('text.exr'), 'halfload:damaged', '"text.exr"'
+    @() halfload('empty.exr'), 'halfload:damaged', '"empty.exr"'
+    @() halfload('cut.exr'), 'halfload:damaged', '"cut.exr"'
+    @() halfload('.'), 'halfload:readFailed', 'folder'
   };
   for k = 1:rows(calls)
     clear result;
@@ -113,7 +113,7 @@ function bad_windows()
   };
   for k = 1:rows(windows)
     write_bytes('bad.exr', with_data_window(bytes, windows{k, 1}));
-    err = expect_error(@() halfload('bad.exr'), 'halfload:readFailed', '"bad.exr"');
+    expect_error(@() halfload('bad.exr'), 'halfload:damaged', '"bad.exr"');
   end
 end
 

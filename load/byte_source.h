@@ -1,0 +1,61 @@
+// Random-access bytes of an image, from a file or from memory, read both by
+// OpenEXR's core header checks and by its RGBA interface, so that a file is
+// opened once and every read goes through code of ours.
+#pragma once
+
+#include "reason.h"
+
+#include <ImfIO.h>
+
+#include <cstdint>
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual uint64_t size() const = 0;
+    // Reads up to n bytes at offset; returns how many (fewer at the end), or -1.
+    virtual int64_t readAt(void* buffer, uint64_t n, uint64_t offset) = 0;
+};
+
+// A regular file opened for reading by its UTF-8 name.
+class FileBytes : public ByteSource {
+public:
+    FileBytes() = default;
+    ~FileBytes() override;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    // False, with the system's reason, when the file cannot be read.
+    bool open(const char* name, Reason& reason);
+    uint64_t size() const override { return size_; }
+    int64_t readAt(void* buffer, uint64_t n, uint64_t offset) override;
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
+
+// Bytes that the caller owns and keeps alive.
+class MemoryBytes : public ByteSource {
+public:
+    MemoryBytes(const void* data, uint64_t size) : data_(static_cast<const char*>(data)), size_(size) {}
+    uint64_t size() const override { return size_; }
+    int64_t readAt(void* buffer, uint64_t n, uint64_t offset) override;
+
+private:
+    const char* data_;
+    uint64_t size_;
+};
+
+// The library's input stream over a ByteSource.
+class SourceStream : public Imf::IStream {
+public:
+    SourceStream(ByteSource& source, const char* name) : Imf::IStream(name), source_(source) {}
+    bool read(char c[], int n) override;
+    uint64_t tellg() override { return position_; }
+    void seekg(uint64_t position) override { position_ = position; }
+
+private:
+    ByteSource& source_;
+    uint64_t position_ = 0;
+};

@@ -1,0 +1,161 @@
+#include "exr_check.h"
+
+#include <openexr.h>
+
+#include <cstdint>
+
+namespace {
+
+struct CheckState {
+    ByteSource* source;
+    Reason* reason;
+    bool reported;
+};
+
+int64_t readBytes(exr_const_context_t, void* state, void* buffer, uint64_t n, uint64_t offset,
+                  exr_stream_error_func_ptr_t)
+{
+    return static_cast<CheckState*>(state)->source->readAt(buffer, n, offset);
+}
+
+int64_t sourceSize(exr_const_context_t, void* state)
+{
+    return int64_t(static_cast<CheckState*>(state)->source->size());
+}
+
+// The core reports through this instead of printing; the first report is
+// the cause, later ones follow from it.
+void keepFirstError(exr_const_context_t context, exr_result_t, const char* message)
+{
+    void* data = nullptr;
+    if (exr_get_user_data(context, &data) != EXR_ERR_SUCCESS || !data) return;
+    auto* state = static_cast<CheckState*>(data);
+    if (!state->reported) state->reason->set(message);
+    state->reported = true;
+}
+
+class CoreContext {
+public:
+    ~CoreContext()
+    {
+        if (context_) exr_finish(&context_);
+    }
+    exr_context_t* operator&() { return &context_; }
+    operator exr_const_context_t() const { return context_; }
+
+private:
+    exr_context_t context_ = nullptr;
+};
+
+// The most that a chunk of packed bytes can decode to, where the codec
+// bounds it; 0 where it does not (PIZ, DWAA, DWAB).
+uint64_t decodeLimit(uint8_t compression, uint64_t packed)
+{
+    const uint64_t slack = 4096;  // headers and partial blocks of small chunks
+    switch (compression) {
+    case EXR_COMPRESSION_NONE: return packed;
+    case EXR_COMPRESSION_RLE: return packed * 64 + slack;    // 2 bytes give at most 128
+    case EXR_COMPRESSION_ZIPS:
+    case EXR_COMPRESSION_ZIP: return packed * 1032 + slack;  // deflate's largest ratio
+    case EXR_COMPRESSION_PXR24: return packed * 1376 + slack;  // deflate of 3 bytes a float
+    case EXR_COMPRESSION_B44:
+    case EXR_COMPRESSION_B44A: return packed * 11 + slack;  // 32 bytes a block from 3 or 14
+    default: return 0;
+    }
+}
+
+bool chunkFits(const exr_chunk_info_t& chunk, uint64_t fileSize, Reason& reason)
+{
+    const char* problem = nullptr;
+    if (chunk.data_offset > fileSize || chunk.packed_size > fileSize - chunk.data_offset)
+        problem = "lies beyond the end of the file";
+    else if (chunk.compression == EXR_COMPRESSION_NONE && chunk.packed_size < chunk.unpacked_size)
+        problem = "is cut short";
+    else if (const uint64_t limit = decodeLimit(chunk.compression, chunk.packed_size))
+        if (chunk.unpacked_size > limit) problem = "claims more pixel data than its bytes can hold";
+    if (!problem) return true;
+    reason.format("its pixel data at (%d, %d) %s (%llu bytes at offset %llu of %llu)", chunk.start_x,
+                  chunk.start_y, problem, (unsigned long long)chunk.packed_size,
+                  (unsigned long long)chunk.data_offset, (unsigned long long)fileSize);
+    return false;
+}
+
+bool scanlineChunksFit(exr_const_context_t context, uint64_t fileSize, Reason& reason)
+{
+    exr_attr_box2i_t window;
+    int32_t linesPerChunk = 0;
+    if (exr_get_data_window(context, 0, &window) != EXR_ERR_SUCCESS ||
+        exr_get_scanlines_per_chunk(context, 0, &linesPerChunk) != EXR_ERR_SUCCESS || linesPerChunk < 1)
+        return false;
+    for (int64_t y = window.min.y; y <= window.max.y; y += linesPerChunk) {
+        exr_chunk_info_t chunk;
+        if (exr_read_scanline_chunk_info(context, 0, int(y), &chunk) != EXR_ERR_SUCCESS) return false;
+        if (!chunkFits(chunk, fileSize, reason)) return false;
+    }
+    return true;
+}
+
+// Only the full-resolution level: it is the one the RGBA interface reads.
+bool tileChunksFit(exr_const_context_t context, uint64_t fileSize, Reason& reason)
+{
+    int32_t levelWidth = 0, levelHeight = 0, tileWidth = 0, tileHeight = 0;
+    if (exr_get_level_sizes(context, 0, 0, 0, &levelWidth, &levelHeight) != EXR_ERR_SUCCESS ||
+        exr_get_tile_sizes(context, 0, 0, 0, &tileWidth, &tileHeight) != EXR_ERR_SUCCESS || tileWidth < 1 ||
+        tileHeight < 1)
+        return false;
+    const int64_t across = (int64_t(levelWidth) + tileWidth - 1) / tileWidth;
+    const int64_t down = (int64_t(levelHeight) + tileHeight - 1) / tileHeight;
+    for (int64_t ty = 0; ty < down; ++ty) {
+        for (int64_t tx = 0; tx < across; ++tx) {
+            exr_chunk_info_t chunk;
+            if (exr_read_tile_chunk_info(context, 0, int(tx), int(ty), 0, 0, &chunk) != EXR_ERR_SUCCESS)
+                return false;
+            if (!chunkFits(chunk, fileSize, reason)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+CheckResult checkExrLayout(ByteSource& source, const char* name, Reason& reason)
+{
+    CheckState state{&source, &reason, false};
+    exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+    init.error_handler_fn = keepFirstError;
+    init.user_data = &state;
+    init.read_fn = readBytes;
+    init.size_fn = sourceSize;
+
+    CoreContext context;
+    if (exr_start_read(&context, name, &init) != EXR_ERR_SUCCESS) {
+        if (!state.reported) reason.set("it is not a readable OpenEXR file");
+        return CheckResult::damaged;
+    }
+    exr_storage_t storage;
+    if (exr_get_storage(context, 0, &storage) != EXR_ERR_SUCCESS) {
+        if (!state.reported) reason.set("its first part cannot be read");
+        return CheckResult::damaged;
+    }
+    if (storage == EXR_STORAGE_DEEP_SCANLINE || storage == EXR_STORAGE_DEEP_TILED) {
+        reason.set("it holds deep data (several samples a pixel), which has no RGB image to return");
+        return CheckResult::unsupported;
+    }
+    int32_t chunks = 0;
+    if (exr_get_chunk_count(context, 0, &chunks) != EXR_ERR_SUCCESS || chunks < 1) {
+        if (!state.reported) reason.set("its chunk count cannot be read");
+        return CheckResult::damaged;
+    }
+    if (uint64_t(chunks) * 8 > source.size()) {
+        reason.format("its table of %d chunks does not fit in its %llu bytes", chunks,
+                      (unsigned long long)source.size());
+        return CheckResult::damaged;
+    }
+    const bool fits = storage == EXR_STORAGE_TILED ? tileChunksFit(context, source.size(), reason)
+                                                   : scanlineChunksFit(context, source.size(), reason);
+    if (!fits) {
+        if (!reason.text[0]) reason.set("its chunk table is damaged");
+        return CheckResult::damaged;
+    }
+    return CheckResult::ok;
+}
