@@ -30,6 +30,11 @@ function(add_octave_mex name source core)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host)
   target_link_libraries(${name} PRIVATE ${core} -L${OCTAVE_LIBDIR} ${OCTAVE_LIBS})
   target_link_options(${name} PRIVATE ${OCTAVE_DL_LDFLAGS} "LINKER:--version-script=${HALFEXR_EXPORTS}")
+  if(HALFEXR_SANITIZED)
+    # The host was not built with the sanitizers: the plug-in takes their
+    # runtime as a shared library, which the host gets preloaded.
+    target_link_options(${name} PRIVATE -shared-libasan)
+  endif()
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".mex"
     LIBRARY_OUTPUT_DIRECTORY ${HALFEXR_MEX_DIR}
     LINK_DEPENDS ${HALFEXR_EXPORTS})

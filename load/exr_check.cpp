@@ -48,7 +48,8 @@ private:
 };
 
 // The most that a chunk of packed bytes can decode to, where the codec
-// bounds it; 0 where it does not (PIZ, DWAA, DWAB).
+// bounds it; 0 where it does not (DWAA, DWAB). Each bound is well above what
+// the codec can reach, so that no valid file fails it.
 uint64_t decodeLimit(uint8_t compression, uint64_t packed)
 {
     const uint64_t slack = 4096;  // headers and partial blocks of small chunks
@@ -58,6 +59,8 @@ uint64_t decodeLimit(uint8_t compression, uint64_t packed)
     case EXR_COMPRESSION_ZIPS:
     case EXR_COMPRESSION_ZIP: return packed * 1032 + slack;  // deflate's largest ratio
     case EXR_COMPRESSION_PXR24: return packed * 1376 + slack;  // deflate of 3 bytes a float
+    // Huffman with 8-bit run lengths: 256 16-bit values in 10 bits at best.
+    case EXR_COMPRESSION_PIZ: return packed * 1024 + slack;
     case EXR_COMPRESSION_B44:
     case EXR_COMPRESSION_B44A: return packed * 11 + slack;  // 32 bytes a block from 3 or 14
     default: return 0;

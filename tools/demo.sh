@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 . tools/deps.sh
 # shellcheck disable=SC2086
 ensure_packages $HALFEXR_DEMO_PACKAGES
-build_halfexr -DBUILD_TESTING=OFF
+build_halfexr build -DBUILD_TESTING=OFF
 mkdir -p build/demo
 octave-cli --norc --quiet --no-window-system \
   --eval "addpath('$PWD/build/mex', '$PWD/demo'); halfexr_demo('$PWD/build/demo')"

@@ -5,8 +5,9 @@
 HALFEXR_BUILD_PACKAGES="g++ make cmake octave liboctave-dev libopenexr-dev libimath-dev"
 # The demo prints the saved file's header with exrheader.
 HALFEXR_DEMO_PACKAGES="$HALFEXR_BUILD_PACKAGES openexr"
-# Tests: GoogleTest, and the independent reader and writer of EXR files.
-HALFEXR_TEST_PACKAGES="$HALFEXR_DEMO_PACKAGES libgtest-dev openimageio-tools python3-openimageio python3-numpy"
+# Tests: GoogleTest, the independent reader and writer of EXR files, and
+# clang with its sanitizer and libFuzzer runtimes for the sanitizer build.
+HALFEXR_TEST_PACKAGES="$HALFEXR_DEMO_PACKAGES libgtest-dev openimageio-tools python3-openimageio python3-numpy clang libclang-rt-14-dev"
 
 ensure_packages() {
   local missing=() package
@@ -24,8 +25,10 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds into build/ with the given CMake options.
+# Configures and builds into the folder $1 with the CMake options that follow.
 build_halfexr() {
-  cmake -S . -B build "$@"
-  cmake --build build --parallel "$(nproc)"
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" "$@"
+  cmake --build "$dir" --parallel "$(nproc)"
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the plug-ins and every test, and runs them all.
+# Builds the plug-ins and every test and runs them all: once as users get
+# them, once again under AddressSanitizer and UndefinedBehaviorSanitizer with
+# the fuzz target, its replayed crashers and a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
 # shellcheck disable=SC2086
 ensure_packages $HALFEXR_TEST_PACKAGES
-build_halfexr -DBUILD_TESTING=ON
-cd build
-ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+build_halfexr build -DBUILD_TESTING=ON
+(cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
+CC=clang CXX=clang++ build_halfexr build-asan -DBUILD_TESTING=ON -DHALFEXR_SANITIZE=ON -DHALFEXR_FUZZ=ON
+(cd build-asan && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)

@@ -1,0 +1,155 @@
+// Writes the fuzzers' seed corpus: small valid files of every layout the
+// library reads, so that fuzzing starts from each code path.
+//
+// Usage: make_seeds FOLDER
+#include <ImfChannelList.h>
+#include <ImfDeepFrameBuffer.h>
+#include <ImfDeepScanLineOutputFile.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfMultiPartOutputFile.h>
+#include <ImfOutputFile.h>
+#include <ImfOutputPart.h>
+#include <ImfPartType.h>
+#include <ImfRgbaFile.h>
+#include <ImfTiledRgbaFile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string folder;
+
+std::vector<Imf::Rgba> pattern(int width, int height)
+{
+    std::vector<Imf::Rgba> pixels(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[y * width + x] = Imf::Rgba(half(std::sin(x * 0.7f) * 4), half(y * 0.25f), half(x * y * 100.0f),
+                                              half(0.5f));
+    return pixels;
+}
+
+std::string path(const std::string& name) { return folder + "/" + name + ".exr"; }
+
+void scanline(const std::string& name, Imf::Compression compression, Imf::RgbaChannels channels,
+              const Imath::Box2i& window = Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(6, 4)))
+{
+    const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
+    std::vector<Imf::Rgba> pixels = pattern(width, height);
+    Imf::RgbaOutputFile file(path(name).c_str(), window, window, channels, 1, Imath::V2f(0, 0), 1,
+                             Imf::INCREASING_Y, compression, 0);
+    file.setFrameBuffer(pixels.data() - window.min.x - window.min.y * width, 1, width);
+    file.writePixels(height);
+}
+
+void tiled(const std::string& name, Imf::LevelMode mode, Imf::Compression compression)
+{
+    const int width = 9, height = 6;
+    std::vector<Imf::Rgba> pixels = pattern(width, height);
+    Imf::TiledRgbaOutputFile file(path(name).c_str(), width, height, 4, 4, mode, Imf::ROUND_DOWN, Imf::WRITE_RGBA,
+                                  1, Imath::V2f(0, 0), 1, Imf::INCREASING_Y, compression, 0);
+    file.setFrameBuffer(pixels.data(), 1, width);
+    for (int ly = 0; ly < file.numYLevels(); ++ly)
+        for (int lx = 0; lx < file.numXLevels(); ++lx)
+            if (mode == Imf::RIPMAP_LEVELS || lx == ly)
+                file.writeTiles(0, file.numXTiles(lx) - 1, 0, file.numYTiles(ly) - 1, lx, ly);
+}
+
+// A float Z channel beside half R, G, B, and a uint mask.
+void mixedTypes()
+{
+    const int width = 5, height = 3;
+    Imf::Header header(width, height);
+    header.compression() = Imf::ZIP_COMPRESSION;
+    std::vector<half> colour(size_t(width) * height, half(0.75f));
+    std::vector<float> depth(size_t(width) * height, 3.5f);
+    std::vector<unsigned> mask(size_t(width) * height, 7u);
+    Imf::FrameBuffer frame;
+    for (const char* c : {"R", "G", "B"}) {
+        header.channels().insert(c, Imf::Channel(Imf::HALF));
+        frame.insert(c, Imf::Slice(Imf::HALF, (char*)colour.data(), sizeof(half), sizeof(half) * width));
+    }
+    header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
+    frame.insert("Z", Imf::Slice(Imf::FLOAT, (char*)depth.data(), sizeof(float), sizeof(float) * width));
+    header.channels().insert("mask", Imf::Channel(Imf::UINT));
+    frame.insert("mask", Imf::Slice(Imf::UINT, (char*)mask.data(), sizeof(unsigned), sizeof(unsigned) * width));
+    Imf::OutputFile file(path("mixed_types").c_str(), header, 0);
+    file.setFrameBuffer(frame);
+    file.writePixels(height);
+}
+
+void multipart()
+{
+    const int width = 4, height = 4;
+    std::vector<half> samples(size_t(width) * height, half(2.0f));
+    std::vector<Imf::Header> headers(2, Imf::Header(width, height));
+    for (int p = 0; p < 2; ++p) {
+        headers[p].setName(p ? "second" : "first");
+        headers[p].setType(Imf::SCANLINEIMAGE);
+        for (const char* c : {"R", "G", "B"}) headers[p].channels().insert(c, Imf::Channel(Imf::HALF));
+    }
+    Imf::MultiPartOutputFile file(path("multipart").c_str(), headers.data(), 2);
+    for (int p = 0; p < 2; ++p) {
+        Imf::OutputPart part(file, p);
+        Imf::FrameBuffer frame;
+        for (const char* c : {"R", "G", "B"})
+            frame.insert(c, Imf::Slice(Imf::HALF, (char*)samples.data(), sizeof(half), sizeof(half) * width));
+        part.setFrameBuffer(frame);
+        part.writePixels(height);
+    }
+}
+
+void deep()
+{
+    const int width = 3, height = 2;
+    Imf::Header header(width, height);
+    header.setType(Imf::DEEPSCANLINE);
+    header.compression() = Imf::ZIPS_COMPRESSION;
+    header.channels().insert("R", Imf::Channel(Imf::HALF));
+    std::vector<unsigned> counts(size_t(width) * height, 2u);
+    std::vector<half> samples(2 * size_t(width) * height, half(1.0f));
+    std::vector<half*> pointers(size_t(width) * height);
+    for (size_t i = 0; i < pointers.size(); ++i) pointers[i] = samples.data() + 2 * i;
+    Imf::DeepFrameBuffer frame;
+    frame.insertSampleCountSlice(Imf::Slice(Imf::UINT, (char*)counts.data(), sizeof(unsigned),
+                                            sizeof(unsigned) * width));
+    frame.insert("R", Imf::DeepSlice(Imf::HALF, (char*)pointers.data(), sizeof(half*), sizeof(half*) * width,
+                                     sizeof(half)));
+    Imf::DeepScanLineOutputFile file(path("deep").c_str(), header, 0);
+    file.setFrameBuffer(frame);
+    file.writePixels(height);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds FOLDER\n");
+        return 2;
+    }
+    folder = argv[1];
+    const struct {
+        const char* name;
+        Imf::Compression compression;
+    } codecs[] = {{"none", Imf::NO_COMPRESSION},     {"rle", Imf::RLE_COMPRESSION},     {"zips", Imf::ZIPS_COMPRESSION},
+                  {"zip", Imf::ZIP_COMPRESSION},     {"piz", Imf::PIZ_COMPRESSION},     {"pxr24", Imf::PXR24_COMPRESSION},
+                  {"b44", Imf::B44_COMPRESSION},     {"b44a", Imf::B44A_COMPRESSION},   {"dwaa", Imf::DWAA_COMPRESSION},
+                  {"dwab", Imf::DWAB_COMPRESSION}};
+    for (const auto& codec : codecs) scanline(std::string("rgb_") + codec.name, codec.compression, Imf::WRITE_RGB);
+    scanline("rgba_window", Imf::ZIP_COMPRESSION, Imf::WRITE_RGBA, Imath::Box2i(Imath::V2i(-3, 7), Imath::V2i(2, 9)));
+    scanline("luminance", Imf::PIZ_COMPRESSION, Imf::WRITE_Y);
+    scanline("luminance_chroma", Imf::PIZ_COMPRESSION, Imf::WRITE_YC, Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(7, 5)));
+    scanline("luminance_alpha", Imf::RLE_COMPRESSION, Imf::WRITE_YA);
+    tiled("tiled_one_level", Imf::ONE_LEVEL, Imf::ZIP_COMPRESSION);
+    tiled("tiled_mipmap", Imf::MIPMAP_LEVELS, Imf::PIZ_COMPRESSION);
+    tiled("tiled_ripmap", Imf::RIPMAP_LEVELS, Imf::NO_COMPRESSION);
+    mixedTypes();
+    multipart();
+    deep();
+    return 0;
+}
