@@ -85,7 +85,10 @@ int64_t MemoryBytes::readAt(void* buffer, uint64_t n, uint64_t offset)
 bool SourceStream::read(char c[], int n)
 {
     const int64_t got = n > 0 ? source_.readAt(c, uint64_t(n), position_) : 0;
-    if (got < 0) THROW(Iex::InputExc, "Error reading \"" << fileName() << "\": " << std::strerror(errno));
+    if (got < 0) {
+        source_.readError = true;
+        THROW(Iex::InputExc, "Error reading \"" << fileName() << "\": " << std::strerror(errno));
+    }
     if (got < n) THROW(Iex::InputExc, "Early end of file \"" << fileName() << "\"");
     position_ += uint64_t(n);
     return position_ < source_.size();

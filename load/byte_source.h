@@ -15,6 +15,10 @@ public:
     virtual uint64_t size() const = 0;
     // Reads up to n bytes at offset; returns how many (fewer at the end), or -1.
     virtual int64_t readAt(void* buffer, uint64_t n, uint64_t offset) = 0;
+
+    // Set when a read failed in the system rather than ran past the end, so
+    // that a library error can be told apart from a damaged file.
+    bool readError = false;
 };
 
 // A regular file opened for reading by its UTF-8 name.

@@ -15,7 +15,10 @@ struct CheckState {
 int64_t readBytes(exr_const_context_t, void* state, void* buffer, uint64_t n, uint64_t offset,
                   exr_stream_error_func_ptr_t)
 {
-    return static_cast<CheckState*>(state)->source->readAt(buffer, n, offset);
+    ByteSource& source = *static_cast<CheckState*>(state)->source;
+    const int64_t got = source.readAt(buffer, n, offset);
+    if (got < 0) source.readError = true;
+    return got;
 }
 
 int64_t sourceSize(exr_const_context_t, void* state)
@@ -119,9 +122,7 @@ bool tileChunksFit(exr_const_context_t context, uint64_t fileSize, Reason& reaso
     return true;
 }
 
-}  // namespace
-
-CheckResult checkExrLayout(ByteSource& source, const char* name, Reason& reason)
+CheckResult checkLayout(ByteSource& source, const char* name, Reason& reason)
 {
     CheckState state{&source, &reason, false};
     exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
@@ -161,4 +162,13 @@ CheckResult checkExrLayout(ByteSource& source, const char* name, Reason& reason)
         return CheckResult::damaged;
     }
     return CheckResult::ok;
+}
+
+}  // namespace
+
+CheckResult checkExrLayout(ByteSource& source, const char* name, Reason& reason)
+{
+    const CheckResult result = checkLayout(source, name, reason);
+    // A read the system failed is not damage to the file.
+    return result == CheckResult::damaged && source.readError ? CheckResult::readFailed : result;
 }

@@ -5,7 +5,7 @@
 #include "byte_source.h"
 #include "reason.h"
 
-enum class CheckResult { ok, damaged, unsupported };
+enum class CheckResult { ok, damaged, unsupported, readFailed };
 
 // Rejects what the core parser rejects, deep images, and any file whose
 // declared pixel data cannot be in it: a chunk table or chunk beyond the

@@ -75,7 +75,9 @@ LoadOutcome loadFrom(ByteSource& source, const char* name, LoadedImage& image) n
     try {
         const CheckResult check = checkExrLayout(source, name, outcome.reason);
         if (check != CheckResult::ok) {
-            outcome.status = check == CheckResult::unsupported ? LoadStatus::unsupported : LoadStatus::damaged;
+            outcome.status = check == CheckResult::unsupported  ? LoadStatus::unsupported
+                             : check == CheckResult::readFailed ? LoadStatus::readFailed
+                                                                : LoadStatus::damaged;
             return outcome;
         }
         SourceStream stream(source, name);
@@ -86,10 +88,12 @@ LoadOutcome loadFrom(ByteSource& source, const char* name, LoadedImage& image) n
         outcome.status = LoadStatus::outOfMemory;
         outcome.reason.set("not enough memory");
     } catch (const std::exception& e) {
-        outcome.status = LoadStatus::readFailed;
+        // The file was opened and its size known: unless the system failed a
+        // read, what the library refuses is the file's content.
+        outcome.status = source.readError ? LoadStatus::readFailed : LoadStatus::damaged;
         outcome.reason.set(e.what());
     } catch (...) {
-        outcome.status = LoadStatus::readFailed;
+        outcome.status = source.readError ? LoadStatus::readFailed : LoadStatus::damaged;
         outcome.reason.set("unknown error in the OpenEXR library");
     }
     if (outcome.status != LoadStatus::ok) image = LoadedImage();

@@ -1,0 +1,115 @@
+function cases = hostile_cases(fuzzdir)
+  % halfload over damaged and hostile files, in one session with little
+  % address space (the test sets it): each must end in a clean error or an
+  % image, quickly. FUZZDIR holds the fuzz seeds and past crashers.
+  cases = {
+    'damaged headers and chunk tables are refused as damaged', @crafted
+    'deep data is refused as unsupported', @() deep(fuzzdir)
+    'every seed and past crasher ends in an error or an image', @() replay(fuzzdir)
+  };
+end
+
+function crafted()
+  halfsave(ones(2, 3), 'good.exr');
+  good = file_bytes('good.exr');
+  table = table_offset(good);
+  files = {
+    % a few hundred bytes that claim 10^8 pixels, as many lines or as one line
+    with_box(good, 'dataWindow', [0 0 9999 9999]), 'chunks'
+    with_box(good, 'dataWindow', [0 0 99999999 0]), 'more pixel data than its bytes'
+    % chunk table entries beyond the end, inside the header, negative
+    with_int64(good, table, 1e6), 'is damaged'
+    with_int64(good, table, 8), 'is damaged'
+    with_int64(good, table, -5), 'is damaged'
+    % channel list: size beyond the file, too small, name without its end
+    with_int32(good, 21, 2^30), 'is damaged'
+    with_int32(good, 21, 10), 'is damaged'
+    with_byte(good, 26, 'B'), 'channels'
+    good(1:85), 'is damaged'
+    good(1:table + 3), 'is damaged'
+  };
+  for k = 1:rows(files)
+    write_bytes('bad.exr', files{k, 1});
+    try
+      expect_error(@() timed_load('bad.exr'), 'halfload:damaged', files{k, 2});
+    catch err
+      error('file %d: %s', k, err.message);
+    end
+  end
+end
+
+function deep(fuzzdir)
+  expect_error(@() halfload(fullfile(fuzzdir, 'seeds', 'deep.exr')), 'halfload:unsupported', 'deep data');
+end
+
+% Lists the slowest file, so that a log shows how close the guard is.
+function replay(fuzzdir)
+  names = [listed(fullfile(fuzzdir, 'seeds')), listed(fullfile(fuzzdir, 'crashers'))];
+  slowest = 0;
+  slowest_name = '';
+  for k = 1:numel(names)
+    try
+      [img, seconds] = timed_load(names{k});
+      if ! isa(img, 'double') || ndims(img) != 3 || size(img, 3) != 3
+        error('%s: result is %s %s', names{k}, class(img), mat2str(size(img)));
+      end
+    catch err
+      if isempty(regexp(err.identifier, '^halfload:(damaged|unsupported|noColorChannels|badDataWindow)$', 'once'))
+        error('%s: %s: %s', names{k}, err.identifier, err.message);
+      end
+      seconds = 0;
+    end
+    if seconds > slowest
+      slowest = seconds;
+      slowest_name = names{k};
+    end
+  end
+  printf('      %d files, slowest image %.3f s (%s)\n', numel(names), slowest, slowest_name);
+end
+
+function names = listed(folder)
+  entries = dir(folder);
+  entries = entries(! [entries.isdir]);
+  names = cellfun(@(n) fullfile(folder, n), {entries.name}, 'UniformOutput', false);
+end
+
+% A generous guard against a runaway, far above the milliseconds these take.
+function [img, seconds] = timed_load(name)
+  start = tic();
+  img = halfload(name);
+  seconds = toc(start);
+  if seconds > 10
+    error('%s took %.1f s', name, seconds);
+  end
+end
+
+function at = table_offset(bytes)
+  % The header ends with the first NUL byte after the last attribute; the
+  % chunk table follows. halfsave's files end their header with
+  % screenWindowWidth, a float.
+  name = ["screenWindowWidth" char(0) "float" char(0)];
+  at = strfind(char(bytes(:)'), name) + numel(name) + 4 + 4 + 1;
+end
+
+function bytes = with_box(bytes, attribute, box)
+  at = strfind(char(bytes(:)'), [attribute char(0) "box2i" char(0)]) + numel(attribute) + 7 + 4;
+  bytes(at:at + 15) = typecast(int32(box), 'uint8');
+end
+
+function bytes = with_int64(bytes, at, value)
+  bytes(at:at + 7) = typecast(int64(value), 'uint8');
+end
+
+function bytes = with_int32(bytes, at, value)
+  bytes(at:at + 3) = typecast(int32(value), 'uint8');
+end
+
+function bytes = with_byte(bytes, at, value)
+  bytes(at) = value;
+end
+
+function write_bytes(name, bytes)
+  f = fopen(name, 'w');
+  fwrite(f, bytes, 'uint8');
+  fclose(f);
+end
