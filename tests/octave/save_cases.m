@@ -14,6 +14,9 @@ function cases = save_cases(~)
     'a long name component fails instead of writing a cut name', @long_component
     'UTF-8 names work', @utf8_name
     'a missing folder is a write error naming the file', @missing_folder
+    'a replaced file keeps its permission bits and leaves no temporary file', @keeps_mode
+    'a symbolic link keeps pointing at the replaced file', @through_link
+    'a folder as name is an error and stays a folder', @folder_name
   };
 end
 
@@ -155,4 +158,47 @@ end
 
 function missing_folder()
   expect_error(@() halfsave(ones(2), 'no/such/folder/x.exr'), 'halfsave:writeFailed', '"no/such/folder/x.exr"');
+end
+
+function keeps_mode()
+  halfsave(ones(2), 'm.exr');
+  chmod_or_fail('640', 'm.exr');
+  halfsave(2 * ones(3), 'm.exr');
+  [status, mode] = system('stat -c %a m.exr');
+  if ! strcmp(strtrim(mode), '640')
+    error('mode is %s, want 640', strtrim(mode));
+  end
+  if ! isequal(files_here(), {'m.exr'})
+    error('folder holds %s', strjoin(files_here(), ', '));
+  end
+  expect_same(halfload('m.exr'), 2 * ones(3, 3, 3), 'replaced');
+end
+
+function through_link()
+  mkdir('real');
+  halfsave(ones(2), 'real/target.exr');
+  symlink('real/target.exr', 'link.exr');
+  halfsave(3 * ones(2), 'link.exr');
+  [status, kind] = system('stat -c %F link.exr');
+  if ! strcmp(strtrim(kind), 'symbolic link')
+    error('link.exr became a %s', strtrim(kind));
+  end
+  expect_same(halfload('real/target.exr'), 3 * ones(2, 2, 3), 'target');
+  if ! isequal(files_here(), {'link.exr', 'real'})
+    error('folder holds %s', strjoin(files_here(), ', '));
+  end
+end
+
+function folder_name()
+  mkdir('out.exr');
+  expect_error(@() halfsave(ones(2), 'out.exr'), 'halfsave:writeFailed', 'folder');
+  if ! isfolder('out.exr') || ! isequal(files_here(), {'out.exr'})
+    error('the folder was changed');
+  end
+end
+
+function chmod_or_fail(mode, name)
+  if system(['chmod ' mode ' ' name]) != 0
+    error('chmod failed');
+  end
 end
