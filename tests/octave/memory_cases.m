@@ -1,0 +1,54 @@
+function cases = memory_cases(~)
+  % Many calls of each plug-in, good and bad, in one session: the process's
+  % resident memory must stay flat after a warm-up.
+  cases = {
+    '1000 saves keep memory flat', @() flat(@save_once)
+    '1000 loads keep memory flat', @() flat(@load_once)
+    '1000 failing calls keep memory flat', @() flat(@fail_once)
+  };
+end
+
+function flat(call)
+  halfsave(rand(64, 48, 3), 'in.exr');
+  write_text('bad.exr', 'not an image');
+  for k = 1:100
+    call(k);
+  end
+  before = resident_kb();
+  for k = 1:1000
+    call(k);
+  end
+  growth = resident_kb() - before;
+  printf('      resident memory grew by %d kB\n', growth);
+  if growth > 4096
+    error('resident memory grew by %d kB over 1000 calls', growth);
+  end
+end
+
+function save_once(k)
+  halfsave(rand(64, 48, 3), 'out.exr');
+end
+
+function load_once(k)
+  img = halfload('in.exr');
+end
+
+function fail_once(k)
+  calls = {@() halfload('bad.exr'), @() halfload('missing.exr'), @() halfsave(ones(2, 2, 4), 'x.exr'), ...
+           @() halfsave(ones(2), 'no/folder/x.exr'), @() halfsave(uint8(1), 'x.exr'), @() halfload(5)};
+  try
+    calls{mod(k, numel(calls)) + 1}();
+  catch
+  end
+end
+
+function kb = resident_kb()
+  text = fileread('/proc/self/status');
+  kb = str2double(regexp(text, 'VmRSS:\s*(\d+)', 'tokens', 'once'){1});
+end
+
+function write_text(name, text)
+  f = fopen(name, 'w');
+  fwrite(f, text);
+  fclose(f);
+end

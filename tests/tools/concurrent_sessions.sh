@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Several Octave sessions saving and loading their own files in one folder at
+# once; each checks every image it reads back.
+# Usage: concurrent_sessions.sh OCTAVE_CLI MEXDIR [SESSIONS]
+set -euo pipefail
+octave=$1 mexdir=$2 sessions=${3:-6}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+pids=()
+for s in $(seq 1 "$sessions"); do
+  "$octave" --norc --quiet --no-window-system --eval "
+    addpath('$mexdir');
+    for k = 1:40
+      img = rand(97, 61 + $s, 3) * 100;
+      name = sprintf('$work/s${s}_%d.exr', mod(k, 3));
+      halfsave(img, name);
+      want = halfload(name);
+      if any(abs(want(:) - img(:)) > max(abs(img(:)) * 2^-10, 2^-24))
+        error('session $s: image %d is off by more than half rounding', k);
+      end
+      halfsave(want, name);   % halves come back exactly
+      if ! isequal(halfload(name), want)
+        error('session $s: image %d came back changed', k);
+      end
+    end
+    printf('session $s done\n');" > "$work/log$s" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for s in $(seq 1 "$sessions"); do
+  if ! wait "${pids[$((s - 1))]}"; then
+    echo "session $s failed:"; cat "$work/log$s"; failed=1
+  fi
+done
+leftover=$(find "$work" -name '.halfsave-*' | wc -l)
+if [ "$leftover" -ne 0 ]; then echo "$leftover temporary files left"; failed=1; fi
+[ "$failed" -eq 0 ] && echo "$sessions sessions passed"
+exit "$failed"
