@@ -132,7 +132,12 @@ CheckResult checkLayout(ByteSource& source, const char* name, Reason& reason)
     init.size_fn = sourceSize;
 
     CoreContext context;
-    if (exr_start_read(&context, name, &init) != EXR_ERR_SUCCESS) {
+    // Without the strict flag the core skips an attribute it cannot parse,
+    // reports it and goes on; the RGBA interface would then read that
+    // attribute by its declared size (measured: a 570-byte file whose
+    // attribute claims 1.6 GB). A conforming writer never makes the core
+    // report anything, so any report refuses the file.
+    if (exr_start_read(&context, name, &init) != EXR_ERR_SUCCESS || state.reported) {
         if (!state.reported) reason.set("it is not a readable OpenEXR file");
         return CheckResult::damaged;
     }

@@ -1,24 +1,22 @@
 #!/usr/bin/env bash
-# Runs every failing and succeeding call of both plug-ins under valgrind's
-# memcheck, once for few rounds and once for many. The host leaks a fixed
-# amount of its own at start-up; anything the plug-ins leak grows with the
-# rounds, so the two totals of definitely and indirectly lost bytes must match.
+# Runs every failing and succeeding call of both plug-ins in one session under
+# valgrind's memcheck. The host leaks a little of its own while it starts (in
+# its interpreter's constructor, and a block more or less from run to run);
+# every other lost block is reported and fails the test.
 # Usage: plugin_leaks.sh OCTAVE_CLI MEXDIR SUITEDIR FUZZDIR
 set -euo pipefail
 octave=$1 mexdir=$2 suites=$3 fuzz=$4
-lost() {
-  valgrind --leak-check=full --num-callers=40 "$octave" --norc --quiet --no-window-system \
-    --eval "addpath('$suites'); leak_loop('$mexdir', '$fuzz', $1)" >/dev/null 2>"$log"
-  grep -E "(definitely|indirectly) lost:" "$log" | sed 's/^==[0-9]*== *//' | tr '\n' ' '
-}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-few=$(lost 2)
-many=$(lost 12)
-echo "2 rounds:  $few"
-echo "12 rounds: $many"
-if [ "$few" != "$many" ]; then
-  echo "memory lost grows with the number of calls; the loss records of the long run:"
-  grep -A12 "lost in loss record" "$log" | head -200
-  exit 1
-fi
+valgrind --leak-check=full --show-leak-kinds=definite,indirect --num-callers=60 \
+  "$octave" --norc --quiet --no-window-system \
+  --eval "addpath('$suites'); leak_loop('$mexdir', '$fuzz', 10)" >/dev/null 2>"$log"
+grep -E "(definitely|indirectly) lost:" "$log" | sed 's/^==[0-9]*== */valgrind: /'
+# Loss records are blocks of lines between blank "==pid==" lines.
+sed 's/^==[0-9]*== \{0,1\}//' "$log" | awk '
+  /lost in loss record/ { record = $0 "\n"; inrecord = 1; next }
+  inrecord && /^$/ { if (record !~ /octave::interpreter::interpreter\(/) { printf "%s\n", record; found++ }
+                     inrecord = 0; next }
+  inrecord { record = record $0 "\n" }
+  END { if (found) { printf "%d loss records outside the host start-up\n", found; exit 1 }
+        print "no memory lost outside the host start-up" }'
