@@ -1,43 +1,82 @@
 #include "pixel_copy.h"
 
+#include "copy_kernels.h"
+
+#include <algorithm>
+
+namespace kernels {
+
 namespace {
 
 template <typename Sample>
-void copyPlanes(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels)
+void planesToRgbaColumns(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, int64_t x0, int64_t x1)
 {
     const int64_t height = image.height;
     const int64_t width = image.width;
-    const Sample* red = image.samples;
-    const Sample* green = red + image.planeOffset;
-    const Sample* blue = green + image.planeOffset;
     const half one(1.0f);
-    for (int64_t y = 0; y < height; ++y) {
-        Imf::Rgba* row = pixels + y * width;
-        for (int64_t x = 0; x < width; ++x) {
-            const int64_t i = x * height + y;
-            row[x] = Imf::Rgba(toHalf(red[i]), toHalf(green[i]), toHalf(blue[i]), one);
+    for (int64_t bx = x0; bx < x1; bx += blockColumns) {
+        const int64_t bend = std::min(bx + blockColumns, x1);
+        for (int64_t y = 0; y < height; ++y) {
+            Imf::Rgba* row = pixels + y * width;
+            for (int64_t x = bx; x < bend; ++x) {
+                const Sample* red = image.samples + x * height + y;
+                row[x] = Imf::Rgba(toHalf(red[0]), toHalf(red[image.planeOffset]),
+                                   toHalf(red[2 * image.planeOffset]), one);
+            }
         }
     }
 }
 
 }  // namespace
 
-void planesToRgba(const PlaneImage& image, Imf::Rgba* pixels) { copyPlanes(image, pixels); }
+void planesToRgbaPortable(const PlaneImage& image, Imf::Rgba* pixels, int64_t x0, int64_t x1)
+{
+    planesToRgbaColumns(image, pixels, x0, x1);
+}
 
-void planesToRgba(const SinglePlaneImage& image, Imf::Rgba* pixels) { copyPlanes(image, pixels); }
+void planesToRgbaPortable(const SinglePlaneImage& image, Imf::Rgba* pixels, int64_t x0, int64_t x1)
+{
+    planesToRgbaColumns(image, pixels, x0, x1);
+}
+
+void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
+                          int64_t x1)
+{
+    const int64_t rows = height;
+    const int64_t plane = rows * width;
+    for (int64_t bx = x0; bx < x1; bx += blockColumns) {
+        const int64_t bend = std::min(bx + blockColumns, x1);
+        for (int64_t y = 0; y < rows; ++y) {
+            const Imf::Rgba* row = pixels + y * width;
+            for (int64_t x = bx; x < bend; ++x) {
+                double* red = samples + x * rows + y;
+                red[0] = toDouble(row[x].r);
+                red[plane] = toDouble(row[x].g);
+                red[2 * plane] = toDouble(row[x].b);
+            }
+        }
+    }
+}
+
+}  // namespace kernels
+
+namespace {
+
+template <typename Sample>
+void planesToRgbaAny(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels)
+{
+    const int64_t done = kernels::haveF16C() ? kernels::planesToRgbaF16C(image, pixels) : 0;
+    kernels::planesToRgbaPortable(image, pixels, done, image.width);
+}
+
+}  // namespace
+
+void planesToRgba(const PlaneImage& image, Imf::Rgba* pixels) { planesToRgbaAny(image, pixels); }
+
+void planesToRgba(const SinglePlaneImage& image, Imf::Rgba* pixels) { planesToRgbaAny(image, pixels); }
 
 void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)
 {
-    const int64_t rows = height;
-    const int64_t columns = width;
-    const int64_t plane = rows * columns;
-    for (int64_t y = 0; y < rows; ++y) {
-        const Imf::Rgba* row = pixels + y * columns;
-        for (int64_t x = 0; x < columns; ++x) {
-            const int64_t i = x * rows + y;
-            samples[i] = toDouble(row[x].r);
-            samples[i + plane] = toDouble(row[x].g);
-            samples[i + 2 * plane] = toDouble(row[x].b);
-        }
-    }
+    const int64_t done = kernels::haveF16C() ? kernels::rgbaToPlanesF16C(pixels, height, width, samples) : 0;
+    kernels::rgbaToPlanesPortable(pixels, height, width, samples, done, width);
 }

@@ -1,0 +1,209 @@
+// The copies with AVX and F16C, 4 rows by 8 columns at a time.
+//
+// The hardware's conversions give the library's results bit for bit: both
+// round to nearest even, keep subnormals and overflow to infinity. They
+// differ only on signaling NaNs, which the hardware quiets: a double turned
+// into a float is already quiet, but a single-precision sample is not, so a
+// block of singles holding a NaN is done by the portable conversion instead.
+#include "copy_kernels.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define HALFEXR_X86 1
+#include <immintrin.h>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#define HALFEXR_F16C
+#else
+#include <cpuid.h>
+#define HALFEXR_F16C __attribute__((target("avx,f16c")))
+#endif
+#endif
+
+namespace kernels {
+
+#ifdef HALFEXR_X86
+
+namespace {
+
+constexpr int rounding = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+
+HALFEXR_F16C inline __m128 load4(const double* p) { return _mm256_cvtpd_ps(_mm256_loadu_pd(p)); }
+HALFEXR_F16C inline __m128 load4(const float* p) { return _mm_loadu_ps(p); }
+
+// One plane of a block: rows[r] gets the 8 halves of row y0 + r. Returns the
+// mask of lanes that held a NaN (always 0 for doubles, see above).
+template <typename Sample>
+HALFEXR_F16C int planeBlockToHalf(const Sample* plane, int64_t height, int64_t x0, int64_t y0, __m128i rows[4])
+{
+    __m128 c[8];
+    for (int j = 0; j < 8; ++j) c[j] = load4(plane + (x0 + j) * height + y0);
+    _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
+    _MM_TRANSPOSE4_PS(c[4], c[5], c[6], c[7]);
+    int nan = 0;
+    for (int r = 0; r < 4; ++r) {
+        const __m256 row = _mm256_set_m128(c[4 + r], c[r]);
+        if (sizeof(Sample) == sizeof(float)) nan |= _mm256_movemask_ps(_mm256_cmp_ps(row, row, _CMP_UNORD_Q));
+        rows[r] = _mm256_cvtps_ph(row, rounding);
+    }
+    return nan;
+}
+
+// Eight records r, g, b, 1.0 from three vectors of 8 halves.
+HALFEXR_F16C inline void storeRecords(Imf::Rgba* out, __m128i r, __m128i g, __m128i b)
+{
+    const __m128i a = _mm_set1_epi16(0x3c00);  // 1.0
+    const __m128i rg0 = _mm_unpacklo_epi16(r, g), rg1 = _mm_unpackhi_epi16(r, g);
+    const __m128i ba0 = _mm_unpacklo_epi16(b, a), ba1 = _mm_unpackhi_epi16(b, a);
+    auto* dst = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(dst + 0, _mm_unpacklo_epi32(rg0, ba0));
+    _mm_storeu_si128(dst + 1, _mm_unpackhi_epi32(rg0, ba0));
+    _mm_storeu_si128(dst + 2, _mm_unpacklo_epi32(rg1, ba1));
+    _mm_storeu_si128(dst + 3, _mm_unpackhi_epi32(rg1, ba1));
+}
+
+template <typename Sample>
+void scalarBlock(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, int64_t x0, int64_t y0, int64_t y1)
+{
+    const int64_t height = image.height;
+    const half one(1.0f);
+    for (int64_t y = y0; y < y1; ++y)
+        for (int64_t x = x0; x < x0 + blockColumns; ++x) {
+            const Sample* red = image.samples + x * height + y;
+            pixels[y * image.width + x] =
+                Imf::Rgba(toHalf(red[0]), toHalf(red[image.planeOffset]), toHalf(red[2 * image.planeOffset]), one);
+        }
+}
+
+template <typename Sample>
+HALFEXR_F16C int64_t planesToRgbaBlocks(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels)
+{
+    const int64_t height = image.height;
+    const int64_t width = image.width;
+    const int64_t blocksEnd = width - width % blockColumns;
+    const int64_t rowsEnd = height - height % 4;
+    const Sample* red = image.samples;
+    const Sample* green = red + image.planeOffset;
+    const Sample* blue = green + image.planeOffset;
+    const bool gray = image.planeOffset == 0;
+    for (int64_t x0 = 0; x0 < blocksEnd; x0 += blockColumns) {
+        for (int64_t y0 = 0; y0 < rowsEnd; y0 += 4) {
+            __m128i r[4], g[4], b[4];
+            int nan = planeBlockToHalf(red, height, x0, y0, r);
+            if (!gray) {
+                nan |= planeBlockToHalf(green, height, x0, y0, g);
+                nan |= planeBlockToHalf(blue, height, x0, y0, b);
+            }
+            if (nan) {
+                scalarBlock(image, pixels, x0, y0, y0 + 4);
+                continue;
+            }
+            for (int k = 0; k < 4; ++k)
+                storeRecords(pixels + (y0 + k) * width + x0, r[k], gray ? r[k] : g[k], gray ? r[k] : b[k]);
+        }
+        scalarBlock(image, pixels, x0, rowsEnd, height);
+    }
+    return blocksEnd;
+}
+
+// Row y0 + k of the block as three vectors of 8 floats.
+HALFEXR_F16C inline void loadRecords(const Imf::Rgba* in, __m256& r, __m256& g, __m256& b)
+{
+    const auto* src = reinterpret_cast<const __m128i*>(in);
+    const __m128i p0 = _mm_loadu_si128(src + 0), p1 = _mm_loadu_si128(src + 1);
+    const __m128i p2 = _mm_loadu_si128(src + 2), p3 = _mm_loadu_si128(src + 3);
+    const __m128i t0 = _mm_unpacklo_epi16(p0, p1), t1 = _mm_unpackhi_epi16(p0, p1);
+    const __m128i t2 = _mm_unpacklo_epi16(p2, p3), t3 = _mm_unpackhi_epi16(p2, p3);
+    const __m128i rg03 = _mm_unpacklo_epi16(t0, t1), ba03 = _mm_unpackhi_epi16(t0, t1);
+    const __m128i rg47 = _mm_unpacklo_epi16(t2, t3), ba47 = _mm_unpackhi_epi16(t2, t3);
+    r = _mm256_cvtph_ps(_mm_unpacklo_epi64(rg03, rg47));
+    g = _mm256_cvtph_ps(_mm_unpackhi_epi64(rg03, rg47));
+    b = _mm256_cvtph_ps(_mm_unpacklo_epi64(ba03, ba47));
+}
+
+// Four rows of 8 floats into 8 columns of 4 doubles.
+HALFEXR_F16C inline void storeColumns(double* plane, int64_t height, int64_t x0, int64_t y0, const __m256 rows[4])
+{
+    __m128 lo[4], hi[4];
+    for (int k = 0; k < 4; ++k) {
+        lo[k] = _mm256_castps256_ps128(rows[k]);
+        hi[k] = _mm256_extractf128_ps(rows[k], 1);
+    }
+    _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);
+    _MM_TRANSPOSE4_PS(hi[0], hi[1], hi[2], hi[3]);
+    for (int j = 0; j < 4; ++j) {
+        _mm256_storeu_pd(plane + (x0 + j) * height + y0, _mm256_cvtps_pd(lo[j]));
+        _mm256_storeu_pd(plane + (x0 + 4 + j) * height + y0, _mm256_cvtps_pd(hi[j]));
+    }
+}
+
+}  // namespace
+
+bool haveF16C()
+{
+    // CPUID leaf 1, ECX: bit 27 OSXSAVE, 28 AVX, 29 F16C; then the system
+    // must save the YMM registers (XCR0 bits 1 and 2).
+    unsigned ecx = 0;
+#if defined(_MSC_VER) && !defined(__clang__)
+    int info[4];
+    __cpuid(info, 1);
+    ecx = unsigned(info[2]);
+#else
+    unsigned eax, ebx, edx;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+#endif
+    const unsigned needed = (1u << 27) | (1u << 28) | (1u << 29);
+    if ((ecx & needed) != needed) return false;
+#if defined(_MSC_VER) && !defined(__clang__)
+    const unsigned long long xcr0 = _xgetbv(0);
+#else
+    unsigned lo, hi;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    const unsigned long long xcr0 = (static_cast<unsigned long long>(hi) << 32) | lo;
+#endif
+    return (xcr0 & 6) == 6;
+}
+
+int64_t planesToRgbaF16C(const PlaneImage& image, Imf::Rgba* pixels) { return planesToRgbaBlocks(image, pixels); }
+
+int64_t planesToRgbaF16C(const SinglePlaneImage& image, Imf::Rgba* pixels)
+{
+    return planesToRgbaBlocks(image, pixels);
+}
+
+HALFEXR_F16C int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)
+{
+    const int64_t rows = height;
+    const int64_t blocksEnd = width - width % blockColumns;
+    const int64_t rowsEnd = rows - rows % 4;
+    double* red = samples;
+    double* green = red + rows * width;
+    double* blue = green + rows * width;
+    for (int64_t x0 = 0; x0 < blocksEnd; x0 += blockColumns) {
+        for (int64_t y0 = 0; y0 < rowsEnd; y0 += 4) {
+            __m256 r[4], g[4], b[4];
+            for (int k = 0; k < 4; ++k) loadRecords(pixels + (y0 + k) * width + x0, r[k], g[k], b[k]);
+            storeColumns(red, rows, x0, y0, r);
+            storeColumns(green, rows, x0, y0, g);
+            storeColumns(blue, rows, x0, y0, b);
+        }
+        for (int64_t y = rowsEnd; y < rows; ++y)
+            for (int64_t x = x0; x < x0 + blockColumns; ++x) {
+                const Imf::Rgba& p = pixels[y * width + x];
+                red[x * rows + y] = toDouble(p.r);
+                green[x * rows + y] = toDouble(p.g);
+                blue[x * rows + y] = toDouble(p.b);
+            }
+    }
+    return blocksEnd;
+}
+
+#else  // not x86-64: the portable loops do everything
+
+bool haveF16C() { return false; }
+int64_t planesToRgbaF16C(const PlaneImage&, Imf::Rgba*) { return 0; }
+int64_t planesToRgbaF16C(const SinglePlaneImage&, Imf::Rgba*) { return 0; }
+int64_t rgbaToPlanesF16C(const Imf::Rgba*, int32_t, int32_t, double*) { return 0; }
+
+#endif
+
+}  // namespace kernels

@@ -1,0 +1,35 @@
+// The copies' inner loops, one set per instruction set; pixel_copy.cpp picks
+// one on every call. Declared here so that tests and benchmarks can run each
+// set on its own and hold them to the same results.
+//
+// Both directions walk the image in blocks of 8 columns, and inside a block
+// down the rows: the host's planes are read (or written) in storage order,
+// 8 streams a plane, while each row of the block is one 64-byte run of
+// records. A plain row-major walk instead jumps height samples at every
+// step through the host's planes.
+#pragma once
+
+#include "pixel_copy.h"
+
+namespace kernels {
+
+constexpr int64_t blockColumns = 8;
+
+// Fills records x0 <= x < x1 of every row. Portable C++, any machine.
+void planesToRgbaPortable(const PlaneImage& image, Imf::Rgba* pixels, int64_t x0, int64_t x1);
+void planesToRgbaPortable(const SinglePlaneImage& image, Imf::Rgba* pixels, int64_t x0, int64_t x1);
+void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
+                          int64_t x1);
+
+// True when the processor and the system support AVX and F16C. Asked on
+// every call, so that nothing is set up when the plug-in loads.
+bool haveF16C();
+
+// The same with AVX and F16C, for columns 0 to the last whole block of 8;
+// they return the first column they left to the portable loops. Only call
+// them when haveF16C() is true.
+int64_t planesToRgbaF16C(const PlaneImage& image, Imf::Rgba* pixels);
+int64_t planesToRgbaF16C(const SinglePlaneImage& image, Imf::Rgba* pixels);
+int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);
+
+}  // namespace kernels

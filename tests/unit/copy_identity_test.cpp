@@ -1,0 +1,258 @@
+// The fast copies give exactly what the straightforward loops give: every
+// record and sample bit for bit, on every shape, every half and a dense set
+// of doubles and singles. Each instruction set is checked on its own.
+#include "copy_kernels.h"
+#include "pixel_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The copies as first written: row-major walk, one sample at a time.
+template <typename Sample>
+void referencePlanesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels)
+{
+    for (int64_t y = 0; y < image.height; ++y)
+        for (int64_t x = 0; x < image.width; ++x) {
+            const int64_t i = x * image.height + y;
+            pixels[y * image.width + x] = Imf::Rgba(toHalf(image.samples[i]), toHalf(image.samples[i + image.planeOffset]),
+                                                    toHalf(image.samples[i + 2 * image.planeOffset]), half(1.0f));
+        }
+}
+
+void referenceRgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)
+{
+    const int64_t plane = int64_t(height) * width;
+    for (int64_t y = 0; y < height; ++y)
+        for (int64_t x = 0; x < width; ++x) {
+            const int64_t i = x * height + y;
+            samples[i] = toDouble(pixels[y * width + x].r);
+            samples[i + plane] = toDouble(pixels[y * width + x].g);
+            samples[i + 2 * plane] = toDouble(pixels[y * width + x].b);
+        }
+}
+
+// The ways to run each copy: as the plug-ins call it, and each kernel set.
+template <typename Sample>
+using SaveCopy = std::function<void(const PlaneImageOf<Sample>&, Imf::Rgba*)>;
+
+template <typename Sample>
+std::vector<std::pair<std::string, SaveCopy<Sample>>> saveCopies()
+{
+    std::vector<std::pair<std::string, SaveCopy<Sample>>> copies = {
+        {"dispatched", [](const PlaneImageOf<Sample>& i, Imf::Rgba* p) { planesToRgba(i, p); }},
+        {"portable", [](const PlaneImageOf<Sample>& i, Imf::Rgba* p) { kernels::planesToRgbaPortable(i, p, 0, i.width); }},
+    };
+    if (kernels::haveF16C())
+        copies.push_back({"f16c", [](const PlaneImageOf<Sample>& i, Imf::Rgba* p) {
+                              kernels::planesToRgbaPortable(i, p, kernels::planesToRgbaF16C(i, p), i.width);
+                          }});
+    return copies;
+}
+
+using LoadCopy = std::function<void(const Imf::Rgba*, int32_t, int32_t, double*)>;
+
+std::vector<std::pair<std::string, LoadCopy>> loadCopies()
+{
+    std::vector<std::pair<std::string, LoadCopy>> copies = {
+        {"dispatched", [](const Imf::Rgba* p, int32_t h, int32_t w, double* s) { rgbaToPlanes(p, h, w, s); }},
+        {"portable", [](const Imf::Rgba* p, int32_t h, int32_t w, double* s) {
+             kernels::rgbaToPlanesPortable(p, h, w, s, 0, w);
+         }},
+    };
+    if (kernels::haveF16C())
+        copies.push_back({"f16c", [](const Imf::Rgba* p, int32_t h, int32_t w, double* s) {
+                              kernels::rgbaToPlanesPortable(p, h, w, s, kernels::rgbaToPlanesF16C(p, h, w, s), w);
+                          }});
+    return copies;
+}
+
+// Records compared as raw bits: NaN payloads and signs of zero count.
+template <typename Sample>
+void expectSameRecords(const std::vector<Sample>& samples, int32_t height, int32_t width, bool colour)
+{
+    const PlaneImageOf<Sample> image{samples.data(), height, width, colour ? int64_t(height) * width : 0};
+    std::vector<Imf::Rgba> want(size_t(height) * width);
+    referencePlanesToRgba(image, want.data());
+    for (const auto& copy : saveCopies<Sample>()) {
+        std::vector<Imf::Rgba> got(want.size(), Imf::Rgba(half(-7.0f), half(-7.0f), half(-7.0f), half(-7.0f)));
+        copy.second(image, got.data());
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(Imf::Rgba)), 0)
+                << copy.first << ", " << height << " x " << width << (colour ? " colour" : " gray") << ", record "
+                << i << ": r " << got[i].r.bits() << " want " << want[i].r.bits() << ", sample "
+                << samples[(i % width) * height + i / width];
+        }
+    }
+}
+
+void expectSameSamples(const std::vector<Imf::Rgba>& pixels, int32_t height, int32_t width)
+{
+    std::vector<double> want(size_t(3) * height * width);
+    referenceRgbaToPlanes(pixels.data(), height, width, want.data());
+    for (const auto& copy : loadCopies()) {
+        std::vector<double> got(want.size(), -7.0);
+        copy.second(pixels.data(), height, width, got.data());
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(double)), 0)
+                << copy.first << ", " << height << " x " << width << ", sample " << i;
+    }
+}
+
+double fromBits64(uint64_t b)
+{
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+}
+
+float fromBits32(uint32_t b)
+{
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    return f;
+}
+
+uint32_t fromBits32Inverse(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// Shapes around the block sizes (4 rows, 8 columns): thin, prime, whole
+// blocks and one past.
+const std::vector<std::pair<int32_t, int32_t>> shapes = {
+    {1, 1}, {1, 37}, {37, 1}, {2, 3}, {4, 8}, {5, 9}, {3, 16}, {8, 7}, {7, 13}, {13, 7}, {31, 17}, {64, 64}, {3, 1001}, {1001, 3},
+};
+
+TEST(FastCopies, SaveMatchesStraightLoopsOnEveryShape)
+{
+    std::mt19937_64 random(1);
+    std::normal_distribution<double> value(0.0, 1000.0);
+    for (const auto& shape : shapes) {
+        std::vector<double> samples(size_t(3) * shape.first * shape.second);
+        for (double& s : samples) s = value(random);
+        samples[samples.size() / 2] = std::nan("");
+        expectSameRecords(samples, shape.first, shape.second, true);
+        expectSameRecords(samples, shape.first, shape.second, false);
+        std::vector<float> singles(samples.begin(), samples.end());
+        expectSameRecords(singles, shape.first, shape.second, true);
+        expectSameRecords(singles, shape.first, shape.second, false);
+    }
+}
+
+TEST(FastCopies, LoadMatchesStraightLoopsOnEveryShape)
+{
+    std::mt19937 random(2);
+    for (const auto& shape : shapes) {
+        std::vector<Imf::Rgba> pixels(size_t(shape.first) * shape.second);
+        for (Imf::Rgba& p : pixels) {
+            p.r.setBits(uint16_t(random()));
+            p.g.setBits(uint16_t(random()));
+            p.b.setBits(uint16_t(random()));
+            p.a.setBits(uint16_t(random()));
+        }
+        expectSameSamples(pixels, shape.first, shape.second);
+    }
+}
+
+TEST(FastCopies, EveryHalfLoadsAsTheLibraryConvertsIt)
+{
+    // 256 x 256 records, all in whole blocks; each half once in each channel.
+    const int32_t side = 256;
+    std::vector<Imf::Rgba> pixels(size_t(side) * side);
+    for (uint32_t i = 0; i < pixels.size(); ++i) {
+        pixels[i].r.setBits(uint16_t(i));
+        pixels[i].g.setBits(uint16_t(i ^ 0x8000));
+        pixels[i].b.setBits(uint16_t(i * 40503u));  // an odd factor: every value once
+    }
+    expectSameSamples(pixels, side, side);
+    // and the reference itself against the library's conversion
+    std::vector<double> samples(size_t(3) * side * side);
+    rgbaToPlanes(pixels.data(), side, side, samples.data());
+    for (uint32_t i = 0; i < pixels.size(); ++i) {
+        const double want = double(float(pixels[i].r));
+        const double got = samples[(i % side) * side + i / side];
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "half " << i;
+    }
+}
+
+// Doubles of every float exponent, mantissas near every half rounding
+// boundary (ties, one below, one above, in the float and in the double
+// bits), both signs, beyond the half range, subnormals of all three types,
+// infinities and NaNs with assorted payloads.
+std::vector<double> denseDoubles()
+{
+    std::vector<double> values;
+    const uint64_t low29[] = {0, 1, 0x0fffffff, 0x10000000, 0x10000001, 0x1fffffff};
+    for (uint64_t sign = 0; sign < 2; ++sign)
+        for (uint64_t exponent = 1023 - 127 - 30; exponent <= 1023 + 128; ++exponent)
+            for (uint64_t top = 0; top < 1024; ++top)          // the 10 bits a half keeps
+                for (uint64_t next : {0u, 1u, 2u, 3u})        // tie and rounding bits below them
+                    for (uint64_t low : low29) {
+                        const uint64_t mantissa = (top << 42) | (next << 40) | (uint64_t(0x55) << 29) * (next & 1) | low;
+                        values.push_back(fromBits64((sign << 63) | (exponent << 52) | (mantissa & ((1ull << 52) - 1))));
+                    }
+    for (double v : {0.0, -0.0, 65504.0, 65519.99, 65520.0, 65536.0, 1e300, -1e300, 5.96e-8, 2.98e-8, 2.99e-8,
+                     1e-300, 4.9e-324, -4.9e-324, HUGE_VAL, -HUGE_VAL})
+        values.push_back(v);
+    for (uint64_t payload : {1ull, 2ull, 1ull << 28, 1ull << 29, 1ull << 42, (1ull << 51) - 1, 1ull << 51, (1ull << 52) - 1})
+        for (uint64_t sign = 0; sign < 2; ++sign) values.push_back(fromBits64((sign << 63) | (0x7ffull << 52) | payload));
+    return values;
+}
+
+TEST(FastCopies, DenseDoublesSaveAsHalfOfFloat)
+{
+    std::vector<double> values = denseDoubles();
+    const int32_t height = 1024;
+    const int32_t width = int32_t(values.size() / (3 * height));
+    values.resize(size_t(3) * height * width);
+    expectSameRecords(values, height, width, true);
+    // and the reference against the library's conversion, sample by sample
+    std::vector<Imf::Rgba> pixels(size_t(height) * width);
+    planesToRgba(PlaneImage{values.data(), height, width, int64_t(height) * width}, pixels.data());
+    for (int64_t i = 0; i < int64_t(height) * width; ++i) {
+        const half want(static_cast<float>(values[i]));
+        const Imf::Rgba& p = pixels[(i % height) * width + i / height];
+        ASSERT_EQ(p.r.bits(), want.bits()) << "double " << values[i];
+    }
+}
+
+// Every single-precision value, signaling NaNs included, in batches of 2^24
+// (every 16th batch under the sanitizers, which make this slow).
+TEST(FastCopies, EverySingleSavesAsTheLibraryConvertsIt)
+{
+    const int32_t height = 4096, width = 1366;  // 3 planes: 2^24 samples a batch, plus a little
+    const int64_t plane = int64_t(height) * width;
+    std::vector<float> samples(3 * size_t(plane));
+    std::vector<Imf::Rgba> pixels(static_cast<size_t>(plane));
+#ifdef HALFEXR_SANITIZED
+    const uint64_t stride = 16;
+#else
+    const uint64_t stride = 1;
+#endif
+    for (uint64_t start = 0; start < (1ull << 32); start += stride * uint64_t(3 * plane)) {
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = fromBits32(uint32_t(start + i));
+        planesToRgba(SinglePlaneImage{samples.data(), height, width, plane}, pixels.data());
+        for (int c = 0; c < 3; ++c)
+            for (int64_t x = 0; x < width; ++x)
+                for (int64_t y = 0; y < height; ++y) {
+                    const float sample = samples[c * plane + x * height + y];
+                    const Imf::Rgba& p = pixels[y * width + x];
+                    const uint16_t got = (c == 0 ? p.r : c == 1 ? p.g : p.b).bits();
+                    if (got != half(sample).bits())
+                        FAIL() << "float bits " << fromBits32Inverse(sample) << ": got " << got << ", want "
+                               << half(sample).bits();
+                }
+    }
+}
+
+}  // namespace
