@@ -1,5 +1,7 @@
 #include "exr_check.h"
 
+#include "header_walk.h"
+
 #include <openexr.h>
 
 #include <cstdint>
@@ -141,6 +143,7 @@ CheckResult checkLayout(ByteSource& source, const char* name, Reason& reason)
         if (!state.reported) reason.set("it is not a readable OpenEXR file");
         return CheckResult::damaged;
     }
+    if (!headersReadAlike(source, reason)) return CheckResult::damaged;
     exr_storage_t storage;
     if (exr_get_storage(context, 0, &storage) != EXR_ERR_SUCCESS) {
         if (!state.reported) reason.set("its first part cannot be read");

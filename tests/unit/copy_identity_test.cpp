@@ -3,6 +3,7 @@
 // of doubles and singles. Each instruction set is checked on its own.
 #include "copy_kernels.h"
 #include "pixel_copy.h"
+#include "reference_copies.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,6 @@
 #include <vector>
 
 namespace {
-
-// The copies as first written: row-major walk, one sample at a time.
-template <typename Sample>
-void referencePlanesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels)
-{
-    for (int64_t y = 0; y < image.height; ++y)
-        for (int64_t x = 0; x < image.width; ++x) {
-            const int64_t i = x * image.height + y;
-            pixels[y * image.width + x] = Imf::Rgba(toHalf(image.samples[i]), toHalf(image.samples[i + image.planeOffset]),
-                                                    toHalf(image.samples[i + 2 * image.planeOffset]), half(1.0f));
-        }
-}
-
-void referenceRgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)
-{
-    const int64_t plane = int64_t(height) * width;
-    for (int64_t y = 0; y < height; ++y)
-        for (int64_t x = 0; x < width; ++x) {
-            const int64_t i = x * height + y;
-            samples[i] = toDouble(pixels[y * width + x].r);
-            samples[i + plane] = toDouble(pixels[y * width + x].g);
-            samples[i + 2 * plane] = toDouble(pixels[y * width + x].b);
-        }
-}
 
 // The ways to run each copy: as the plug-ins call it, and each kernel set.
 template <typename Sample>

@@ -1,0 +1,113 @@
+// Speed of the two copies against a plain memcpy of the same bytes, the
+// floor that memory bandwidth sets, and against the straightforward loops.
+// Bytes counted: the host's samples plus the pixel records, read and written.
+#include "copy_kernels.h"
+#include "pixel_copy.h"
+#include "reference_copies.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Shape {
+    int32_t height, width;
+    bool colour;
+};
+
+// HD and 4K, a tall thin and a wide thin image, each gray and colour.
+const Shape shapes[] = {{1080, 1920, true}, {1080, 1920, false}, {2160, 3840, true}, {2160, 3840, false},
+                        {16384, 96, true}, {96, 16384, true}};
+
+int64_t samplesOf(const Shape& s) { return int64_t(s.height) * s.width * (s.colour ? 3 : 1); }
+int64_t bytesMoved(const Shape& s) { return samplesOf(s) * 8 + int64_t(s.height) * s.width * 8; }
+
+std::vector<double> someImage(const Shape& s)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> value(0.0, 4.0);
+    std::vector<double> samples(size_t(samplesOf(s)));
+    for (double& v : samples) v = value(random);
+    return samples;
+}
+
+void label(benchmark::State& state, const Shape& s)
+{
+    state.SetBytesProcessed(state.iterations() * bytesMoved(s));
+    state.SetLabel(std::to_string(s.height) + "x" + std::to_string(s.width) + (s.colour ? " colour" : " gray"));
+}
+
+void memcpySameBytes(benchmark::State& state)
+{
+    const Shape& s = shapes[state.range(0)];
+    std::vector<char> from(size_t(bytesMoved(s) / 2)), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::ClobberMemory();
+    }
+    label(state, s);
+}
+
+template <bool fast>
+void save(benchmark::State& state)
+{
+    const Shape& s = shapes[state.range(0)];
+    const std::vector<double> samples = someImage(s);
+    const PlaneImage image{samples.data(), s.height, s.width, s.colour ? int64_t(s.height) * s.width : 0};
+    std::vector<Imf::Rgba> pixels(size_t(s.height) * s.width);
+    for (auto _ : state) {
+        if (fast)
+            planesToRgba(image, pixels.data());
+        else
+            referencePlanesToRgba(image, pixels.data());
+        benchmark::ClobberMemory();
+    }
+    label(state, s);
+}
+
+template <int kind>  // 0 reference, 1 dispatched, 2 portable only
+void load(benchmark::State& state)
+{
+    Shape s = shapes[state.range(0)];
+    s.colour = true;  // a loaded image is always colour
+    std::vector<Imf::Rgba> pixels(size_t(s.height) * s.width);
+    planesToRgba(PlaneImage{someImage(s).data(), s.height, s.width, int64_t(s.height) * s.width}, pixels.data());
+    std::vector<double> samples(size_t(samplesOf(s)));
+    for (auto _ : state) {
+        if (kind == 0) referenceRgbaToPlanes(pixels.data(), s.height, s.width, samples.data());
+        if (kind == 1) rgbaToPlanes(pixels.data(), s.height, s.width, samples.data());
+        if (kind == 2) kernels::rgbaToPlanesPortable(pixels.data(), s.height, s.width, samples.data(), 0, s.width);
+        benchmark::ClobberMemory();
+    }
+    label(state, s);
+}
+
+void savePortable(benchmark::State& state)
+{
+    const Shape& s = shapes[state.range(0)];
+    const std::vector<double> samples = someImage(s);
+    const PlaneImage image{samples.data(), s.height, s.width, s.colour ? int64_t(s.height) * s.width : 0};
+    std::vector<Imf::Rgba> pixels(size_t(s.height) * s.width);
+    for (auto _ : state) {
+        kernels::planesToRgbaPortable(image, pixels.data(), 0, s.width);
+        benchmark::ClobberMemory();
+    }
+    label(state, s);
+}
+
+constexpr int shapeCount = sizeof shapes / sizeof shapes[0];
+
+BENCHMARK(memcpySameBytes)->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(save<true>)->Name("planesToRgba")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(savePortable)->Name("planesToRgba_portable")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(save<false>)->Name("planesToRgba_straight")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(load<1>)->Name("rgbaToPlanes")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(load<2>)->Name("rgbaToPlanes_portable")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(load<0>)->Name("rgbaToPlanes_straight")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
