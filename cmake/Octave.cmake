@@ -22,9 +22,14 @@ list(REMOVE_ITEM OCTAVE_DL_LDFLAGS -shared)
 
 set(HALFEXR_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/mex_exports.map)
 
-# add_octave_mex(NAME SOURCE CORE): NAME.mex from SOURCE, linked to the core
-# library CORE; it exports mexFunction and nothing else.
+# add_octave_mex(NAME SOURCE CORE [FOLDER]): NAME.mex from SOURCE, linked to
+# the core library CORE, in FOLDER (the plug-ins' folder by default); it
+# exports mexFunction and nothing else.
 function(add_octave_mex name source core)
+  set(folder ${HALFEXR_MEX_DIR})
+  if(ARGC GREATER 3)
+    set(folder ${ARGV3})
+  endif()
   add_library(${name} MODULE ${source})
   target_compile_options(${name} PRIVATE ${OCTAVE_INCFLAGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host)
@@ -36,6 +41,6 @@ function(add_octave_mex name source core)
     target_link_options(${name} PRIVATE -shared-libasan)
   endif()
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".mex"
-    LIBRARY_OUTPUT_DIRECTORY ${HALFEXR_MEX_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${folder}
     LINK_DEPENDS ${HALFEXR_EXPORTS})
 endfunction()
