@@ -92,7 +92,7 @@ void savePortable(benchmark::State& state)
     const PlaneImage image{samples.data(), s.height, s.width, s.colour ? int64_t(s.height) * s.width : 0};
     std::vector<Imf::Rgba> pixels(size_t(s.height) * s.width);
     for (auto _ : state) {
-        kernels::planesToRgbaPortable(image, pixels.data(), 0, s.width);
+        kernels::planesToRgbaPortable(image, {0, s.height}, pixels.data(), 0, s.width);
         benchmark::ClobberMemory();
     }
     label(state, s);

@@ -61,32 +61,35 @@ HALFEXR_F16C inline void storeRecords(Imf::Rgba* out, __m128i r, __m128i g, __m1
     _mm_storeu_si128(dst + 3, _mm_unpackhi_epi32(rg1, ba1));
 }
 
+// Rows y0 <= y < y1 of a block, one sample at a time; pixels holds row
+// `first` at record 0.
 template <typename Sample>
-void scalarBlock(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, int64_t x0, int64_t y0, int64_t y1)
+void scalarBlock(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, int64_t first, int64_t x0, int64_t y0,
+                 int64_t y1)
 {
     const int64_t height = image.height;
     const half one(1.0f);
     for (int64_t y = y0; y < y1; ++y)
         for (int64_t x = x0; x < x0 + blockColumns; ++x) {
             const Sample* red = image.samples + x * height + y;
-            pixels[y * image.width + x] =
+            pixels[(y - first) * image.width + x] =
                 Imf::Rgba(toHalf(red[0]), toHalf(red[image.planeOffset]), toHalf(red[2 * image.planeOffset]), one);
         }
 }
 
 template <typename Sample>
-HALFEXR_F16C int64_t planesToRgbaBlocks(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels)
+HALFEXR_F16C int64_t planesToRgbaBlocks(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels)
 {
     const int64_t height = image.height;
     const int64_t width = image.width;
     const int64_t blocksEnd = width - width % blockColumns;
-    const int64_t rowsEnd = height - height % 4;
+    const int64_t rowsEnd = rows.y1 - (rows.y1 - rows.y0) % 4;
     const Sample* red = image.samples;
     const Sample* green = red + image.planeOffset;
     const Sample* blue = green + image.planeOffset;
     const bool gray = image.planeOffset == 0;
     for (int64_t x0 = 0; x0 < blocksEnd; x0 += blockColumns) {
-        for (int64_t y0 = 0; y0 < rowsEnd; y0 += 4) {
+        for (int64_t y0 = rows.y0; y0 < rowsEnd; y0 += 4) {
             __m128i r[4], g[4], b[4];
             int nan = planeBlockToHalf(red, height, x0, y0, r);
             if (!gray) {
@@ -94,13 +97,13 @@ HALFEXR_F16C int64_t planesToRgbaBlocks(const PlaneImageOf<Sample>& image, Imf::
                 nan |= planeBlockToHalf(blue, height, x0, y0, b);
             }
             if (nan) {
-                scalarBlock(image, pixels, x0, y0, y0 + 4);
+                scalarBlock(image, pixels, rows.y0, x0, y0, y0 + 4);
                 continue;
             }
             for (int k = 0; k < 4; ++k)
-                storeRecords(pixels + (y0 + k) * width + x0, r[k], gray ? r[k] : g[k], gray ? r[k] : b[k]);
+                storeRecords(pixels + (y0 - rows.y0 + k) * width + x0, r[k], gray ? r[k] : g[k], gray ? r[k] : b[k]);
         }
-        scalarBlock(image, pixels, x0, rowsEnd, height);
+        scalarBlock(image, pixels, rows.y0, x0, rowsEnd, rows.y1);
     }
     return blocksEnd;
 }
@@ -163,11 +166,14 @@ bool haveF16C()
     return (xcr0 & 6) == 6;
 }
 
-int64_t planesToRgbaF16C(const PlaneImage& image, Imf::Rgba* pixels) { return planesToRgbaBlocks(image, pixels); }
-
-int64_t planesToRgbaF16C(const SinglePlaneImage& image, Imf::Rgba* pixels)
+int64_t planesToRgbaF16C(const PlaneImage& image, RowRange rows, Imf::Rgba* pixels)
 {
-    return planesToRgbaBlocks(image, pixels);
+    return planesToRgbaBlocks(image, rows, pixels);
+}
+
+int64_t planesToRgbaF16C(const SinglePlaneImage& image, RowRange rows, Imf::Rgba* pixels)
+{
+    return planesToRgbaBlocks(image, rows, pixels);
 }
 
 HALFEXR_F16C int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)
@@ -200,8 +206,8 @@ HALFEXR_F16C int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, i
 #else  // not x86-64: the portable loops do everything
 
 bool haveF16C() { return false; }
-int64_t planesToRgbaF16C(const PlaneImage&, Imf::Rgba*) { return 0; }
-int64_t planesToRgbaF16C(const SinglePlaneImage&, Imf::Rgba*) { return 0; }
+int64_t planesToRgbaF16C(const PlaneImage&, RowRange, Imf::Rgba*) { return 0; }
+int64_t planesToRgbaF16C(const SinglePlaneImage&, RowRange, Imf::Rgba*) { return 0; }
 int64_t rgbaToPlanesF16C(const Imf::Rgba*, int32_t, int32_t, double*) { return 0; }
 
 #endif

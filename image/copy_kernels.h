@@ -15,9 +15,14 @@ namespace kernels {
 
 constexpr int64_t blockColumns = 8;
 
-// Fills records x0 <= x < x1 of every row. Portable C++, any machine.
-void planesToRgbaPortable(const PlaneImage& image, Imf::Rgba* pixels, int64_t x0, int64_t x1);
-void planesToRgbaPortable(const SinglePlaneImage& image, Imf::Rgba* pixels, int64_t x0, int64_t x1);
+// Rows y0 <= y < y1 of the image, row y into record (y - y0) * width.
+struct RowRange {
+    int64_t y0, y1;
+};
+
+// Fills records x0 <= x < x1 of the rows. Portable C++, any machine.
+void planesToRgbaPortable(const PlaneImage& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1);
+void planesToRgbaPortable(const SinglePlaneImage& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1);
 void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
                           int64_t x1);
 
@@ -28,8 +33,8 @@ bool haveF16C();
 // The same with AVX and F16C, for columns 0 to the last whole block of 8;
 // they return the first column they left to the portable loops. Only call
 // them when haveF16C() is true.
-int64_t planesToRgbaF16C(const PlaneImage& image, Imf::Rgba* pixels);
-int64_t planesToRgbaF16C(const SinglePlaneImage& image, Imf::Rgba* pixels);
+int64_t planesToRgbaF16C(const PlaneImage& image, RowRange rows, Imf::Rgba* pixels);
+int64_t planesToRgbaF16C(const SinglePlaneImage& image, RowRange rows, Imf::Rgba* pixels);
 int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);
 
 }  // namespace kernels

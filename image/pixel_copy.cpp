@@ -9,15 +9,15 @@ namespace kernels {
 namespace {
 
 template <typename Sample>
-void planesToRgbaColumns(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, int64_t x0, int64_t x1)
+void planesToRgbaColumns(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1)
 {
     const int64_t height = image.height;
     const int64_t width = image.width;
     const half one(1.0f);
     for (int64_t bx = x0; bx < x1; bx += blockColumns) {
         const int64_t bend = std::min(bx + blockColumns, x1);
-        for (int64_t y = 0; y < height; ++y) {
-            Imf::Rgba* row = pixels + y * width;
+        for (int64_t y = rows.y0; y < rows.y1; ++y) {
+            Imf::Rgba* row = pixels + (y - rows.y0) * width;
             for (int64_t x = bx; x < bend; ++x) {
                 const Sample* red = image.samples + x * height + y;
                 row[x] = Imf::Rgba(toHalf(red[0]), toHalf(red[image.planeOffset]),
@@ -29,14 +29,14 @@ void planesToRgbaColumns(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, i
 
 }  // namespace
 
-void planesToRgbaPortable(const PlaneImage& image, Imf::Rgba* pixels, int64_t x0, int64_t x1)
+void planesToRgbaPortable(const PlaneImage& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1)
 {
-    planesToRgbaColumns(image, pixels, x0, x1);
+    planesToRgbaColumns(image, rows, pixels, x0, x1);
 }
 
-void planesToRgbaPortable(const SinglePlaneImage& image, Imf::Rgba* pixels, int64_t x0, int64_t x1)
+void planesToRgbaPortable(const SinglePlaneImage& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1)
 {
-    planesToRgbaColumns(image, pixels, x0, x1);
+    planesToRgbaColumns(image, rows, pixels, x0, x1);
 }
 
 void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
@@ -63,17 +63,31 @@ void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width
 namespace {
 
 template <typename Sample>
-void planesToRgbaAny(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels)
+void planesToRgbaAny(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels)
 {
-    const int64_t done = kernels::haveF16C() ? kernels::planesToRgbaF16C(image, pixels) : 0;
-    kernels::planesToRgbaPortable(image, pixels, done, image.width);
+    const kernels::RowRange rows{firstRow, endRow};
+    const int64_t done = kernels::haveF16C() ? kernels::planesToRgbaF16C(image, rows, pixels) : 0;
+    kernels::planesToRgbaPortable(image, rows, pixels, done, image.width);
 }
 
 }  // namespace
 
-void planesToRgba(const PlaneImage& image, Imf::Rgba* pixels) { planesToRgbaAny(image, pixels); }
+void planesToRgba(const PlaneImage& image, Imf::Rgba* pixels) { planesToRgbaAny(image, 0, image.height, pixels); }
 
-void planesToRgba(const SinglePlaneImage& image, Imf::Rgba* pixels) { planesToRgbaAny(image, pixels); }
+void planesToRgba(const SinglePlaneImage& image, Imf::Rgba* pixels)
+{
+    planesToRgbaAny(image, 0, image.height, pixels);
+}
+
+void planesToRgbaRows(const PlaneImage& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels)
+{
+    planesToRgbaAny(image, firstRow, endRow, pixels);
+}
+
+void planesToRgbaRows(const SinglePlaneImage& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels)
+{
+    planesToRgbaAny(image, firstRow, endRow, pixels);
+}
 
 void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)
 {

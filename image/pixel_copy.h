@@ -39,6 +39,11 @@ inline double toDouble(half sample) { return static_cast<double>(static_cast<flo
 void planesToRgba(const PlaneImage& image, Imf::Rgba* pixels);
 void planesToRgba(const SinglePlaneImage& image, Imf::Rgba* pixels);
 
+// The same for the rows firstRow <= y < endRow only: row y lands in record
+// (y - firstRow) * width, so that an image can go out a strip at a time.
+void planesToRgbaRows(const PlaneImage& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels);
+void planesToRgbaRows(const SinglePlaneImage& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels);
+
 // Fills all height * width * 3 doubles of samples from the pixels' r, g, b;
 // alpha is not read.
 void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);

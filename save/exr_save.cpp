@@ -12,14 +12,31 @@
 
 namespace {
 
-void writePixels(Imf::OStream& stream, const Imf::Rgba* pixels, int32_t height, int32_t width)
+// Rows handed to the library at a time: a whole number of PIZ chunks (32
+// scan lines), small enough to stay in the processor's cache between our
+// copy and the library's read of it. A whole-image buffer would cost
+// 8 bytes a pixel and a trip through main memory both ways.
+constexpr int32_t stripRows = 32;
+
+template <typename Sample>
+void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, Imf::Rgba* strip)
 {
+    const int32_t height = image.height;
+    const int32_t width = image.width;
     const Imf::Header header(width, height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
                              Imf::PIZ_COMPRESSION);
     // No worker threads: a host may unload the plug-in at any time.
     Imf::RgbaOutputFile file(stream, header, Imf::WRITE_RGB, 0);
-    file.setFrameBuffer(pixels, 1, size_t(width));
-    file.writePixels(height);
+    for (int32_t y = 0; y < height; y += stripRows) {
+        const int32_t end = height - y < stripRows ? height : y + stripRows;
+        planesToRgbaRows(image, y, end, strip);
+        // The library addresses row y at base + y * width and copies the
+        // rows out during writePixels, so one strip serves every row.
+        // Done on integers: the shifted base lies outside the strip.
+        const intptr_t shift = intptr_t(y) * intptr_t(width) * intptr_t(sizeof(Imf::Rgba));
+        file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(reinterpret_cast<intptr_t>(strip) - shift), 1, size_t(width));
+        file.writePixels(end - y);
+    }
     // Closing writes the chunk table; failures there land in the stream.
 }
 
@@ -29,22 +46,21 @@ SaveOutcome save(const char* name, const PlaneImageOf<Sample>& image) noexcept
     SaveOutcome outcome;
     const int32_t height = image.height;
     const int32_t width = image.width;
-    const uint64_t count = uint64_t(height) * uint64_t(width);
+    const uint64_t count = uint64_t(stripRows) * uint64_t(width);
     if (height < 1 || width < 1 || count > SIZE_MAX / sizeof(Imf::Rgba)) {
         outcome.status = SaveStatus::tooLarge;
         outcome.reason.format("%d x %d pixels do not fit in memory", height, width);
         return outcome;
     }
     try {
-        std::unique_ptr<Imf::Rgba[]> pixels(new Imf::Rgba[size_t(count)]);
-        planesToRgba(image, pixels.get());
+        std::unique_ptr<Imf::Rgba[]> strip(new Imf::Rgba[size_t(count)]);
         ReplacingFile output;
         if (!output.open(name, outcome.reason)) {
             outcome.status = SaveStatus::writeFailed;
             return outcome;
         }
         DescriptorStream stream(output.fd(), name);
-        writePixels(stream, pixels.get(), height, width);
+        writePixels(stream, image, strip.get());
         if (!output.commit(stream.error(), outcome.reason)) outcome.status = SaveStatus::writeFailed;
     } catch (const std::bad_alloc&) {
         outcome.status = SaveStatus::outOfMemory;

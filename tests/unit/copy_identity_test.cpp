@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -23,13 +24,22 @@ using SaveCopy = std::function<void(const PlaneImageOf<Sample>&, Imf::Rgba*)>;
 template <typename Sample>
 std::vector<std::pair<std::string, SaveCopy<Sample>>> saveCopies()
 {
+    using Image = PlaneImageOf<Sample>;
     std::vector<std::pair<std::string, SaveCopy<Sample>>> copies = {
-        {"dispatched", [](const PlaneImageOf<Sample>& i, Imf::Rgba* p) { planesToRgba(i, p); }},
-        {"portable", [](const PlaneImageOf<Sample>& i, Imf::Rgba* p) { kernels::planesToRgbaPortable(i, p, 0, i.width); }},
+        {"dispatched", [](const Image& i, Imf::Rgba* p) { planesToRgba(i, p); }},
+        // strips of 5 rows, as halfsave hands the image to the library
+        {"dispatched in strips", [](const Image& i, Imf::Rgba* p) {
+             for (int32_t y = 0; y < i.height; y += 5)
+                 planesToRgbaRows(i, y, std::min(y + 5, i.height), p + int64_t(y) * i.width);
+         }},
+        {"portable", [](const Image& i, Imf::Rgba* p) {
+             kernels::planesToRgbaPortable(i, {0, i.height}, p, 0, i.width);
+         }},
     };
     if (kernels::haveF16C())
-        copies.push_back({"f16c", [](const PlaneImageOf<Sample>& i, Imf::Rgba* p) {
-                              kernels::planesToRgbaPortable(i, p, kernels::planesToRgbaF16C(i, p), i.width);
+        copies.push_back({"f16c", [](const Image& i, Imf::Rgba* p) {
+                              const kernels::RowRange all{0, i.height};
+                              kernels::planesToRgbaPortable(i, all, p, kernels::planesToRgbaF16C(i, all, p), i.width);
                           }});
     return copies;
 }
