@@ -26,6 +26,15 @@ function halfexr_demo(folder)
   if max(relative(:)) > 2^-11
     error('halfexr_demo:mismatch', 'the loaded image differs by more than half rounding');
   end
+  preview = fullfile(folder, 'halfexr_demo.png');
+  imwrite(tone_map(back(1:2:end, 1:2:end, :)), preview);
+  printf('  preview (tone-mapped, half size): %s\n', preview);
+end
+
+function rgb = tone_map(img)
+  % Reinhard's x / (1 + x) squeezes the sun and the floor into one picture;
+  % then the display's gamma.
+  rgb = uint8(255 * (img ./ (1 + img)) .^ (1 / 2.2));
 end
 
 function img = hdr_scene(height, width)

@@ -56,6 +56,32 @@ private:
     char* bytes_;
 };
 
+// MATLAB users often pass names as string scalars ("out.exr"), which are not
+// character arrays; the host's own char() turns one into one. Octave has no
+// string class, so there this passes every name through untouched.
+class CharName {
+public:
+    explicit CharName(const mxArray* name) : name_(name)
+    {
+        if (mxIsClass(name, "string")) {
+            mxArray* in = const_cast<mxArray*>(name);
+            if (mexCallMATLAB(1, &converted_, 1, &in, "char") == 0) name_ = converted_;
+        }
+    }
+    ~CharName()
+    {
+        if (converted_) mxDestroyArray(converted_);
+    }
+    CharName(const CharName&) = delete;
+    CharName& operator=(const CharName&) = delete;
+
+    const mxArray* get() const { return name_; }
+
+private:
+    const mxArray* name_;
+    mxArray* converted_ = nullptr;
+};
+
 // A file name must be a non-empty character row vector without NUL: a NUL
 // would silently cut the name and open another file than the one asked for.
 inline bool checkFileName(const mxArray* name, const char* function, HostError& error)

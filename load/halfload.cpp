@@ -38,6 +38,29 @@ void reportLoadFailure(const LoadOutcome& outcome, const char* name, HostError& 
     }
 }
 
+// An array the host made itself with its own zeros(): Octave returns such an
+// array to the caller as it stands, while an array made by
+// mxCreateNumericArray is copied once more on the way out (measured in
+// Octave 7: 0.40 s against 0.23 s for a 9.4-megapixel result). Anything but
+// a real, full double array of exactly the asked size, as a zeros() of the
+// user's own could give, is thrown away for mxCreateNumericArray's.
+mxArray* createResult(mwSize height, mwSize width)
+{
+    const mwSize dims[3] = {height, width, 3};
+    mxArray* args[3] = {mxCreateDoubleScalar(double(height)), mxCreateDoubleScalar(double(width)),
+                        mxCreateDoubleScalar(3)};
+    mxArray* made = nullptr;
+    mxArray* failure = mexCallMATLABWithTrap(1, &made, 3, args, "zeros");
+    for (mxArray* arg : args) mxDestroyArray(arg);
+    if (failure) mxDestroyArray(failure);
+    const bool fits = !failure && made && mxIsDouble(made) && !mxIsComplex(made) && !mxIsSparse(made) &&
+                      mxGetNumberOfDimensions(made) == 3 && mxGetDimensions(made)[0] == dims[0] &&
+                      mxGetDimensions(made)[1] == dims[1] && mxGetDimensions(made)[2] == 3 && mxGetData(made);
+    if (fits) return made;
+    if (made) mxDestroyArray(made);
+    return mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
+}
+
 // One call; every resource it takes is released when it returns.
 void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error)
 {
@@ -49,9 +72,10 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
         error.set("halfload:badArguments", "halfload returns one output, img = halfload(name); asked for %d", nlhs);
         return;
     }
-    if (!checkFileName(prhs[0], "halfload", error)) return;
+    const CharName nameArray(prhs[0]);
+    if (!checkFileName(nameArray.get(), "halfload", error)) return;
 
-    HostText name(prhs[0]);
+    HostText name(nameArray.get());
     if (!name.get()) {
         error.set("halfload:badName", "name cannot be converted to a file name");
         return;
@@ -63,8 +87,7 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
         return;
     }
     // Created only now, after every pixel was read: a failed read leaves no result.
-    const mwSize dims[3] = {mwSize(image.height), mwSize(image.width), 3};
-    mxArray* result = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
+    mxArray* result = createResult(mwSize(image.height), mwSize(image.width));
     rgbaToPlanes(image.pixels.get(), image.height, image.width, static_cast<double*>(mxGetData(result)));
     plhs[0] = result;
 }

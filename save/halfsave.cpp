@@ -90,9 +90,10 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error)
     const mxArray* img = prhs[0];
     int32_t height = 0, width = 0;
     if (!checkImageClass(img, error) || !checkImageShape(img, height, width, error)) return;
-    if (!checkFileName(prhs[1], "halfsave", error)) return;
+    const CharName nameArray(prhs[1]);
+    if (!checkFileName(nameArray.get(), "halfsave", error)) return;
 
-    HostText name(prhs[1]);
+    HostText name(nameArray.get());
     if (!name.get()) {
         error.set("halfsave:badName", "name cannot be converted to a file name");
         return;

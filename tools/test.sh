@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 . tools/deps.sh
 # shellcheck disable=SC2086
 ensure_packages $HALFEXR_TEST_PACKAGES
-build_halfexr build -DBUILD_TESTING=ON
+build_halfexr build -DBUILD_TESTING=ON -DHALFEXR_BENCH=ON
 (cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 CC=clang CXX=clang++ build_halfexr build-asan -DBUILD_TESTING=ON -DHALFEXR_SANITIZE=ON -DHALFEXR_FUZZ=ON
 (cd build-asan && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)

@@ -10,6 +10,7 @@ function cases = load_cases(datadir)
     'a call without output sets ans', @no_output
     'bad calls and unreadable files raise errors, session goes on', @bad_calls
     'empty, inverted and overflowing data windows are errors', @bad_windows
+    'a zeros() of the user''s own does not change the result', @shadowed_zeros
   };
 end
 
@@ -128,4 +129,21 @@ function write_bytes(name, bytes)
   f = fopen(name, 'w');
   fwrite(f, bytes, 'uint8');
   fclose(f);
+end
+
+function shadowed_zeros()
+  % The result array is made by the host's zeros(); one on the user's path
+  % that returns something else must not reach the result.
+  img = reshape(0:29, 2, 5, 3) / 8;
+  halfsave(img, 'z.exr');
+  mkdir('shadow');
+  f = fopen('shadow/zeros.m', 'w');
+  fprintf(f, 'function z = zeros(varargin)\n  z = single(7);\nend\n');
+  fclose(f);
+  addpath(fullfile(pwd(), 'shadow'));
+  restore = onCleanup(@() rmpath(fullfile(pwd(), 'shadow')));
+  back = halfload('z.exr');
+  if ! strcmp(class(back), 'double') || ! isequal(back, img)
+    error('the result changed with a zeros() of the user''s own: %s %s', class(back), mat2str(size(back)));
+  end
 end

@@ -1,0 +1,25 @@
+function peak_memory(what, mexdir, benchmexdir, folder, height, width)
+  % One call in a fresh session, for /usr/bin/time to read the peak:
+  % 'image' (the session holding the image), 'save' (the same and a save),
+  % 'load' (halfload of the image's file), 'create' (the minimal plug-in
+  % that creates and returns an array of the result's size).
+  addpath(mexdir, benchmexdir, fileparts(mfilename('fullpath')));
+  scene = fullfile(folder, 'scene.bin');
+  if ! exist(scene, 'file')
+    img = render_scene(height, width);
+    save('-binary', scene, 'img');
+    halfsave(img, fullfile(folder, 'ours.exr'));
+    return;
+  end
+  switch what
+    case 'image'
+      load(scene);
+    case 'save'
+      load(scene);
+      halfsave(img, fullfile(folder, 'peak.exr'));
+    case 'load'
+      img = halfload(fullfile(folder, 'ours.exr'));
+    case 'create'
+      img = create_only(height, width);
+  end
+end

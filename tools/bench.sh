@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds with the benchmarks and runs them: the copies against memcpy, the
+# whole calls in octave-cli against the library alone and the host's own
+# cost, OpenImageIO single-threaded on the same image, and peak memory.
+# Usage: tools/bench.sh [ROUNDS]   (default 7)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/deps.sh
+# shellcheck disable=SC2086
+ensure_packages $HALFEXR_TEST_PACKAGES
+build_halfexr build -DHALFEXR_BENCH=ON
+rounds=${1:-7}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+height=2538 width=3720
+mex=$PWD/build/mex benchmex=$PWD/build/bench/mex
+octave() { octave-cli --norc --quiet --no-window-system --eval "addpath('$PWD/bench'); $1"; }
+
+echo "== copies (Google Benchmark; bytes are the host samples plus the pixel records)"
+build/bench/copy_bench --benchmark_min_time=0.5
+echo "== whole calls"
+octave "whole_call('$mex', '$benchmex', '$work', $height, $width, $rounds)"
+echo "== the same image through OpenImageIO"
+/usr/bin/python3 bench/oiio_peer.py "$work/ours.exr" "$work" "$rounds"
+echo "== peak resident memory (kB), one call a session"
+octave "peak_memory('prepare', '$mex', '$benchmex', '$work', $height, $width)" >/dev/null
+for what in image save create load; do
+  /usr/bin/time -f "  $what %M" octave-cli --norc --quiet --no-window-system \
+    --eval "addpath('$PWD/bench'); peak_memory('$what', '$mex', '$benchmex', '$work', $height, $width)" 2>&1 |
+    grep "^  $what"
+done
+echo "  (a pixel buffer is $((height * width * 8 / 1024)) kB)"
