@@ -32,11 +32,20 @@ HALFEXR_F16C inline __m128 load4(const float* p) { return _mm_loadu_ps(p); }
 
 // One plane of a block: rows[r] gets the 8 halves of row y0 + r. Returns the
 // mask of lanes that held a NaN (always 0 for doubles, see above).
+constexpr int64_t prefetchColumns = 16;
+
 template <typename Sample>
-HALFEXR_F16C int planeBlockToHalf(const Sample* plane, int64_t height, int64_t x0, int64_t y0, __m128i rows[4])
+HALFEXR_F16C int planeBlockToHalf(const Sample* plane, int64_t height, int64_t width, int64_t x0, int64_t y0,
+                                  __m128i rows[4])
 {
     __m128 c[8];
     for (int j = 0; j < 8; ++j) c[j] = load4(plane + (x0 + j) * height + y0);
+    // Ask for the same rows of the block after next. Each column is a
+    // separate stream far from the others, too many for the hardware's
+    // prefetcher when a strip of rows is taken at a time.
+    if (x0 + prefetchColumns + 8 <= width)
+        for (int j = 0; j < 8; ++j)
+            _mm_prefetch(reinterpret_cast<const char*>(plane + (x0 + prefetchColumns + j) * height + y0), _MM_HINT_T0);
     _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
     _MM_TRANSPOSE4_PS(c[4], c[5], c[6], c[7]);
     int nan = 0;
@@ -91,10 +100,10 @@ HALFEXR_F16C int64_t planesToRgbaBlocks(const PlaneImageOf<Sample>& image, RowRa
     for (int64_t x0 = 0; x0 < blocksEnd; x0 += blockColumns) {
         for (int64_t y0 = rows.y0; y0 < rowsEnd; y0 += 4) {
             __m128i r[4], g[4], b[4];
-            int nan = planeBlockToHalf(red, height, x0, y0, r);
+            int nan = planeBlockToHalf(red, height, width, x0, y0, r);
             if (!gray) {
-                nan |= planeBlockToHalf(green, height, x0, y0, g);
-                nan |= planeBlockToHalf(blue, height, x0, y0, b);
+                nan |= planeBlockToHalf(green, height, width, x0, y0, g);
+                nan |= planeBlockToHalf(blue, height, width, x0, y0, b);
             }
             if (nan) {
                 scalarBlock(image, pixels, rows.y0, x0, y0, y0 + 4);

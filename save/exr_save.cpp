@@ -14,9 +14,12 @@ namespace {
 
 // Rows handed to the library at a time: a whole number of PIZ chunks (32
 // scan lines), small enough to stay in the processor's cache between our
-// copy and the library's read of it. A whole-image buffer would cost
-// 8 bytes a pixel and a trip through main memory both ways.
-constexpr int32_t stripRows = 32;
+// copy and the library's read of it, long enough that each column of the
+// host's planes is read in runs of 512 bytes. A whole-image buffer would
+// cost 8 bytes a pixel and a trip through main memory both ways. (Measured
+// on a 3720 x 2538 image: 32 rows 1.10, 64 rows 1.09, 128 rows 1.12 times
+// the library's own write from a ready buffer.)
+constexpr int32_t stripRows = 64;
 
 template <typename Sample>
 void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, Imf::Rgba* strip)
