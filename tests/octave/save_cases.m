@@ -17,6 +17,7 @@ function cases = save_cases(~)
     'a replaced file keeps its permission bits and leaves no temporary file', @keeps_mode
     'a symbolic link keeps pointing at the replaced file', @through_link
     'a folder as name is an error and stays a folder', @folder_name
+    'lasterror sees the identifier and the message', @last_error
   };
 end
 
@@ -200,5 +201,16 @@ end
 function chmod_or_fail(mode, name)
   if system(['chmod ' mode ' ' name]) != 0
     error('chmod failed');
+  end
+end
+
+function last_error()
+  try
+    halfsave(uint8(1), 'x.exr');
+  catch
+  end
+  le = lasterror();
+  if ! strcmp(le.identifier, 'halfsave:badClass') || isempty(strfind(le.message, 'convert with double(img)'))
+    error('lasterror holds %s: %s', le.identifier, le.message);
   end
 end
