@@ -30,10 +30,11 @@ constexpr int rounding = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
 HALFEXR_F16C inline __m128 load4(const double* p) { return _mm256_cvtpd_ps(_mm256_loadu_pd(p)); }
 HALFEXR_F16C inline __m128 load4(const float* p) { return _mm_loadu_ps(p); }
 
-// One plane of a block: rows[r] gets the 8 halves of row y0 + r. Returns the
-// mask of lanes that held a NaN (always 0 for doubles, see above).
+// How far ahead the columns of the host's planes are asked for.
 constexpr int64_t prefetchColumns = 16;
 
+// One plane of a block: rows[r] gets the 8 halves of row y0 + r. Returns the
+// mask of lanes that held a NaN (always 0 for doubles, see above).
 template <typename Sample>
 HALFEXR_F16C int planeBlockToHalf(const Sample* plane, int64_t height, int64_t width, int64_t x0, int64_t y0,
                                   __m128i rows[4])
