@@ -71,8 +71,7 @@ void save(benchmark::State& state)
 template <int kind>  // 0 reference, 1 dispatched, 2 portable only
 void load(benchmark::State& state)
 {
-    Shape s = shapes[state.range(0)];
-    s.colour = true;  // a loaded image is always colour
+    const Shape& s = shapes[state.range(0)];
     std::vector<Imf::Rgba> pixels(size_t(s.height) * s.width);
     planesToRgba(PlaneImage{someImage(s).data(), s.height, s.width, int64_t(s.height) * s.width}, pixels.data());
     std::vector<double> samples(size_t(samplesOf(s)));
@@ -104,9 +103,17 @@ BENCHMARK(memcpySameBytes)->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMill
 BENCHMARK(save<true>)->Name("planesToRgba")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(savePortable)->Name("planesToRgba_portable")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(save<false>)->Name("planesToRgba_straight")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(load<1>)->Name("rgbaToPlanes")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(load<2>)->Name("rgbaToPlanes_portable")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(load<0>)->Name("rgbaToPlanes_straight")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+// A loaded image is always colour: the gray shapes would repeat the colour ones.
+void colourShapes(benchmark::internal::Benchmark* b)
+{
+    for (int i = 0; i < shapeCount; ++i)
+        if (shapes[i].colour) b->Arg(i);
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(load<1>)->Name("rgbaToPlanes")->Apply(colourShapes);
+BENCHMARK(load<2>)->Name("rgbaToPlanes_portable")->Apply(colourShapes);
+BENCHMARK(load<0>)->Name("rgbaToPlanes_straight")->Apply(colourShapes);
 
 }  // namespace
 
