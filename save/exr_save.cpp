@@ -49,7 +49,9 @@ SaveOutcome save(const char* name, const PlaneImageOf<Sample>& image) noexcept
     SaveOutcome outcome;
     const int32_t height = image.height;
     const int32_t width = image.width;
-    const uint64_t count = uint64_t(stripRows) * uint64_t(width);
+    // A short image needs no more than its own rows: never more than a
+    // whole-image buffer.
+    const uint64_t count = uint64_t(height < stripRows ? height : stripRows) * uint64_t(width);
     if (height < 1 || width < 1 || count > SIZE_MAX / sizeof(Imf::Rgba)) {
         outcome.status = SaveStatus::tooLarge;
         outcome.reason.format("%d x %d pixels do not fit in memory", height, width);

@@ -1,12 +1,24 @@
 function cases = hostile_cases(fuzzdir)
   % halfload over damaged and hostile files, in one session with little
   % address space (the test sets it): each must end in a clean error or an
-  % image, quickly. FUZZDIR holds the fuzz seeds and past crashers.
+  % image, quickly. FUZZDIR holds the fuzz seeds and past crashers. And a
+  % save whose buffers must stay within the image's own size.
   cases = {
+    'a short, wide image saves without buffers beyond its size', @short_wide
     'damaged headers and chunk tables are refused as damaged', @crafted
     'deep data is refused as unsupported', @() deep(fuzzdir)
     'every seed and past crasher ends in an error or an image', @() replay(fuzzdir)
   };
+end
+
+function short_wide()
+  % 2 x 3e6: a buffer of a fixed number of rows would take 1.5 GB.
+  img = rand(2, 3e6);
+  halfsave(img, 'wide.exr');
+  back = halfload('wide.exr');
+  if ! isequal(size(back), [2 3e6 3]) || any(abs(back(:, :, 2)(:) - img(:)) > max(img(:) * 2^-10, 2^-24))
+    error('the wide image came back changed');
+  end
 end
 
 function crafted()
