@@ -103,6 +103,25 @@ bool scanlineChunksFit(exr_const_context_t context, uint64_t fileSize, Reason& r
     return true;
 }
 
+// The library sizes its tile buffers by the declared tile, however little of
+// it the image covers (measured: a 1.5 kB file of 9 x 6 pixels with tiles
+// of 4 x 12255236 made it reserve more than 1.2 GB). A tile larger than the
+// image itself and larger than 4096 x 4096 pixels is never needed.
+bool tilesFitTheImage(exr_const_context_t context, int32_t levelWidth, int32_t levelHeight, Reason& reason)
+{
+    uint32_t declaredWidth = 0, declaredHeight = 0;
+    exr_tile_level_mode_t levels;
+    exr_tile_round_mode_t rounding;
+    if (exr_get_tile_descriptor(context, 0, &declaredWidth, &declaredHeight, &levels, &rounding) != EXR_ERR_SUCCESS)
+        return false;
+    const uint64_t tile = uint64_t(declaredWidth) * declaredHeight;
+    const uint64_t image = uint64_t(levelWidth) * uint64_t(levelHeight);
+    if (tile <= image || tile <= (uint64_t(1) << 24)) return true;
+    reason.format("its tiles of %u x %u pixels are far larger than its %d x %d image", declaredWidth,
+                  declaredHeight, levelWidth, levelHeight);
+    return false;
+}
+
 // Only the full-resolution level: it is the one the RGBA interface reads.
 bool tileChunksFit(exr_const_context_t context, uint64_t fileSize, Reason& reason)
 {
@@ -111,6 +130,7 @@ bool tileChunksFit(exr_const_context_t context, uint64_t fileSize, Reason& reaso
         exr_get_tile_sizes(context, 0, 0, 0, &tileWidth, &tileHeight) != EXR_ERR_SUCCESS || tileWidth < 1 ||
         tileHeight < 1)
         return false;
+    if (!tilesFitTheImage(context, levelWidth, levelHeight, reason)) return false;
     const int64_t across = (int64_t(levelWidth) + tileWidth - 1) / tileWidth;
     const int64_t down = (int64_t(levelHeight) + tileHeight - 1) / tileHeight;
     for (int64_t ty = 0; ty < down; ++ty) {
