@@ -52,9 +52,9 @@ private:
     exr_context_t context_ = nullptr;
 };
 
-// The most that a chunk of packed bytes can decode to, where the codec
-// bounds it; 0 where it does not (DWAA, DWAB). Each bound is well above what
-// the codec can reach, so that no valid file fails it.
+// The most that a chunk of packed bytes can decode to; 0 for none. Each
+// bound is well above what the codec can reach, so that no valid file
+// fails it.
 uint64_t decodeLimit(uint8_t compression, uint64_t packed)
 {
     const uint64_t slack = 4096;  // headers and partial blocks of small chunks
@@ -68,6 +68,11 @@ uint64_t decodeLimit(uint8_t compression, uint64_t packed)
     case EXR_COMPRESSION_PIZ: return packed * 1024 + slack;
     case EXR_COMPRESSION_B44:
     case EXR_COMPRESSION_B44A: return packed * 11 + slack;  // 32 bytes a block from 3 or 14
+    // At best one deflated 2-byte DC value for an 8 x 8 block (64 x 1032);
+    // lossless channels go through RLE and deflate (also 64 x 1032). Four
+    // times that, where an all-zero image measured 12600:1 in DWAB.
+    case EXR_COMPRESSION_DWAA:
+    case EXR_COMPRESSION_DWAB: return packed * 262144 + slack;
     default: return 0;
     }
 }
