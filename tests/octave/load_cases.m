@@ -11,6 +11,7 @@ function cases = load_cases(datadir)
     'bad calls and unreadable files raise errors, session goes on', @bad_calls
     'empty, inverted and overflowing data windows are errors', @bad_windows
     'a zeros() of the user''s own does not change the result', @shadowed_zeros
+    'flat images, the most compressible, load under every compression', @() flat_images(datadir)
   };
 end
 
@@ -145,5 +146,15 @@ function shadowed_zeros()
   back = halfload('z.exr');
   if ! strcmp(class(back), 'double') || ! isequal(back, img)
     error('the result changed with a zeros() of the user''s own: %s %s', class(back), mat2str(size(back)));
+  end
+end
+
+function flat_images(datadir)
+  for c = {'zip', 'piz', 'rle', 'dwaa', 'dwab', 'b44'}
+    img = halfload(fullfile(datadir, ['flat_' c{1} '.exr']));
+    % DWAA, DWAB and B44 are lossy: close is enough
+    if ! isequal(size(img), [512 8192 3]) || any(abs(img(:) - 0.25) > 0.01)
+      error('flat %s image came back changed', c{1});
+    end
   end
 end

@@ -105,6 +105,10 @@ def main(outdir):
     write(os.path.join(outdir, "green_only.exr"), scene(4, 4, 1, 7), oiio.HALF, "zip", names=["G"])
     # Same R, G, B as alpha.exr but no A.
     write(os.path.join(outdir, "no_alpha.exr"), rgb, oiio.HALF, "zip")
+    # Flat images compress best of all: the decode bounds must let them in.
+    for compression in ("zip", "piz", "rle", "dwaa", "dwab", "b44"):
+        write(os.path.join(outdir, f"flat_{compression}.exr"), np.full((512, 8192, 3), 0.25, np.float32),
+              oiio.HALF, compression)
 
 
 if __name__ == "__main__":
