@@ -85,3 +85,25 @@ TEST_F(Core, FileWithoutColourChannelsListsWhatItHas)
 }
 
 }  // namespace
+
+// Past fuzz findings whose refusal is the whole point: without the checks
+// the library reads them, or sizes buffers by them, without complaint.
+TEST(HostileFiles, PastFindingsAreRefused)
+{
+    const struct {
+        const char* file;
+        LoadStatus status;
+    } cases[] = {
+        {"dwab-12-megapixels-from-210-bytes", LoadStatus::damaged},  // decoded 98 MB from 210 bytes
+        {"channel-list-without-terminator", LoadStatus::damaged},
+        {"attribute-desync-1.6gb-opaque", LoadStatus::damaged},
+        {"tiles-far-larger-than-image", LoadStatus::damaged},
+    };
+    for (const auto& c : cases) {
+        LoadedImage image;
+        const std::string path = std::string(HALFEXR_CRASHERS) + "/" + c.file;
+        const LoadOutcome outcome = loadRgbaExr(path.c_str(), image);
+        EXPECT_EQ(outcome.status, c.status) << c.file << ": " << outcome.reason.text;
+        EXPECT_EQ(image.pixels, nullptr) << c.file;
+    }
+}
