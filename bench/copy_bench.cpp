@@ -51,7 +51,7 @@ void memcpySameBytes(benchmark::State& state)
     label(state, s);
 }
 
-template <bool fast>
+template <int kind>  // 0 reference, 1 dispatched, 2 portable only
 void save(benchmark::State& state)
 {
     const Shape& s = shapes[state.range(0)];
@@ -59,10 +59,9 @@ void save(benchmark::State& state)
     const PlaneImage image{samples.data(), s.height, s.width, s.colour ? int64_t(s.height) * s.width : 0};
     std::vector<Imf::Rgba> pixels(size_t(s.height) * s.width);
     for (auto _ : state) {
-        if (fast)
-            planesToRgba(image, pixels.data());
-        else
-            referencePlanesToRgba(image, pixels.data());
+        if (kind == 0) referencePlanesToRgba(image, pixels.data());
+        if (kind == 1) planesToRgba(image, pixels.data());
+        if (kind == 2) kernels::planesToRgbaPortable(image, {0, s.height}, pixels.data(), 0, s.width);
         benchmark::ClobberMemory();
     }
     label(state, s);
@@ -84,25 +83,12 @@ void load(benchmark::State& state)
     label(state, s);
 }
 
-void savePortable(benchmark::State& state)
-{
-    const Shape& s = shapes[state.range(0)];
-    const std::vector<double> samples = someImage(s);
-    const PlaneImage image{samples.data(), s.height, s.width, s.colour ? int64_t(s.height) * s.width : 0};
-    std::vector<Imf::Rgba> pixels(size_t(s.height) * s.width);
-    for (auto _ : state) {
-        kernels::planesToRgbaPortable(image, {0, s.height}, pixels.data(), 0, s.width);
-        benchmark::ClobberMemory();
-    }
-    label(state, s);
-}
-
 constexpr int shapeCount = sizeof shapes / sizeof shapes[0];
 
 BENCHMARK(memcpySameBytes)->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(save<true>)->Name("planesToRgba")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(savePortable)->Name("planesToRgba_portable")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(save<false>)->Name("planesToRgba_straight")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(save<1>)->Name("planesToRgba")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(save<2>)->Name("planesToRgba_portable")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(save<0>)->Name("planesToRgba_straight")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
 // A loaded image is always colour: the gray shapes would repeat the colour ones.
 void colourShapes(benchmark::internal::Benchmark* b)
 {

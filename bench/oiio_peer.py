@@ -21,9 +21,9 @@ def main():
     for _ in range(rounds):
         start = time.perf_counter()
         out = oiio.ImageOutput.create(target)
-        spec = oiio.ImageSpec(width, height, 3, "half")
-        spec.attribute("compression", "piz")
-        out.open(target, spec)
+        layout = oiio.ImageSpec(width, height, 3, "half")
+        layout.attribute("compression", "piz")
+        out.open(target, layout)
         out.write_image(pixels)
         out.close()
         writes.append(time.perf_counter() - start)

@@ -52,14 +52,14 @@ private:
     exr_context_t context_ = nullptr;
 };
 
-// The most that a chunk of packed bytes can decode to; 0 for none. Each
+// The most that a compressed chunk of packed bytes can decode to; 0 for
+// none (uncompressed chunks are checked to be whole instead). Each
 // bound is well above what the codec can reach, so that no valid file
 // fails it.
 uint64_t decodeLimit(uint8_t compression, uint64_t packed)
 {
     const uint64_t slack = 4096;  // headers and partial blocks of small chunks
     switch (compression) {
-    case EXR_COMPRESSION_NONE: return packed;
     case EXR_COMPRESSION_RLE: return packed * 64 + slack;    // 2 bytes give at most 128
     case EXR_COMPRESSION_ZIPS:
     case EXR_COMPRESSION_ZIP: return packed * 1032 + slack;  // deflate's largest ratio

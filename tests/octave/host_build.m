@@ -21,10 +21,3 @@ function host_build(root)
   end
   printf('build_halfexr built working plug-ins in %s\n', out);
 end
-
-function remove_tree(folder)
-  confirm_recursive_rmdir(false, 'local');
-  if isfolder(folder)
-    rmdir(folder, 's');
-  end
-end

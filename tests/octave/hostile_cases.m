@@ -119,9 +119,3 @@ end
 function bytes = with_byte(bytes, at, value)
   bytes(at) = value;
 end
-
-function write_bytes(name, bytes)
-  f = fopen(name, 'w');
-  fwrite(f, bytes, 'uint8');
-  fclose(f);
-end

@@ -6,14 +6,10 @@ function leak_loop(mexdir, fuzzdir, rounds)
   mkdir(work);
   home = cd(work);
   halfsave(rand(16, 16, 3), 'in.exr');
-  f = fopen('bad.exr', 'w');
-  fwrite(f, 'not an image');
-  fclose(f);
+  write_bytes('bad.exr', 'not an image');
   halfsave(ones(2), 'cut.exr');
-  bytes = fileread('cut.exr');
-  f = fopen('cut.exr', 'w');
-  fwrite(f, bytes(1:end - 10));
-  fclose(f);
+  bytes = file_bytes('cut.exr');
+  write_bytes('cut.exr', bytes(1:end - 10));
   calls = {@() halfload('bad.exr'), @() halfload('cut.exr'), @() halfload('missing.exr'), @() halfload('.'), ...
            @() halfload(fullfile(fuzzdir, 'seeds', 'deep.exr')), ...
            @() halfload(fullfile(fuzzdir, 'crashers', 'piz-chroma-wide-window')), ...
@@ -32,6 +28,5 @@ function leak_loop(mexdir, fuzzdir, rounds)
     halfsave(img, 'out.exr');
   end
   cd(home);
-  confirm_recursive_rmdir(false, 'local');
-  rmdir(work, 's');
+  remove_tree(work);
 end

@@ -85,6 +85,7 @@ function bad_calls()
     @() halfload('empty.exr'), 'halfload:damaged', '"empty.exr"'
     @() halfload('cut.exr'), 'halfload:damaged', '"cut.exr"'
     @() halfload('.'), 'halfload:readFailed', 'folder'
+    @() halfload('/dev/null'), 'halfload:readFailed', 'not a regular file'
   };
   for k = 1:rows(calls)
     clear result;
@@ -124,12 +125,6 @@ function bytes = with_data_window(bytes, box)
   at = strfind(char(bytes(:)'), ["dataWindow" char(0) "box2i" char(0)]);
   start = at + numel("dataWindow") + numel("box2i") + 2 + 4;
   bytes(start:start + 15) = typecast(box, 'uint8');
-end
-
-function write_bytes(name, bytes)
-  f = fopen(name, 'w');
-  fwrite(f, bytes, 'uint8');
-  fclose(f);
 end
 
 function shadowed_zeros()

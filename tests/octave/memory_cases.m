@@ -10,7 +10,7 @@ end
 
 function flat(call)
   halfsave(rand(64, 48, 3), 'in.exr');
-  write_text('bad.exr', 'not an image');
+  write_bytes('bad.exr', 'not an image');
   for k = 1:100
     call(k);
   end
@@ -45,10 +45,4 @@ end
 function kb = resident_kb()
   text = fileread('/proc/self/status');
   kb = str2double(regexp(text, 'VmRSS:\s*(\d+)', 'tokens', 'once'){1});
-end
-
-function write_text(name, text)
-  f = fopen(name, 'w');
-  fwrite(f, text);
-  fclose(f);
 end

@@ -46,10 +46,3 @@ function names = entries(folder)
     names = setdiff({listed.name}, {'.', '..'});
   end
 end
-
-function remove_tree(folder)
-  confirm_recursive_rmdir(false, 'local');
-  if isfolder(folder)
-    rmdir(folder, 's');
-  end
-end

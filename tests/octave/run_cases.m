@@ -19,8 +19,7 @@ function failed = run_cases(suite, mexdir, datadir)
       printf('FAIL  %s: %s\n', cases{k, 1}, err.message);
     end
     cd(home);
-    confirm_recursive_rmdir(false, 'local');
-    rmdir(work, 's');
+    remove_tree(work);
   end
   printf('%d passed, %d failed\n', passed, failed);
 end

@@ -27,17 +27,17 @@ def scene(height, width, channels, seed):
 
 def write(path, pixels, fmt, compression, origin=(0, 0), tile=None, names=None, full=None):
     height, width, channels = pixels.shape
-    spec = oiio.ImageSpec(width, height, channels, fmt)
-    spec.x, spec.y = origin
+    layout = oiio.ImageSpec(width, height, channels, fmt)
+    layout.x, layout.y = origin
     if full:
-        spec.full_x, spec.full_y, spec.full_width, spec.full_height = full
+        layout.full_x, layout.full_y, layout.full_width, layout.full_height = full
     if names:
-        spec.channelnames = names
+        layout.channelnames = names
     if tile:
-        spec.tile_width, spec.tile_height = tile, tile
-    spec.attribute("compression", compression)
+        layout.tile_width, layout.tile_height = tile, tile
+    layout.attribute("compression", compression)
     out = oiio.ImageOutput.create(path)
-    if not out.open(path, spec):
+    if not out.open(path, layout):
         raise RuntimeError(oiio.geterror())
     if not out.write_image(pixels):
         raise RuntimeError(out.geterror())
@@ -47,15 +47,15 @@ def write(path, pixels, fmt, compression, origin=(0, 0), tile=None, names=None, 
 def expected_rgb(path):
     """The file's colour as a reader other than ours sees it, rounded to half."""
     inp = oiio.ImageInput.open(path)
-    spec = inp.spec()
+    layout = inp.spec()
     data = inp.read_image(format=oiio.FLOAT)
     inp.close()
-    names = list(spec.channelnames)
+    names = list(layout.channelnames)
     if "R" in names:
         rgb = np.stack([data[:, :, names.index(c)] for c in "RGB"], axis=-1)
     else:
         rgb = np.repeat(data[:, :, names.index("Y"):names.index("Y") + 1], 3, axis=-1)
-    if spec.format == oiio.FLOAT:
+    if layout.format == oiio.FLOAT:
         # The library turns float samples beyond the largest half into
         # infinities outright, not by rounding (65519 becomes +Inf).
         big = np.isfinite(rgb) & (np.abs(rgb) > 65504.0)
