@@ -4,7 +4,8 @@
 // round to nearest even, keep subnormals and overflow to infinity. They
 // differ only on signaling NaNs, which the hardware quiets: a double turned
 // into a float is already quiet, but a single-precision sample is not, so a
-// block of singles holding a NaN is done by the portable conversion instead.
+// column of four singles holding a NaN is done by the portable conversion
+// instead.
 #include "copy_kernels.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -33,58 +34,53 @@ HALFEXR_F16C inline __m128 load4(const float* p) { return _mm_loadu_ps(p); }
 // How far ahead the columns of the host's planes are asked for.
 constexpr int64_t prefetchColumns = 16;
 
-// One plane of a block: rows[r] gets the 8 halves of row y0 + r. Returns the
-// mask of lanes that held a NaN (always 0 for doubles, see above).
 template <typename Sample>
-HALFEXR_F16C int planeBlockToHalf(const Sample* plane, int64_t height, int64_t width, int64_t x0, int64_t y0,
-                                  __m128i rows[4])
+inline void prefetch(const Sample* p)
 {
-    __m128 c[8];
-    for (int j = 0; j < 8; ++j) c[j] = load4(plane + (x0 + j) * height + y0);
-    // Ask for the same rows of the block after next. Each column is a
-    // separate stream far from the others, too many for the hardware's
-    // prefetcher when a strip of rows is taken at a time.
-    if (x0 + prefetchColumns + 8 <= width)
-        for (int j = 0; j < 8; ++j)
-            _mm_prefetch(reinterpret_cast<const char*>(plane + (x0 + prefetchColumns + j) * height + y0), _MM_HINT_T0);
-    _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
-    _MM_TRANSPOSE4_PS(c[4], c[5], c[6], c[7]);
-    int nan = 0;
-    for (int r = 0; r < 4; ++r) {
-        const __m256 row = _mm256_set_m128(c[4 + r], c[r]);
-        if (sizeof(Sample) == sizeof(float)) nan |= _mm256_movemask_ps(_mm256_cmp_ps(row, row, _CMP_UNORD_Q));
-        rows[r] = _mm256_cvtps_ph(row, rounding);
-    }
-    return nan;
+    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
 }
 
-// Eight records r, g, b, 1.0 from three vectors of 8 halves.
-HALFEXR_F16C inline void storeRecords(Imf::Rgba* out, __m128i r, __m128i g, __m128i b)
+// Rows y..y+3 of one column as four records r, g, b, 1.0, each stored a row
+// (width records) below the last. Converting a column at a time needs no
+// transposes of samples: the records of a column are its samples side by
+// side. Returns false, storing nothing, when a single-precision sample is
+// a NaN (see above).
+template <typename Sample>
+HALFEXR_F16C inline bool columnToRecords(const Sample* red, int64_t planeOffset, Imf::Rgba* out, int64_t width)
 {
-    const __m128i a = _mm_set1_epi16(0x3c00);  // 1.0
-    const __m128i rg0 = _mm_unpacklo_epi16(r, g), rg1 = _mm_unpackhi_epi16(r, g);
-    const __m128i ba0 = _mm_unpacklo_epi16(b, a), ba1 = _mm_unpackhi_epi16(b, a);
-    auto* dst = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(dst + 0, _mm_unpacklo_epi32(rg0, ba0));
-    _mm_storeu_si128(dst + 1, _mm_unpackhi_epi32(rg0, ba0));
-    _mm_storeu_si128(dst + 2, _mm_unpacklo_epi32(rg1, ba1));
-    _mm_storeu_si128(dst + 3, _mm_unpackhi_epi32(rg1, ba1));
+    // A gray image (planeOffset 0) reads its one plane three times, from
+    // the first level of cache: cheaper than a branch in every column.
+    const __m128 r = load4(red), g = load4(red + planeOffset), b = load4(red + 2 * planeOffset);
+    if (sizeof(Sample) == sizeof(float) &&
+        _mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(r, g), _mm_cmpunord_ps(b, b))))
+        return false;
+    const __m128i ones = _mm_set_epi16(0x3c00, 0x3c00, 0x3c00, 0x3c00, 0, 0, 0, 0);  // 1.0 in the high half
+    const __m128i rg = _mm256_cvtps_ph(_mm256_set_m128(g, r), rounding);            // r0..r3 g0..g3
+    const __m128i ba = _mm_or_si128(_mm_cvtps_ph(b, rounding), ones);               // b0..b3 1 1 1 1
+    const __m128i rb = _mm_unpacklo_epi16(rg, ba);                                  // r0 b0 r1 b1 ...
+    const __m128i ga = _mm_unpackhi_epi16(rg, ba);                                  // g0 1 g1 1 ...
+    const __m128d first = _mm_castsi128_pd(_mm_unpacklo_epi16(rb, ga));             // records 0, 1
+    const __m128d second = _mm_castsi128_pd(_mm_unpackhi_epi16(rb, ga));            // records 2, 3
+    const auto at = [out, width](int64_t k) { return reinterpret_cast<double*>(out + k * width); };
+    _mm_storel_pd(at(0), first);
+    _mm_storeh_pd(at(1), first);
+    _mm_storel_pd(at(2), second);
+    _mm_storeh_pd(at(3), second);
+    return true;
 }
 
-// Rows y0 <= y < y1 of a block, one sample at a time; pixels holds row
+// Rows y0 <= y < y1 of column x, one sample at a time; pixels holds row
 // `first` at record 0.
 template <typename Sample>
-void scalarBlock(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, int64_t first, int64_t x0, int64_t y0,
-                 int64_t y1)
+void scalarColumn(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, int64_t first, int64_t x, int64_t y0,
+                  int64_t y1)
 {
-    const int64_t height = image.height;
     const half one(1.0f);
-    for (int64_t y = y0; y < y1; ++y)
-        for (int64_t x = x0; x < x0 + blockColumns; ++x) {
-            const Sample* red = image.samples + x * height + y;
-            pixels[(y - first) * image.width + x] =
-                Imf::Rgba(toHalf(red[0]), toHalf(red[image.planeOffset]), toHalf(red[2 * image.planeOffset]), one);
-        }
+    for (int64_t y = y0; y < y1; ++y) {
+        const Sample* red = image.samples + x * int64_t(image.height) + y;
+        pixels[(y - first) * image.width + x] =
+            Imf::Rgba(toHalf(red[0]), toHalf(red[image.planeOffset]), toHalf(red[2 * image.planeOffset]), one);
+    }
 }
 
 template <typename Sample>
@@ -92,28 +88,27 @@ HALFEXR_F16C int64_t planesToRgbaBlocks(const PlaneImageOf<Sample>& image, RowRa
 {
     const int64_t height = image.height;
     const int64_t width = image.width;
+    const int64_t offset = image.planeOffset;
     const int64_t blocksEnd = width - width % blockColumns;
     const int64_t rowsEnd = rows.y1 - (rows.y1 - rows.y0) % 4;
-    const Sample* red = image.samples;
-    const Sample* green = red + image.planeOffset;
-    const Sample* blue = green + image.planeOffset;
-    const bool gray = image.planeOffset == 0;
     for (int64_t x0 = 0; x0 < blocksEnd; x0 += blockColumns) {
         for (int64_t y0 = rows.y0; y0 < rowsEnd; y0 += 4) {
-            __m128i r[4], g[4], b[4];
-            int nan = planeBlockToHalf(red, height, width, x0, y0, r);
-            if (!gray) {
-                nan |= planeBlockToHalf(green, height, width, x0, y0, g);
-                nan |= planeBlockToHalf(blue, height, width, x0, y0, b);
-            }
-            if (nan) {
-                scalarBlock(image, pixels, rows.y0, x0, y0, y0 + 4);
-                continue;
-            }
-            for (int k = 0; k < 4; ++k)
-                storeRecords(pixels + (y0 - rows.y0 + k) * width + x0, r[k], gray ? r[k] : g[k], gray ? r[k] : b[k]);
+            // Ask for the same rows of the block after next. Each column is
+            // a separate stream far from the others, too many for the
+            // hardware's prefetcher when a strip of rows is taken at a time.
+            if (x0 + prefetchColumns + blockColumns <= width)
+                for (int64_t j = 0; j < blockColumns; ++j) {
+                    const Sample* ahead = image.samples + (x0 + prefetchColumns + j) * height + y0;
+                    prefetch(ahead);
+                    prefetch(ahead + offset);
+                    prefetch(ahead + 2 * offset);
+                }
+            Imf::Rgba* out = pixels + (y0 - rows.y0) * width;
+            for (int64_t x = x0; x < x0 + blockColumns; ++x)
+                if (!columnToRecords(image.samples + x * height + y0, offset, out + x, width))
+                    scalarColumn(image, pixels, rows.y0, x, y0, y0 + 4);
         }
-        scalarBlock(image, pixels, rows.y0, x0, rowsEnd, rows.y1);
+        for (int64_t x = x0; x < x0 + blockColumns; ++x) scalarColumn(image, pixels, rows.y0, x, rowsEnd, rows.y1);
     }
     return blocksEnd;
 }
