@@ -16,9 +16,10 @@ namespace {
 // scan lines), small enough to stay in the processor's cache between our
 // copy and the library's read of it, long enough that each column of the
 // host's planes is read in runs of 512 bytes. A whole-image buffer would
-// cost 8 bytes a pixel and a trip through main memory both ways. (Measured
-// on a 3720 x 2538 image: 32 rows 1.10, 64 rows 1.09, 128 rows 1.12 times
-// the library's own write from a ready buffer.)
+// cost 8 bytes a pixel and a trip through main memory both ways. (On a
+// 3720 x 2538 image, strips of 32, 64 and 128 rows all came out at 1.09 to
+// 1.13 times the library's own write from a ready buffer, within the
+// spread of the runs.)
 constexpr int32_t stripRows = 64;
 
 template <typename Sample>
