@@ -106,9 +106,7 @@ function bad_calls()
   };
   for k = 1:rows(calls)
     expect_error(calls{k, 1}, calls{k, 2}, calls{k, 3});
-    if ! isempty(files_here())
-      error('call %d left a file', k);
-    end
+    expect_files_here({}, sprintf('bad call %d', k));
   end
   halfsave(img, 'x.exr');   % the session still works
   expect_same(halfload('x.exr'), cat(3, img, img, img), 'after bad calls');
@@ -142,9 +140,7 @@ end
 function long_component()
   name = [repmat('n', 1, 296) '.exr'];   % longer than a file system allows
   expect_error(@() halfsave(ones(2), name), 'halfsave:writeFailed', name(1:100));
-  if ! isempty(files_here())
-    error('a file was written under another name');
-  end
+  expect_files_here({}, 'name too long');
 end
 
 function utf8_name()
@@ -169,9 +165,7 @@ function keeps_mode()
   if ! strcmp(strtrim(mode), '640')
     error('mode is %s, want 640', strtrim(mode));
   end
-  if ! isequal(files_here(), {'m.exr'})
-    error('folder holds %s', strjoin(files_here(), ', '));
-  end
+  expect_files_here({'m.exr'}, 'mode kept');
   expect_same(halfload('m.exr'), 2 * ones(3, 3, 3), 'replaced');
 end
 
@@ -185,17 +179,16 @@ function through_link()
     error('link.exr became a %s', strtrim(kind));
   end
   expect_same(halfload('real/target.exr'), 3 * ones(2, 2, 3), 'target');
-  if ! isequal(files_here(), {'link.exr', 'real'})
-    error('folder holds %s', strjoin(files_here(), ', '));
-  end
+  expect_files_here({'link.exr', 'real'}, 'through a link');
 end
 
 function folder_name()
   mkdir('out.exr');
   expect_error(@() halfsave(ones(2), 'out.exr'), 'halfsave:writeFailed', 'folder');
-  if ! isfolder('out.exr') || ! isequal(files_here(), {'out.exr'})
+  if ! isfolder('out.exr')
     error('the folder was changed');
   end
+  expect_files_here({'out.exr'}, 'folder as name');
 end
 
 function chmod_or_fail(mode, name)
