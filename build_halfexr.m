@@ -31,7 +31,8 @@ function outdir = build_halfexr(outdir, varargin)
   end
 
   flags = openexr_flags(options);
-  image = {'image/pixel_copy.cpp', 'image/copy_f16c.cpp'};
+  image = {'image/pixel_copy.cpp', 'image/copy_f16c.cpp', 'host/safe_text.cpp', 'host/file_name.cpp', ...
+           'host/file_descriptor.cpp'};
   plugins = {
     'halfsave', [{'save/halfsave.cpp', 'save/exr_save.cpp', 'save/replacing_file.cpp'}, image]
     'halfload', [{'load/halfload.cpp', 'load/exr_load.cpp', 'load/exr_check.cpp', 'load/header_walk.cpp', ...

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mex.h"
+#include "safe_text.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,7 +12,9 @@
 // caller's stack. The plug-in fills it inside a function that owns every
 // buffer and file object, and raises it after that function has returned:
 // in Octave the host's error unwinds as a C++ exception, which must neither
-// pass through a catch-all nor leave a resource of ours behind.
+// pass through a catch-all nor leave a resource of ours behind; in MATLAB it
+// jumps over every destructor. The text is made safe for a terminal: it
+// quotes names and the library's words.
 struct HostError {
     char id[64] = "";
     char text[2048] = "";
@@ -24,6 +27,7 @@ struct HostError {
         va_start(args, pattern);
         std::vsnprintf(text, sizeof text, pattern, args);
         va_end(args);
+        makeSafe(text, sizeof text);
         failed = true;
     }
 
@@ -58,14 +62,23 @@ private:
 
 // MATLAB users often pass names as string scalars ("out.exr"), which are not
 // character arrays; the host's own char() turns one into one. Octave has no
-// string class, so there this passes every name through untouched.
+// string class, so there this passes every name through untouched. The call
+// is trapped: without a trap MATLAB never returns from a failing call, and
+// its error would replace ours. A failed conversion leaves the string, which
+// the name check then refuses.
 class CharName {
 public:
     explicit CharName(const mxArray* name) : name_(name)
     {
         if (mxIsClass(name, "string")) {
             mxArray* in = const_cast<mxArray*>(name);
-            if (mexCallMATLAB(1, &converted_, 1, &in, "char") == 0) name_ = converted_;
+            mxArray* failure = mexCallMATLABWithTrap(1, &converted_, 1, &in, "char");
+            if (failure) {
+                mxDestroyArray(failure);
+                converted_ = nullptr;
+            } else if (converted_) {
+                name_ = converted_;
+            }
         }
     }
     ~CharName()

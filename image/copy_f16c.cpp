@@ -59,13 +59,14 @@ HALFEXR_F16C inline bool columnToRecords(const Sample* red, int64_t planeOffset,
     const __m128i ba = _mm_or_si128(_mm_cvtps_ph(b, rounding), ones);               // b0..b3 1 1 1 1
     const __m128i rb = _mm_unpacklo_epi16(rg, ba);                                  // r0 b0 r1 b1 ...
     const __m128i ga = _mm_unpackhi_epi16(rg, ba);                                  // g0 1 g1 1 ...
-    const __m128d first = _mm_castsi128_pd(_mm_unpacklo_epi16(rb, ga));             // records 0, 1
-    const __m128d second = _mm_castsi128_pd(_mm_unpackhi_epi16(rb, ga));            // records 2, 3
-    const auto at = [out, width](int64_t k) { return reinterpret_cast<double*>(out + k * width); };
-    _mm_storel_pd(at(0), first);
-    _mm_storeh_pd(at(1), first);
-    _mm_storel_pd(at(2), second);
-    _mm_storeh_pd(at(3), second);
+    const __m128i first = _mm_unpacklo_epi16(rb, ga);                               // records 0, 1
+    const __m128i second = _mm_unpackhi_epi16(rb, ga);                              // records 2, 3
+    // 8-byte integer stores: a record is four halves, not a double.
+    const auto at = [out, width](int64_t k) { return reinterpret_cast<__m128i*>(out + k * width); };
+    _mm_storel_epi64(at(0), first);
+    _mm_storel_epi64(at(1), _mm_unpackhi_epi64(first, first));
+    _mm_storel_epi64(at(2), second);
+    _mm_storel_epi64(at(3), _mm_unpackhi_epi64(second, second));
     return true;
 }
 
@@ -146,7 +147,9 @@ HALFEXR_F16C inline void storeColumns(double* plane, int64_t height, int64_t x0,
 
 }  // namespace
 
-bool haveF16C()
+namespace {
+
+bool askProcessor()
 {
     // CPUID leaf 1, ECX: bit 27 OSXSAVE, 28 AVX, 29 F16C; then the system
     // must save the YMM registers (XCR0 bits 1 and 2).
@@ -171,12 +174,16 @@ bool haveF16C()
     return (xcr0 & 6) == 6;
 }
 
-int64_t planesToRgbaF16C(const PlaneImage& image, RowRange rows, Imf::Rgba* pixels)
+}  // namespace
+
+bool haveAvxF16C()
 {
-    return planesToRgbaBlocks(image, rows, pixels);
+    static const bool have = askProcessor();
+    return have;
 }
 
-int64_t planesToRgbaF16C(const SinglePlaneImage& image, RowRange rows, Imf::Rgba* pixels)
+template <typename Sample>
+int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels)
 {
     return planesToRgbaBlocks(image, rows, pixels);
 }
@@ -210,11 +217,17 @@ HALFEXR_F16C int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, i
 
 #else  // not x86-64: the portable loops do everything
 
-bool haveF16C() { return false; }
-int64_t planesToRgbaF16C(const PlaneImage&, RowRange, Imf::Rgba*) { return 0; }
-int64_t planesToRgbaF16C(const SinglePlaneImage&, RowRange, Imf::Rgba*) { return 0; }
+bool haveAvxF16C() { return false; }
+template <typename Sample>
+int64_t planesToRgbaF16C(const PlaneImageOf<Sample>&, RowRange, Imf::Rgba*)
+{
+    return 0;
+}
 int64_t rgbaToPlanesF16C(const Imf::Rgba*, int32_t, int32_t, double*) { return 0; }
 
 #endif
+
+template int64_t planesToRgbaF16C(const PlaneImage&, RowRange, Imf::Rgba*);
+template int64_t planesToRgbaF16C(const SinglePlaneImage&, RowRange, Imf::Rgba*);
 
 }  // namespace kernels

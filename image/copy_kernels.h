@@ -21,20 +21,20 @@ struct RowRange {
 };
 
 // Fills records x0 <= x < x1 of the rows. Portable C++, any machine.
-void planesToRgbaPortable(const PlaneImage& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1);
-void planesToRgbaPortable(const SinglePlaneImage& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1);
+template <typename Sample>
+void planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1);
 void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
                           int64_t x1);
 
-// True when the processor and the system support AVX and F16C. Asked on
-// every call, so that nothing is set up when the plug-in loads.
-bool haveF16C();
+// True when the processor and the system support AVX and F16C. Asked once,
+// on the first copy, so that nothing is set up when the plug-in loads.
+bool haveAvxF16C();
 
 // The same with AVX and F16C, for columns 0 to the last whole block of 8;
 // they return the first column they left to the portable loops. Only call
-// them when haveF16C() is true.
-int64_t planesToRgbaF16C(const PlaneImage& image, RowRange rows, Imf::Rgba* pixels);
-int64_t planesToRgbaF16C(const SinglePlaneImage& image, RowRange rows, Imf::Rgba* pixels);
+// them when haveAvxF16C() is true.
+template <typename Sample>
+int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels);
 int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);
 
 }  // namespace kernels

@@ -29,15 +29,14 @@ void planesToRgbaColumns(const PlaneImageOf<Sample>& image, RowRange rows, Imf::
 
 }  // namespace
 
-void planesToRgbaPortable(const PlaneImage& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1)
+template <typename Sample>
+void planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1)
 {
     planesToRgbaColumns(image, rows, pixels, x0, x1);
 }
 
-void planesToRgbaPortable(const SinglePlaneImage& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1)
-{
-    planesToRgbaColumns(image, rows, pixels, x0, x1);
-}
+template void planesToRgbaPortable(const PlaneImage&, RowRange, Imf::Rgba*, int64_t, int64_t);
+template void planesToRgbaPortable(const SinglePlaneImage&, RowRange, Imf::Rgba*, int64_t, int64_t);
 
 void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
                           int64_t x1)
@@ -60,37 +59,27 @@ void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width
 
 }  // namespace kernels
 
-namespace {
-
 template <typename Sample>
-void planesToRgbaAny(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels)
+void planesToRgbaRows(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels)
 {
     const kernels::RowRange rows{firstRow, endRow};
-    const int64_t done = kernels::haveF16C() ? kernels::planesToRgbaF16C(image, rows, pixels) : 0;
+    const int64_t done = kernels::haveAvxF16C() ? kernels::planesToRgbaF16C(image, rows, pixels) : 0;
     kernels::planesToRgbaPortable(image, rows, pixels, done, image.width);
 }
 
-}  // namespace
-
-void planesToRgba(const PlaneImage& image, Imf::Rgba* pixels) { planesToRgbaAny(image, 0, image.height, pixels); }
-
-void planesToRgba(const SinglePlaneImage& image, Imf::Rgba* pixels)
+template <typename Sample>
+void planesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels)
 {
-    planesToRgbaAny(image, 0, image.height, pixels);
+    planesToRgbaRows(image, 0, image.height, pixels);
 }
 
-void planesToRgbaRows(const PlaneImage& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels)
-{
-    planesToRgbaAny(image, firstRow, endRow, pixels);
-}
-
-void planesToRgbaRows(const SinglePlaneImage& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels)
-{
-    planesToRgbaAny(image, firstRow, endRow, pixels);
-}
+template void planesToRgbaRows(const PlaneImage&, int32_t, int32_t, Imf::Rgba*);
+template void planesToRgbaRows(const SinglePlaneImage&, int32_t, int32_t, Imf::Rgba*);
+template void planesToRgba(const PlaneImage&, Imf::Rgba*);
+template void planesToRgba(const SinglePlaneImage&, Imf::Rgba*);
 
 void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)
 {
-    const int64_t done = kernels::haveF16C() ? kernels::rgbaToPlanesF16C(pixels, height, width, samples) : 0;
+    const int64_t done = kernels::haveAvxF16C() ? kernels::rgbaToPlanesF16C(pixels, height, width, samples) : 0;
     kernels::rgbaToPlanesPortable(pixels, height, width, samples, done, width);
 }

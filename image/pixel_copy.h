@@ -36,13 +36,14 @@ inline half toHalf(double sample) { return half(static_cast<float>(sample)); }
 inline double toDouble(half sample) { return static_cast<double>(static_cast<float>(sample)); }
 
 // Fills the first height * width records of pixels; alpha is set to 1.0.
-void planesToRgba(const PlaneImage& image, Imf::Rgba* pixels);
-void planesToRgba(const SinglePlaneImage& image, Imf::Rgba* pixels);
+// For double and float samples.
+template <typename Sample>
+void planesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels);
 
 // The same for the rows firstRow <= y < endRow only: row y lands in record
 // (y - firstRow) * width, so that an image can go out a strip at a time.
-void planesToRgbaRows(const PlaneImage& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels);
-void planesToRgbaRows(const SinglePlaneImage& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels);
+template <typename Sample>
+void planesToRgbaRows(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels);
 
 // Fills all height * width * 3 doubles of samples from the pixels' r, g, b;
 // alpha is not read.

@@ -35,8 +35,12 @@ public:
     int64_t readAt(void* buffer, uint64_t n, uint64_t offset) override;
 
 private:
+    int64_t readFile(void* buffer, uint64_t n, uint64_t offset);
+
     int fd_ = -1;
     uint64_t size_ = 0;
+    char head_[65536];
+    uint64_t headSize_ = 0;
 };
 
 // Bytes that the caller owns and keeps alive.

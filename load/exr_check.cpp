@@ -5,6 +5,7 @@
 #include <openexr.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -149,7 +150,53 @@ bool tileChunksFit(exr_const_context_t context, uint64_t fileSize, Reason& reaso
     return true;
 }
 
-CheckResult checkLayout(ByteSource& source, const char* name, Reason& reason)
+bool isChannel(const exr_attr_chlist_entry_t& channel, const char* name)
+{
+    return channel.name.length == int32_t(std::strlen(name)) && std::memcmp(channel.name.str, name, size_t(channel.name.length)) == 0;
+}
+
+// R, G, B, A and Y must be at full resolution; the chroma channels RY and
+// BY at 2 x 2, as OpenEXR's luminance-chroma files hold them, or at full
+// resolution, as other writers make them.
+CheckResult chooseRoute(exr_const_context_t context, LayoutFacts& facts, Reason& reason)
+{
+    const exr_attr_chlist_t* channels = nullptr;
+    if (exr_get_channels(context, 0, &channels) != EXR_ERR_SUCCESS || !channels) {
+        reason.set("its channel list cannot be read");
+        return CheckResult::damaged;
+    }
+    int chroma = 0, fullChroma = 0, colour = 0;
+    for (int k = 0; k < channels->num_channels; ++k) {
+        const exr_attr_chlist_entry_t& c = channels->entries[k];
+        const bool full = c.x_sampling == 1 && c.y_sampling == 1;
+        if (isChannel(c, "R") || isChannel(c, "G") || isChannel(c, "B") || isChannel(c, "A") || isChannel(c, "Y")) {
+            colour += isChannel(c, "A") || isChannel(c, "Y") ? 0 : 1;
+            if (full) continue;
+            reason.format("its channel %s is sampled every %d x %d pixels, and halfload reads R, G, B, A and Y "
+                          "only at full resolution", c.name.str, c.x_sampling, c.y_sampling);
+            return CheckResult::unsupported;
+        }
+        if (isChannel(c, "RY") || isChannel(c, "BY")) {
+            ++chroma;
+            if (full) {
+                ++fullChroma;
+            } else if (c.x_sampling != 2 || c.y_sampling != 2) {
+                reason.format("its chroma channel %s is sampled every %d x %d pixels, and halfload reads chroma "
+                              "at 2 x 2 or at full resolution", c.name.str, c.x_sampling, c.y_sampling);
+                return CheckResult::unsupported;
+            }
+        }
+    }
+    if (fullChroma && (fullChroma != chroma || colour)) {
+        reason.set("its chroma channels RY and BY are sampled unlike each other or sit beside R, G, B, "
+                   "which halfload cannot combine");
+        return CheckResult::unsupported;
+    }
+    facts.route = fullChroma ? ColourRoute::fullChroma : ColourRoute::rgba;
+    return CheckResult::ok;
+}
+
+CheckResult checkLayout(ByteSource& source, const char* name, LayoutFacts& facts, Reason& reason)
 {
     CheckState state{&source, &reason, false};
     exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
@@ -194,14 +241,15 @@ CheckResult checkLayout(ByteSource& source, const char* name, Reason& reason)
         if (!reason.text[0]) reason.set("its chunk table is damaged");
         return CheckResult::damaged;
     }
-    return CheckResult::ok;
+    if (exr_get_count(context, &facts.parts) != EXR_ERR_SUCCESS || facts.parts < 1) facts.parts = 1;
+    return chooseRoute(context, facts, reason);
 }
 
 }  // namespace
 
-CheckResult checkExrLayout(ByteSource& source, const char* name, Reason& reason)
+CheckResult checkExrLayout(ByteSource& source, const char* name, LayoutFacts& facts, Reason& reason)
 {
-    const CheckResult result = checkLayout(source, name, reason);
+    const CheckResult result = checkLayout(source, name, facts, reason);
     // A read the system failed is not damage to the file.
     return result == CheckResult::damaged && source.readError ? CheckResult::readFailed : result;
 }

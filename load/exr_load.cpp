@@ -4,118 +4,256 @@
 #include "exr_check.h"
 
 #include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
+#include <ImfInputFile.h>
 #include <ImfRgbaFile.h>
+#include <ImfRgbaYca.h>
+#include <ImfStandardAttributes.h>
 
 #include <cstring>
 #include <exception>
 #include <new>
+#include <vector>
+
+struct RgbaReader::File {
+    std::unique_ptr<ByteSource> source;
+    std::unique_ptr<SourceStream> stream;
+    LayoutFacts facts;
+    // One of the two, by facts.route.
+    std::unique_ptr<Imf::RgbaInputFile> rgba;
+    std::unique_ptr<Imf::InputFile> general;
+
+    const Imf::Header& header() const { return rgba ? rgba->header() : general->header(); }
+};
 
 namespace {
 
 // A file with none of R, G, B and Y would come back all black, which cannot
-// be told from a real black image; name what it has instead.
-bool hasColorChannels(const Imf::RgbaInputFile& file, LoadOutcome& outcome)
+// be told from a real black image; name what it has instead. The list is
+// cut at a name, and says how many more there are.
+bool hasColorChannels(const Imf::Header& header, int channelMask, int parts, LoadOutcome& outcome)
 {
-    if (file.channels() & (Imf::WRITE_RGB | Imf::WRITE_Y)) return true;
+    if (channelMask & (Imf::WRITE_RGB | Imf::WRITE_Y)) return true;
     char list[512] = "";
     size_t used = 0;
-    const Imf::ChannelList& channels = file.header().channels();
-    for (Imf::ChannelList::ConstIterator c = channels.begin(); c != channels.end(); ++c) {
-        int n = std::snprintf(list + used, sizeof list - used, "%s%s", used ? ", " : "", c.name());
-        if (n < 0 || size_t(n) >= sizeof list - used) break;
-        used += size_t(n);
+    int count = 0, listed = 0;
+    const Imf::ChannelList& channels = header.channels();
+    for (Imf::ChannelList::ConstIterator c = channels.begin(); c != channels.end(); ++c, ++count) {
+        if (used + 32 >= sizeof list || listed < count) continue;  // room for ", and N more"
+        const size_t before = used;
+        if (used) used = appendSafe(list, used, sizeof list - 32, ", ");
+        const size_t length = std::strlen(c.name());
+        const size_t after = appendSafe(list, used, sizeof list - 32, c.name(), length);
+        if (after - used < length) {  // cut: drop the partial name
+            used = before;
+            list[used] = '\0';
+            continue;
+        }
+        used = after;
+        ++listed;
     }
+    if (listed < count) std::snprintf(list + used, sizeof list - used, ", and %d more", count - listed);
+    char more[128] = "";
+    if (parts > 1)
+        std::snprintf(more, sizeof more, "; the file has %d parts, and halfload reads the first", parts);
     outcome.status = LoadStatus::noColorChannels;
-    outcome.reason.format("it has no R, G, B or Y channel (its channels: %s)", used ? list : "none");
+    outcome.reason.format("it has no R, G, B or Y channel (its channels: %s)%s", used ? list : "none", more);
     return false;
 }
 
-// Width and height in 64 bits: max - min + 1 of two int32 corners can pass 2^31.
-bool sizeDataWindow(const Imath::Box2i& window, LoadedImage& image, LoadOutcome& outcome)
+// Width and height in 64 bits: max - min + 1 of two int32 corners can pass
+// 2^31. The core parser refuses such windows first; this keeps the
+// arithmetic below sound whatever it lets through.
+bool sizeDataWindow(const Imath::Box2i& window, int32_t& height, int32_t& width, LoadOutcome& outcome)
 {
-    const int64_t width = int64_t(window.max.x) - window.min.x + 1;
-    const int64_t height = int64_t(window.max.y) - window.min.y + 1;
-    const char* problem = nullptr;
-    if (width < 1 || height < 1)
-        problem = "is empty or inverted";
-    else if (width > INT32_MAX || height > INT32_MAX || uint64_t(width) * uint64_t(height) > maxLoadPixels)
-        problem = "is too large to address";
-    if (problem) {
-        outcome.status = LoadStatus::badDataWindow;
-        outcome.reason.format("its data window (%d, %d)-(%d, %d) %s", window.min.x, window.min.y,
-                              window.max.x, window.max.y, problem);
+    const int64_t w = int64_t(window.max.x) - window.min.x + 1;
+    const int64_t h = int64_t(window.max.y) - window.min.y + 1;
+    if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX) {
+        outcome.status = LoadStatus::damaged;
+        outcome.reason.format("its data window (%d, %d)-(%d, %d) is empty, inverted or too large", window.min.x,
+                              window.min.y, window.max.x, window.max.y);
         return false;
     }
-    image.width = int32_t(width);
-    image.height = int32_t(height);
+    width = int32_t(w);
+    height = int32_t(h);
     return true;
 }
 
-void readPixels(Imf::RgbaInputFile& file, LoadedImage& image)
+// The library addresses pixel (x, y) as base + x + y * width; shift the base
+// so that the window's corner lands on record 0. Done in unsigned integers,
+// which wrap as the library's own address arithmetic does: the shifted
+// address lies outside the buffer, and min.y * width can pass 2^63 bytes.
+char* shiftedBase(Imf::Rgba* pixels, const Imath::Box2i& window, int32_t width)
+{
+    const uintptr_t shift =
+        (uintptr_t(intptr_t(window.min.x)) + uintptr_t(intptr_t(window.min.y)) * uintptr_t(width)) * sizeof(Imf::Rgba);
+    return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(pixels) - shift);
+}
+
+void readRgba(Imf::RgbaInputFile& file, Imf::Rgba* pixels, int32_t width)
 {
     const Imath::Box2i& window = file.dataWindow();
-    const size_t count = size_t(image.height) * size_t(image.width);
-    image.pixels.reset(new Imf::Rgba[count]);
-    // The library addresses pixel (x, y) as base + x + y * width; shift the
-    // base so that the window's corner lands on record 0. Done on integers:
-    // the shifted address may lie outside the buffer.
-    const intptr_t shift = (intptr_t(window.min.x) + intptr_t(window.min.y) * intptr_t(image.width)) *
-                           intptr_t(sizeof(Imf::Rgba));
-    auto* base = reinterpret_cast<Imf::Rgba*>(reinterpret_cast<intptr_t>(image.pixels.get()) - shift);
-    file.setFrameBuffer(base, 1, size_t(image.width));
+    file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(shiftedBase(pixels, window, width)), 1, size_t(width));
     file.readPixels(window.min.y, window.max.y);
 }
 
-// Checks the layout first, so that a damaged or hostile header is refused
-// before the RGBA interface sizes tables and buffers by it.
-LoadOutcome loadFrom(ByteSource& source, const char* name, LoadedImage& image) noexcept
+// Luminance and chroma at full resolution: the samples go into the records
+// as the library's conversion takes them (Y in g, RY in r, BY in b), and
+// each row is turned into RGB by that conversion with the file's
+// chromaticities. The RGBA interface would refuse the file: it expects
+// chroma at 2 x 2.
+void readFullChroma(Imf::InputFile& file, Imf::Rgba* pixels, int32_t width)
 {
-    LoadOutcome outcome;
-    try {
-        const CheckResult check = checkExrLayout(source, name, outcome.reason);
-        if (check != CheckResult::ok) {
-            outcome.status = check == CheckResult::unsupported  ? LoadStatus::unsupported
-                             : check == CheckResult::readFailed ? LoadStatus::readFailed
-                                                                : LoadStatus::damaged;
-            return outcome;
-        }
-        SourceStream stream(source, name);
-        Imf::RgbaInputFile file(stream, 0);  // no worker threads
-        if (hasColorChannels(file, outcome) && sizeDataWindow(file.dataWindow(), image, outcome))
-            readPixels(file, image);
-    } catch (const std::bad_alloc&) {
-        outcome.status = LoadStatus::outOfMemory;
-        outcome.reason.set("not enough memory");
-    } catch (const std::exception& e) {
-        // The file was opened and its size known: unless the system failed a
-        // read, what the library refuses is the file's content.
-        outcome.status = source.readError ? LoadStatus::readFailed : LoadStatus::damaged;
-        outcome.reason.set(e.what());
-    } catch (...) {
-        outcome.status = source.readError ? LoadStatus::readFailed : LoadStatus::damaged;
-        outcome.reason.set("unknown error in the OpenEXR library");
+    const Imath::Box2i& window = file.header().dataWindow();
+    char* base = shiftedBase(pixels, window, width);
+    const size_t x = sizeof(Imf::Rgba), y = x * size_t(width);
+    Imf::FrameBuffer frame;
+    frame.insert("Y", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, g), x, y, 1, 1, 0.0));
+    frame.insert("RY", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, r), x, y, 1, 1, 0.0));
+    frame.insert("BY", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, b), x, y, 1, 1, 0.0));
+    frame.insert("A", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, a), x, y, 1, 1, 1.0));
+    file.setFrameBuffer(frame);
+    file.readPixels(window.min.y, window.max.y);
+
+    Imf::Chromaticities primaries;
+    if (Imf::hasChromaticities(file.header())) primaries = Imf::chromaticities(file.header());
+    const Imath::V3f weights = Imf::RgbaYca::computeYw(primaries);
+    std::vector<Imf::Rgba> row(static_cast<size_t>(width));
+    const int64_t height = int64_t(window.max.y) - window.min.y + 1;
+    for (int64_t r = 0; r < height; ++r) {
+        Imf::Rgba* line = pixels + r * width;
+        Imf::RgbaYca::YCAtoRGBA(weights, width, line, row.data());
+        std::memcpy(line, row.data(), size_t(width) * sizeof(Imf::Rgba));
     }
-    if (outcome.status != LoadStatus::ok) image = LoadedImage();
-    return outcome;
+}
+
+void failWith(LoadOutcome& outcome, LoadStatus status, const char* reason)
+{
+    outcome.status = status;
+    outcome.reason.set(reason);
 }
 
 }  // namespace
 
-LoadOutcome loadRgbaExr(const char* name, LoadedImage& image) noexcept
+RgbaReader::RgbaReader() = default;
+RgbaReader::~RgbaReader() = default;
+
+LoadOutcome RgbaReader::open(const char* name) noexcept
 {
-    FileBytes file;
     LoadOutcome outcome;
-    if (!file.open(name, outcome.reason)) {
-        outcome.status = LoadStatus::readFailed;
-        image = LoadedImage();
+    try {
+        auto bytes = std::make_unique<FileBytes>();
+        if (!bytes->open(name, outcome.reason)) {
+            outcome.status = LoadStatus::readFailed;
+            return outcome;
+        }
+        file_ = std::make_unique<File>();
+        file_->source = std::move(bytes);
+    } catch (const std::bad_alloc&) {
+        failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
         return outcome;
     }
-    return loadFrom(file, name, image);
+    return start(name);
+}
+
+LoadOutcome RgbaReader::open(const void* data, size_t size, const char* name) noexcept
+{
+    try {
+        file_ = std::make_unique<File>();
+        file_->source = std::make_unique<MemoryBytes>(data, size);
+    } catch (const std::bad_alloc&) {
+        LoadOutcome outcome;
+        failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
+        return outcome;
+    }
+    return start(name);
+}
+
+// Checks the layout first, so that a damaged or hostile header is refused
+// before the library sizes tables and buffers by it. Messages show the name
+// escaped and shortened.
+LoadOutcome RgbaReader::start(const char* name) noexcept
+{
+    LoadOutcome outcome;
+    ByteSource& source = *file_->source;
+    const ShownName shown(name);
+    try {
+        const CheckResult check = checkExrLayout(source, shown.text, file_->facts, outcome.reason);
+        if (check != CheckResult::ok) {
+            outcome.status = check == CheckResult::unsupported  ? LoadStatus::unsupported
+                             : check == CheckResult::readFailed ? LoadStatus::readFailed
+                                                                : LoadStatus::damaged;
+        } else {
+            file_->stream = std::make_unique<SourceStream>(source, shown.text);
+            int mask = Imf::WRITE_RGB;
+            if (file_->facts.route == ColourRoute::rgba) {
+                file_->rgba = std::make_unique<Imf::RgbaInputFile>(*file_->stream, 0);  // no worker threads
+                mask = file_->rgba->channels();
+            } else {
+                file_->general = std::make_unique<Imf::InputFile>(*file_->stream, 0);
+            }
+            if (hasColorChannels(file_->header(), mask, file_->facts.parts, outcome))
+                sizeDataWindow(file_->header().dataWindow(), height_, width_, outcome);
+        }
+    } catch (const std::bad_alloc&) {
+        failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
+    } catch (const std::exception& e) {
+        // The file was opened and its size known: unless the system failed a
+        // read, what the library refuses is the file's content.
+        failWith(outcome, source.readError ? LoadStatus::readFailed : LoadStatus::damaged, e.what());
+    } catch (...) {
+        failWith(outcome, source.readError ? LoadStatus::readFailed : LoadStatus::damaged,
+                 "unknown error in the OpenEXR library");
+    }
+    if (outcome.status != LoadStatus::ok) {
+        file_.reset();
+        height_ = width_ = 0;
+    }
+    return outcome;
+}
+
+LoadOutcome RgbaReader::read(LoadedImage& image) noexcept
+{
+    LoadOutcome outcome;
+    image = LoadedImage();
+    if (!file_) {
+        failWith(outcome, LoadStatus::readFailed, "the file is not open");
+        return outcome;
+    }
+    try {
+        image.pixels.reset(new Imf::Rgba[size_t(height_) * size_t(width_)]);
+        image.height = height_;
+        image.width = width_;
+        if (file_->rgba)
+            readRgba(*file_->rgba, image.pixels.get(), width_);
+        else
+            readFullChroma(*file_->general, image.pixels.get(), width_);
+    } catch (const std::bad_alloc&) {
+        failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
+    } catch (const std::exception& e) {
+        failWith(outcome, file_->source->readError ? LoadStatus::readFailed : LoadStatus::damaged, e.what());
+    } catch (...) {
+        failWith(outcome, file_->source->readError ? LoadStatus::readFailed : LoadStatus::damaged,
+                 "unknown error in the OpenEXR library");
+    }
+    if (outcome.status != LoadStatus::ok) image = LoadedImage();
+    file_.reset();  // the file is closed as soon as its pixels are in
+    return outcome;
+}
+
+LoadOutcome loadRgbaExr(const char* name, LoadedImage& image) noexcept
+{
+    RgbaReader reader;
+    image = LoadedImage();
+    const LoadOutcome opened = reader.open(name);
+    return opened.status == LoadStatus::ok ? reader.read(image) : opened;
 }
 
 LoadOutcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image) noexcept
 {
-    MemoryBytes bytes(data, size);
-    return loadFrom(bytes, name, image);
+    RgbaReader reader;
+    image = LoadedImage();
+    const LoadOutcome opened = reader.open(data, size, name);
+    return opened.status == LoadStatus::ok ? reader.read(image) : opened;
 }

@@ -1,5 +1,5 @@
-// Reads an OpenEXR file through the library's RGBA interface into a pixel
-// buffer, without the host: the plug-in, the tests and the fuzzer call it.
+// Reads an OpenEXR file's colour into a pixel buffer, without the host: the
+// plug-in, the tests and the fuzzer call it.
 #pragma once
 
 #include "reason.h"
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-enum class LoadStatus { ok, readFailed, damaged, unsupported, noColorChannels, badDataWindow, outOfMemory };
+enum class LoadStatus { ok, readFailed, damaged, unsupported, noColorChannels, outOfMemory };
 
 // The file's data window as a row-major pixel buffer: record 0 is the data
 // window's top-left corner.
@@ -24,12 +24,37 @@ struct LoadOutcome {
     Reason reason;  // why, when status is not ok
 };
 
-// Largest pixel count whose result (three planes of doubles) still has a
-// size that fits in size_t.
-constexpr uint64_t maxLoadPixels = SIZE_MAX / (3 * sizeof(double));
+// One file, opened and checked first and read afterwards, so that a caller
+// can make room for the result in between, knowing its size, before any
+// pixel is decoded. Nothing here throws.
+class RgbaReader {
+public:
+    RgbaReader();
+    ~RgbaReader();
+    RgbaReader(const RgbaReader&) = delete;
+    RgbaReader& operator=(const RgbaReader&) = delete;
 
-// Fills image on success and leaves it empty otherwise. Never throws.
+    // Opens the file (UTF-8 name), checks its layout and reads its header.
+    LoadOutcome open(const char* name) noexcept;
+    // The same for a file's bytes that the caller keeps alive; name is used
+    // in messages only.
+    LoadOutcome open(const void* data, size_t size, const char* name) noexcept;
+    // The data window's size, once open succeeded.
+    int32_t height() const { return height_; }
+    int32_t width() const { return width_; }
+    // Reads every pixel of an open file. Fills image on success and leaves
+    // it empty otherwise.
+    LoadOutcome read(LoadedImage& image) noexcept;
+
+private:
+    struct File;
+    LoadOutcome start(const char* name) noexcept;
+
+    std::unique_ptr<File> file_;
+    int32_t height_ = 0;
+    int32_t width_ = 0;
+};
+
+// open and read in one.
 LoadOutcome loadRgbaExr(const char* name, LoadedImage& image) noexcept;
-
-// The same for a file's bytes in memory; name is used in messages only.
 LoadOutcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image) noexcept;

@@ -25,27 +25,30 @@ constexpr int32_t stripRows = 64;
 template <typename Sample>
 void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, Imf::Rgba* strip)
 {
-    const int32_t height = image.height;
+    const int64_t height = image.height;
     const int32_t width = image.width;
-    const Imf::Header header(width, height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
+    const Imf::Header header(width, image.height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
                              Imf::PIZ_COMPRESSION);
     // No worker threads: a host may unload the plug-in at any time.
     Imf::RgbaOutputFile file(stream, header, Imf::WRITE_RGB, 0);
-    for (int32_t y = 0; y < height; y += stripRows) {
-        const int32_t end = height - y < stripRows ? height : y + stripRows;
-        planesToRgbaRows(image, y, end, strip);
+    // 64-bit rows: y + stripRows passes INT32_MAX on the tallest images.
+    for (int64_t y = 0; y < height; y += stripRows) {
+        const int64_t end = height - y < stripRows ? height : y + stripRows;
+        planesToRgbaRows(image, int32_t(y), int32_t(end), strip);
         // The library addresses row y at base + y * width and copies the
         // rows out during writePixels, so one strip serves every row.
         // Done on integers: the shifted base lies outside the strip.
         const intptr_t shift = intptr_t(y) * intptr_t(width) * intptr_t(sizeof(Imf::Rgba));
         file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(reinterpret_cast<intptr_t>(strip) - shift), 1, size_t(width));
-        file.writePixels(end - y);
+        file.writePixels(int(end - y));
     }
     // Closing writes the chunk table; failures there land in the stream.
 }
 
+}  // namespace
+
 template <typename Sample>
-SaveOutcome save(const char* name, const PlaneImageOf<Sample>& image) noexcept
+SaveOutcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image) noexcept
 {
     SaveOutcome outcome;
     const int32_t height = image.height;
@@ -53,8 +56,15 @@ SaveOutcome save(const char* name, const PlaneImageOf<Sample>& image) noexcept
     // A short image needs no more than its own rows: never more than a
     // whole-image buffer.
     const uint64_t count = uint64_t(height < stripRows ? height : stripRows) * uint64_t(width);
-    if (height < 1 || width < 1 || count > SIZE_MAX / sizeof(Imf::Rgba)) {
+    if (width > maxSaveWidth) {
         outcome.status = SaveStatus::tooLarge;
+        outcome.reason.format("it is %d pixels wide, and OpenEXR reads back at most %lld pixels a row of this kind "
+                              "(a PIZ chunk of %lld rows must stay below 2 GB)",
+                              width, (long long)maxSaveWidth, (long long)linesPerPizChunk);
+        return outcome;
+    }
+    if (height < 1 || width < 1 || count > SIZE_MAX / sizeof(Imf::Rgba)) {
+        outcome.status = SaveStatus::outOfMemory;
         outcome.reason.format("%d x %d pixels do not fit in memory", height, width);
         return outcome;
     }
@@ -65,7 +75,7 @@ SaveOutcome save(const char* name, const PlaneImageOf<Sample>& image) noexcept
             outcome.status = SaveStatus::writeFailed;
             return outcome;
         }
-        DescriptorStream stream(output.fd(), name);
+        DescriptorStream stream(output.fd(), ShownName(name).text);
         writePixels(stream, image, strip.get());
         if (!output.commit(stream.error(), outcome.reason)) outcome.status = SaveStatus::writeFailed;
     } catch (const std::bad_alloc&) {
@@ -81,8 +91,5 @@ SaveOutcome save(const char* name, const PlaneImageOf<Sample>& image) noexcept
     return outcome;
 }
 
-}  // namespace
-
-SaveOutcome saveRgbHalfExr(const char* name, const PlaneImage& image) noexcept { return save(name, image); }
-
-SaveOutcome saveRgbHalfExr(const char* name, const SinglePlaneImage& image) noexcept { return save(name, image); }
+template SaveOutcome saveRgbHalfExr(const char*, const PlaneImage&) noexcept;
+template SaveOutcome saveRgbHalfExr(const char*, const SinglePlaneImage&) noexcept;

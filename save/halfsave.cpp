@@ -1,16 +1,24 @@
 // halfsave(img, name): writes a gray (H x W) or colour (H x W x 3) array as an
 // OpenEXR file with half R, G, B channels.
 #include "exr_save.h"
+#include "file_name.h"
 #include "host_call.h"
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
 // The class of img, as the error message names it.
-bool checkImageClass(const mxArray* img, HostError& error)
+bool checkImageClass(const mxArray* img, const mxArray* name, HostError& error)
 {
     const char* cls = mxGetClassName(img);
+    if ((mxIsChar(img) || mxIsClass(img, "string")) && (mxIsNumeric(name) || mxIsLogical(name))) {
+        error.set("halfsave:badClass",
+                  "the arguments look swapped: img is %s and name is %s; call halfsave(img, name)", cls,
+                  mxGetClassName(name));
+        return false;
+    }
     if (mxIsSparse(img)) {
         error.set("halfsave:badClass", "img must be a full real array; got sparse %s (convert with full(img))", cls);
         return false;
@@ -60,17 +68,21 @@ bool checkImageShape(const mxArray* img, int32_t& height, int32_t& width, HostEr
 
 void reportSaveFailure(const SaveOutcome& outcome, const char* name, HostError& error)
 {
+    const ShownName shown(name);
     switch (outcome.status) {
     case SaveStatus::ok:
         break;
     case SaveStatus::tooLarge:
-    case SaveStatus::outOfMemory:
-        error.set("halfsave:outOfMemory", "cannot write \"%s\": %s; free memory or save a smaller image", name,
+        error.set("halfsave:tooLarge", "cannot write \"%s\": %s; save the image in narrower pieces", shown.text,
                   outcome.reason.text);
+        break;
+    case SaveStatus::outOfMemory:
+        error.set("halfsave:outOfMemory", "cannot write \"%s\": %s; free memory or save a smaller image",
+                  shown.text, outcome.reason.text);
         break;
     case SaveStatus::writeFailed:
         error.set("halfsave:writeFailed",
-                  "cannot write \"%s\": %s. Check that the folder exists, can be written and has room", name,
+                  "cannot write \"%s\": %s. Check that the folder exists, can be written and has room", shown.text,
                   outcome.reason.text);
         break;
     }
@@ -89,25 +101,26 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error)
     }
     const mxArray* img = prhs[0];
     int32_t height = 0, width = 0;
-    if (!checkImageClass(img, error) || !checkImageShape(img, height, width, error)) return;
+    if (!checkImageClass(img, prhs[1], error) || !checkImageShape(img, height, width, error)) return;
     const CharName nameArray(prhs[1]);
     if (!checkFileName(nameArray.get(), "halfsave", error)) return;
 
-    HostText name(nameArray.get());
-    if (!name.get()) {
+    HostText text(nameArray.get());
+    if (!text.get()) {
         error.set("halfsave:badName", "name cannot be converted to a file name");
         return;
     }
+    const std::string name = expandHome(text.get());
     const bool colour = mxGetNumberOfDimensions(img) == 3;
     const int64_t planeOffset = colour ? int64_t(height) * width : 0;
     SaveOutcome outcome;
     if (mxIsDouble(img))
-        outcome = saveRgbHalfExr(name.get(), PlaneImage{static_cast<const double*>(mxGetData(img)), height, width,
-                                                        planeOffset});
+        outcome = saveRgbHalfExr(name.c_str(), PlaneImage{static_cast<const double*>(mxGetData(img)), height, width,
+                                                          planeOffset});
     else
-        outcome = saveRgbHalfExr(name.get(), SinglePlaneImage{static_cast<const float*>(mxGetData(img)), height,
-                                                              width, planeOffset});
-    reportSaveFailure(outcome, name.get(), error);
+        outcome = saveRgbHalfExr(name.c_str(), SinglePlaneImage{static_cast<const float*>(mxGetData(img)), height,
+                                                                width, planeOffset});
+    reportSaveFailure(outcome, name.c_str(), error);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "replacing_file.h"
 
+#include "file_descriptor.h"
+
 #include <Iex.h>
 #include <IexMacros.h>
 
@@ -9,11 +11,11 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
 #include <unistd.h>
 #endif
 
@@ -21,33 +23,57 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef _WIN32
-int openFile(const fs::path& path, int flags) { return _wopen(path.c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
-int64_t writeSome(int fd, const char* data, size_t n) { return _write(fd, data, unsigned(n)); }
-bool seekTo(int fd, uint64_t position) { return _lseeki64(fd, int64_t(position), SEEK_SET) >= 0; }
-int closeFile(int fd) { return _close(fd); }
-constexpr int createFlags = _O_WRONLY | _O_CREAT | _O_EXCL;
-constexpr int directFlags = _O_WRONLY | _O_TRUNC;
-#else
-int openFile(const fs::path& path, int flags) { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); }
-int64_t writeSome(int fd, const char* data, size_t n) { return ::write(fd, data, n); }
-bool seekTo(int fd, uint64_t position) { return ::lseek(fd, off_t(position), SEEK_SET) >= 0; }
-int closeFile(int fd) { return ::close(fd); }
-constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL;
-constexpr int directFlags = O_WRONLY | O_TRUNC;
-#endif
-
 // The file a write to path lands in: symbolic links followed, as open(2)
-// follows them, up to the same limit of hops.
-fs::path resolveLinks(fs::path path)
+// follows them, up to the same limit of hops. False with ELOOP when the
+// links go round or run longer, as a write would fail.
+bool resolveLinks(fs::path& path)
 {
     std::error_code error;
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++hops) {
+    for (int hops = 0; hops <= 40; ++hops) {
+        if (!fs::is_symlink(fs::symlink_status(path, error))) return true;
         const fs::path link = fs::read_symlink(path, error);
-        if (error) break;
+        if (error) return true;  // vanished meanwhile: treat as the name itself
         path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    return path;
+    errno = ELOOP;
+    return false;
+}
+
+// Whether a write to an existing file would be allowed: a read-only file is
+// refused as open(2) would refuse it, unless the caller may write it all
+// the same (root, or a Windows administrator's file).
+bool mayWrite(const fs::path& path)
+{
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+#else
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
+#endif
+}
+
+bool renameOver(const fs::path& from, const fs::path& to, std::error_code& error)
+{
+#ifdef _WIN32
+    // Another program (a virus scanner, an indexer) may hold the target
+    // open for a moment after it was written; try again a few times.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        const DWORD cause = GetLastError();
+        if ((cause != ERROR_ACCESS_DENIED && cause != ERROR_SHARING_VIOLATION) || attempt == 20) {
+            error.assign(int(cause), std::system_category());
+            return false;
+        }
+        Sleep(50);
+    }
+#else
+    fs::rename(from, to, error);
+    return !error;
+#endif
 }
 
 }  // namespace
@@ -63,8 +89,7 @@ void DescriptorStream::write(const char c[], int n)
     if (error_) fail(error_);
     size_t done = 0;
     while (done < size_t(n)) {
-        const int64_t wrote = writeSome(fd_, c + done, size_t(n) - done);
-        if (wrote < 0 && errno == EINTR) continue;
+        const int64_t wrote = descriptor::writeSome(fd_, c + done, size_t(n) - done);
         if (wrote <= 0) fail(wrote < 0 ? errno : ENOSPC);
         done += size_t(wrote);
     }
@@ -74,7 +99,7 @@ void DescriptorStream::write(const char c[], int n)
 void DescriptorStream::seekp(uint64_t position)
 {
     if (error_) fail(error_);
-    if (!seekTo(fd_, position)) fail(errno);
+    if (!descriptor::seekTo(fd_, position)) fail(errno);
     position_ = position;
 }
 
@@ -82,32 +107,53 @@ ReplacingFile::~ReplacingFile() { discard(); }
 
 bool ReplacingFile::open(const char* name, Reason& reason)
 {
-    target_ = resolveLinks(fs::u8path(name));
+    target_ = fs::u8path(name);
+    if (!resolveLinks(target_)) {
+        reason.set(std::strerror(errno));
+        return false;
+    }
     std::error_code error;
     const fs::file_status status = fs::status(target_, error);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        if (fs::is_directory(status)) {
-            reason.set("it is a folder");
-            return false;
-        }
-        fd_ = openFile(target_, directFlags);
+    if (!fs::exists(status)) return createTemporary(false, reason);
+    if (fs::is_directory(status)) {
+        reason.set("it is a folder");
+        return false;
+    }
+    // A FIFO blocks until a reader comes, and then cannot take the seek
+    // back to the chunk table; a socket cannot be opened at all.
+    if (fs::is_fifo(status) || fs::is_socket(status)) {
+        reason.set(fs::is_fifo(status) ? "it is a pipe (FIFO); halfsave writes files, which a pipe cannot hold"
+                                       : "it is a socket, not a file");
+        return false;
+    }
+    if (!mayWrite(target_)) {
+        reason.format("it is read-only (%s); change its permissions or save under another name", std::strerror(errno));
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        // A device: written directly, as a plain write would.
+        fd_ = descriptor::openForWriting(target_);
         if (fd_ < 0) reason.set(std::strerror(errno));
         return fd_ >= 0;
     }
-    return createTemporary(reason);
+    return createTemporary(true, reason);
 }
 
-bool ReplacingFile::createTemporary(Reason& reason)
+bool ReplacingFile::createTemporary(bool replacing, Reason& reason)
 {
     // A short name of its own, so that a target name at the file system's
-    // length limit still has room beside it.
+    // length limit still has room beside it. A replacement starts private
+    // (0600) and gets the old file's bits once it is ours: created with
+    // them, another user could open it in between and read the new image
+    // while it is written. A new file gets what any new file gets (0666
+    // less the umask).
     std::random_device random;
     const fs::path folder = target_.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         char leaf[40];
         std::snprintf(leaf, sizeof leaf, ".halfsave-%08x%08x.tmp", unsigned(random()), unsigned(random()));
         temporary_ = folder / leaf;
-        fd_ = openFile(temporary_, createFlags);
+        fd_ = descriptor::createExclusive(temporary_, replacing ? 0600 : 0666);
         if (fd_ >= 0) break;
         if (errno != EEXIST) {
             const int cause = errno;
@@ -122,12 +168,11 @@ bool ReplacingFile::createTemporary(Reason& reason)
         return false;
     }
 #ifndef _WIN32
-    // The replacement keeps the permission bits (and, where allowed, the
-    // owner) of the file it replaces.
     struct stat old;
-    if (::stat(target_.c_str(), &old) == 0) {
+    if (replacing && ::stat(target_.c_str(), &old) == 0) {
         // Either may be refused (only root may give a file away); the
-        // image is written all the same.
+        // image is written all the same. The owner first: a change of
+        // owner clears the set-user-ID bits that fchmod then restores.
         if (fchown(fd_, old.st_uid, old.st_gid) != 0) errno = 0;
         if (fchmod(fd_, old.st_mode & 07777) != 0) errno = 0;
     }
@@ -139,30 +184,27 @@ bool ReplacingFile::commit(int stream_error, Reason& reason)
 {
     const int fd = fd_;
     fd_ = -1;
-    const bool closed = closeFile(fd) == 0;
-    int cause = stream_error ? stream_error : (closed ? 0 : errno);
-    if (!cause && !temporary_.empty()) {
-        std::error_code error;
-        fs::rename(temporary_, target_, error);
-        if (!error) {
-            temporary_.clear();
-            return true;
-        }
-        reason.set(error.message().c_str());
-        discard();
-        return false;
-    }
+    const bool closed = descriptor::close(fd) == 0;
+    const int cause = stream_error ? stream_error : (closed ? 0 : errno);
     if (cause) {
         reason.set(std::strerror(cause));
         discard();
         return false;
     }
+    if (temporary_.empty()) return true;
+    std::error_code error;
+    if (!renameOver(temporary_, target_, error)) {
+        reason.set(error.message().c_str());
+        discard();
+        return false;
+    }
+    temporary_.clear();
     return true;
 }
 
 void ReplacingFile::discard()
 {
-    if (fd_ >= 0) closeFile(fd_);
+    if (fd_ >= 0) descriptor::close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) {
         std::error_code error;

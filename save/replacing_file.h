@@ -4,8 +4,9 @@
 // renamed over it only after every write and the close have succeeded; on
 // any failure the temporary file is removed and the target is untouched.
 // A target that is a symbolic link has the file it points to replaced, as a
-// direct write would; a target that exists but is not a regular file (a
-// device, a pipe) is written directly.
+// direct write would; a device is written directly. What a write would
+// refuse is refused: a loop of links, a read-only file; and so are pipes
+// and sockets, which cannot hold a file.
 #pragma once
 
 #include "reason.h"
@@ -51,7 +52,7 @@ public:
     bool commit(int stream_error, Reason& reason);
 
 private:
-    bool createTemporary(Reason& reason);
+    bool createTemporary(bool replacing, Reason& reason);
     void discard();
 
     int fd_ = -1;

@@ -64,6 +64,29 @@ def expected_rgb(path):
         return rgb.astype(np.float16).astype(np.float64)
 
 
+def yc_to_rgb(path):
+    """R = (RY + 1) Y, B = (BY + 1) Y, G from Y with Rec. 709's weights, in
+    single precision, rounded to half."""
+    inp = oiio.ImageInput.open(path)
+    names = list(inp.spec().channelnames)
+    data = inp.read_image(format=oiio.HALF).astype(np.float32)
+    inp.close()
+    y, ry, by = (data[:, :, names.index(c)] for c in ("Y", "RY", "BY"))
+    w = np.array([0.2126, 0.7152, 0.0722], np.float32)
+    r = (ry + np.float32(1)) * y
+    b = (by + np.float32(1)) * y
+    g = (y - r * w[0] - b * w[2]) / w[1]
+    return np.stack([r, g, b], axis=-1).astype(np.float16).astype(np.float64)
+
+
+def patch(path, old, new):
+    with open(path, "rb") as f:
+        data = f.read()
+    assert len(old) == len(new) and data.count(old) == 1
+    with open(path, "wb") as f:
+        f.write(data.replace(old, new))
+
+
 def save_expected(path, rgb):
     # Column-major H x W x 3, as the host holds it.
     np.asfortranarray(rgb).ravel(order="F").astype("<f8").tofile(path)
@@ -103,6 +126,19 @@ def main(outdir):
     write(os.path.join(outdir, "layered_only.exr"), scene(4, 4, 3, 6), oiio.HALF, "zip",
           names=["diffuse.R", "diffuse.G", "diffuse.B"])
     write(os.path.join(outdir, "green_only.exr"), scene(4, 4, 1, 7), oiio.HALF, "zip", names=["G"])
+    # Channel names that would drive a terminal, and one that is not UTF-8
+    # (written as "Zab", then patched in place to the same length).
+    write(os.path.join(outdir, "hostile_names.exr"), scene(4, 4, 2, 8), oiio.HALF, "zip",
+          names=["Z\x1b[2J\x1b]0;owned\x07", "Zab"])
+    patch(os.path.join(outdir, "hostile_names.exr"), b"Zab\0", b"Z\xc3(\0")
+    # Luminance and chroma at full resolution, as OpenImageIO writes them
+    # (OpenEXR's own writer subsamples chroma 2 x 2). The expected colour is
+    # the library's conversion with the default (Rec. 709) primaries.
+    yc = scene(6, 10, 3, 9)
+    yc[:, :, 1:] = yc[:, :, 1:] / yc[:, :, 1:].max() - 0.5
+    yc[0, 0, 1:] = 0.0  # no chroma: a gray pixel
+    write(os.path.join(outdir, "yc_full.exr"), yc, oiio.HALF, "zip", names=["Y", "RY", "BY"])
+    save_expected(os.path.join(outdir, "yc_full.expected"), yc_to_rgb(os.path.join(outdir, "yc_full.exr")))
     # Same R, G, B as alpha.exr but no A.
     write(os.path.join(outdir, "no_alpha.exr"), rgb, oiio.HALF, "zip")
     # Flat images compress best of all: the decode bounds must let them in.

@@ -36,7 +36,7 @@ std::vector<std::pair<std::string, SaveCopy<Sample>>> saveCopies()
              kernels::planesToRgbaPortable(i, {0, i.height}, p, 0, i.width);
          }},
     };
-    if (kernels::haveF16C())
+    if (kernels::haveAvxF16C())
         copies.push_back({"f16c", [](const Image& i, Imf::Rgba* p) {
                               const kernels::RowRange all{0, i.height};
                               kernels::planesToRgbaPortable(i, all, p, kernels::planesToRgbaF16C(i, all, p), i.width);
@@ -54,7 +54,7 @@ std::vector<std::pair<std::string, LoadCopy>> loadCopies()
              kernels::rgbaToPlanesPortable(p, h, w, s, 0, w);
          }},
     };
-    if (kernels::haveF16C())
+    if (kernels::haveAvxF16C())
         copies.push_back({"f16c", [](const Imf::Rgba* p, int32_t h, int32_t w, double* s) {
                               kernels::rgbaToPlanesPortable(p, h, w, s, kernels::rgbaToPlanesF16C(p, h, w, s), w);
                           }});

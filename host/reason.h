@@ -1,7 +1,10 @@
 // A fixed-size text for the reason of a failure. The plug-ins raise the
 // host's error only after every buffer and file object of the call is gone,
-// so the reason must outlive them without owning heap memory.
+// so the reason must outlive them without owning heap memory. What it holds
+// is always safe to show: the library's and the file's words are escaped.
 #pragma once
+
+#include "safe_text.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -14,14 +17,15 @@ struct Reason {
     // inside a longer message.
     void set(const char* what)
     {
-        std::snprintf(text, sizeof text, "%s", what ? what : "unknown error");
-        size_t end = std::strlen(text);
-        while (end > 0 && (text[end - 1] == '.' || text[end - 1] == ' ' || text[end - 1] == '\n')) text[--end] = '\0';
+        text[0] = '\0';
+        size_t end = appendSafe(text, 0, sizeof text, what ? what : "unknown error");
+        while (end > 0 && (text[end - 1] == '.' || text[end - 1] == ' ')) text[--end] = '\0';
     }
 
     template <typename... Args>
     void format(const char* pattern, Args... args)
     {
         std::snprintf(text, sizeof text, pattern, args...);
+        makeSafe(text, sizeof text);
     }
 };
