@@ -5,6 +5,7 @@
 #include "host_call.h"
 #include "pixel_copy.h"
 
+#include <new>
 #include <string>
 
 namespace {
@@ -67,7 +68,14 @@ public:
         *mxGetPr(args_[1]) = double(height);
         *mxGetPr(args_[2]) = double(width);
         mxArray* made = nullptr;
-        mxArray* failure = mexCallMATLABWithTrap(1, &made, 4, args_, "builtin");
+        mxArray* failure = nullptr;
+        try {
+            failure = mexCallMATLABWithTrap(1, &made, 4, args_, "builtin");
+        } catch (const std::bad_alloc&) {
+            // Octave's trap takes the interpreter's errors only; running out
+            // of memory inside a built-in reaches its caller as this.
+            return nullptr;
+        }
         if (failure) {
             mxDestroyArray(failure);
             return nullptr;

@@ -3,7 +3,7 @@
 %   img = halfload(name)
 %
 %   name  file name, a character row vector (in MATLAB a string scalar
-%         works too).
+%         works too); a leading ~ is the home folder.
 %   img   H x W x 3 double array, planes red, green, blue, column-major:
 %         img(r, c, k) is row r (r = 1 at the top of the data window),
 %         column c, plane k. Always colour, always double, even for a gray
@@ -15,21 +15,26 @@
 %   compression, half, float or uint channels. Samples come through half:
 %   float channels are rounded to half (beyond +-65504 they become +-Inf),
 %   and every half arrives exactly. A file with only Y (luminance) gives
-%   R = G = B = Y; missing R, G or B channels come back as 0. Alpha and all
-%   other channels are not returned.
+%   R = G = B = Y; missing R, G or B channels come back as 0. Luminance
+%   and chroma (Y, RY, BY) come back as RGB, with chroma at 2 x 2 (as
+%   OpenEXR writes it) or at full resolution; other subsampled colour
+%   channels are refused as unsupported. Alpha and all other channels are
+%   not returned.
 %
 %   Damaged files are refused quickly, before anything is sized by their
-%   header: a result is returned only once every pixel was read.
+%   header: a result is returned only once every pixel was read. Names
+%   and messages taken from a file are shown with control characters and
+%   invalid UTF-8 written as \xHH.
 %
 %   Errors (identifier: cause):
 %     halfload:badArguments    not exactly one input, or more than one output
 %     halfload:badName         name not a non-empty character row vector
 %     halfload:readFailed      the file cannot be opened or read
 %     halfload:damaged         the file is damaged or not an OpenEXR image
-%     halfload:unsupported     deep data, which has no RGB image
+%     halfload:unsupported     deep data, or colour channels sampled in a way it cannot read
 %     halfload:noColorChannels the file has none of R, G, B, Y (its channels are listed)
-%     halfload:badDataWindow   an empty, inverted or unaddressable data window
-%     halfload:outOfMemory     not enough memory for the image
+%     halfload:outOfMemory     not enough memory for the image; raised before decoding
+%                              when the result does not fit
 %
 %   Example:
 %     img = halfload('render.exr');

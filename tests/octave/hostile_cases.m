@@ -1,14 +1,40 @@
 function cases = hostile_cases(fuzzdir)
-  % halfload over damaged and hostile files, in one session with little
-  % address space (the test sets it): each must end in a clean error or an
-  % image, quickly. FUZZDIR holds the fuzz seeds and past crashers. And a
-  % save whose buffers must stay within the image's own size.
+  % halfload over damaged and hostile files, each case with 2 GB of address
+  % space beyond what the session holds: each must end in a clean error or
+  % an image, quickly. FUZZDIR holds the fuzz seeds and past crashers. And a
+  % save whose buffers must stay within the image's own size, and images
+  % larger than the memory left.
   cases = {
-    'a short, wide image saves without buffers beyond its size', @short_wide
-    'damaged headers and chunk tables are refused as damaged', @crafted
-    'deep data is refused as unsupported', @() deep(fuzzdir)
-    'every seed and past crasher ends in an error or an image', @() replay(fuzzdir)
+    'a short, wide image saves without buffers beyond its size', @() limited(@short_wide)
+    'damaged headers and chunk tables are refused by the check that owns them', @() limited(@crafted)
+    'deep data is refused as unsupported', @() limited(@() deep(fuzzdir))
+    'every seed and past crasher ends in an error or an image', @() limited(@() replay(fuzzdir))
+    'an image larger than memory is outOfMemory, result or buffer, and the session goes on', @larger_than_memory
   };
+end
+
+function limited(call)
+  guard = limit_address_space(2^31);
+  call();
+end
+
+function larger_than_memory()
+  % 6000 x 6000: the result takes 864 MB, the pixel buffer 288 MB.
+  halfsave(zeros(6000, 6000, 'single'), 'big.exr');
+  limits = {600e6, 'result', 1000e6, 'not enough memory'};
+  for k = 1:2:numel(limits)
+    guard = limit_address_space(limits{k});
+    start = tic();
+    expect_error(@() halfload('big.exr'), 'halfload:outOfMemory', limits{k + 1});
+    if toc(start) > 5
+      error('running out of memory took %.1f s', toc(start));
+    end
+    clear guard;
+  end
+  img = halfload('big.exr');
+  if ~isequal(size(img), [6000 6000 3]) || any(img(:))
+    error('the image did not load after running out of memory');
+  end
 end
 
 function short_wide()
@@ -27,18 +53,19 @@ function crafted()
   table = table_offset(good);
   files = {
     % a few hundred bytes that claim 10^8 pixels, as many lines or as one line
-    with_box(good, 'dataWindow', [0 0 9999 9999]), 'chunks'
-    with_box(good, 'dataWindow', [0 0 99999999 0]), 'more pixel data than its bytes'
-    % chunk table entries beyond the end, inside the header, negative
-    with_int64(good, table, 1e6), 'is damaged'
-    with_int64(good, table, 8), 'is damaged'
-    with_int64(good, table, -5), 'is damaged'
+    with_box(good, 'dataWindow', [0 0 9999 9999]), 'table of 313 chunks does not fit'
+    with_box(good, 'dataWindow', [0 0 99999999 0]), 'claims more pixel data than its bytes can hold'
+    % chunk table entries beyond the end, inside the header, negative: the
+    % core parser mends its own copy of the table, the library's read fails
+    with_int64(good, table, 1e6), 'Early end of file'
+    with_int64(good, table, 8), 'Unexpected data block y coordinate'
+    with_int64(good, table, -5), 'Early end of file'
     % channel list: size beyond the file, too small, name without its end
-    with_int32(good, 21, 2^30), 'is damaged'
-    with_int32(good, 21, 10), 'is damaged'
-    with_byte(good, 26, 'B'), 'channels'
-    good(1:85), 'is damaged'
-    good(1:table + 3), 'is damaged'
+    with_int32(good, 21, 2^30), 'End of file attempting to read header'
+    with_int32(good, 21, 10), 'End of file attempting to read header'
+    with_byte(good, 26, 'B'), 'Attribute ''channels'', type ''chlist'': Invalid size'
+    good(1:85), 'End of file attempting to read header'
+    good(1:table + 3), 'chunk table size (8) too big for file size'
   };
   for k = 1:rows(files)
     write_bytes('bad.exr', files{k, 1});

@@ -10,7 +10,11 @@ function cases = load_cases(datadir)
     'a call without output sets ans', @no_output
     'bad calls and unreadable files raise errors, session goes on', @bad_calls
     'empty, inverted and overflowing data windows are errors', @bad_windows
-    'a zeros() of the user''s own does not change the result', @shadowed_zeros
+    'a zeros() of the user''s own is never called', @shadowed_zeros
+    'names and messages from a file reach the user escaped', @() escaped_text(datadir)
+    'a long UTF-8 name is shortened whole and keeps the system''s reason', @long_utf8_name
+    'full-resolution luminance and chroma load as the library converts them', @() full_chroma(datadir)
+    'a leading ~ is the home folder', @home_folder
     'flat images, the most compressible, load under every compression', @() flat_images(datadir)
   };
 end
@@ -128,20 +132,76 @@ function bytes = with_data_window(bytes, box)
 end
 
 function shadowed_zeros()
-  % The result array is made by the host's zeros(); one on the user's path
-  % that returns something else must not reach the result.
+  % The result array is made by the host's built-in zeros(). One on the
+  % user's path that hands out a cached array (a plausible speed-up) must
+  % not receive the image: the cache would change behind the user's back.
   img = reshape(0:29, 2, 5, 3) / 8;
   halfsave(img, 'z.exr');
   mkdir('shadow');
   f = fopen('shadow/zeros.m', 'w');
-  fprintf(f, 'function z = zeros(varargin)\n  z = single(7);\nend\n');
+  fprintf(f, ['function z = zeros(varargin)\n  global HALFEXR_ZEROS_CACHE\n' ...
+              '  if isempty(HALFEXR_ZEROS_CACHE)\n    HALFEXR_ZEROS_CACHE = builtin(''zeros'', varargin{:});\n' ...
+              '  end\n  z = HALFEXR_ZEROS_CACHE;\nend\n']);
   fclose(f);
   addpath(fullfile(pwd(), 'shadow'));
   restore = onCleanup(@() rmpath(fullfile(pwd(), 'shadow')));
+  global HALFEXR_ZEROS_CACHE
+  HALFEXR_ZEROS_CACHE = [];
   back = halfload('z.exr');
-  if ! strcmp(class(back), 'double') || ! isequal(back, img)
+  if ! isequal(back, img)
     error('the result changed with a zeros() of the user''s own: %s %s', class(back), mat2str(size(back)));
   end
+  if ! isempty(HALFEXR_ZEROS_CACHE)
+    error('the user''s zeros() was called; its cache holds %s', mat2str(HALFEXR_ZEROS_CACHE(1:3)));
+  end
+end
+
+function escaped_text(datadir)
+  % Channels named "Z ESC[2J ESC]0;owned BEL" and "Z" 0xC3 "(" (not UTF-8).
+  err = expect_error(@() halfload(fullfile(datadir, 'hostile_names.exr')), 'halfload:noColorChannels', ...
+                     'Z\x1b[2J\x1b]0;owned\x07, Z\xc3(');
+  expect_safe_text(err.message);
+end
+
+function long_utf8_name()
+  % 1000 two-byte characters: longer than any file system allows.
+  name = [repmat('ä', 1, 1000) '.exr'];
+  for call = {@() halfload(name), @() halfsave(ones(2), name)}
+    try
+      call{1}();
+      error('a name of %d bytes worked', numel(name));
+    catch err
+    end
+    if isempty(strfind(err.message, 'File name too long'))
+      error('the reason is lost: %s', err.message);
+    end
+    expect_safe_text(err.message);
+    if isempty(strfind(err.message, 'ää...ää')) || isempty(strfind(err.message, 'ää.exr"'))
+      error('the name is not shortened in the middle: %s', err.message);
+    end
+  end
+end
+
+function full_chroma(datadir)
+  got = halfload(fullfile(datadir, 'yc_full.exr'));
+  f = fopen(fullfile(datadir, 'yc_full.expected'), 'r', 'ieee-le');
+  want = reshape(fread(f, Inf, 'double'), size(got));
+  fclose(f);
+  % The library's luminance weights are its own float arithmetic: one step
+  % of half at most.
+  if any(abs(got(:) - want(:)) > 2^-10 * max(abs(want(:)), 2^-14))
+    error('full-resolution chroma differs from the conversion by %g', max(abs(got(:) - want(:))));
+  end
+  expect_same(got(1, 1, :), repmat(got(1, 1, 2), 1, 1, 3), 'a pixel without chroma is gray');
+end
+
+function home_folder()
+  old = getenv('HOME');
+  restore = onCleanup(@() setenv('HOME', old));
+  setenv('HOME', pwd());
+  halfsave(ones(2, 3) / 2, '~/home.exr');
+  expect_files_here({'home.exr'}, 'saved into HOME');
+  expect_same(halfload('~/home.exr'), ones(2, 3, 3) / 2, 'loaded from HOME');
 end
 
 function flat_images(datadir)

@@ -18,6 +18,11 @@ function cases = save_cases(~)
     'a symbolic link keeps pointing at the replaced file', @through_link
     'a folder as name is an error and stays a folder', @folder_name
     'lasterror sees the identifier and the message', @last_error
+    'links in subfolders, chains and dangling links are followed as a write follows them', @links
+    'a loop of links, a pipe and a socket are refused at once and left as they were', @refused_targets
+    'a read-only file is refused unless the caller may write it anyway', @read_only_file
+    'the widest image the readers take back saves; one pixel more is tooLarge', @widest_image
+    'the help example holds for any seed', @help_example
   };
 end
 
@@ -43,9 +48,12 @@ function colour_round_trip()
 end
 
 function known_values()
+  % Rounded twice, each time to nearest: 1 + 2^-11 + 2^-40 and 2^-25 + 2^-60
+  % become ties in single that go to even in half (1 and 0); 65519.999
+  % becomes 65520 in single, a tie that goes to Inf.
   in = [0, 1, 0.5, 65504, 1e6, -1e6, 0.1, 65519, 65520, NaN, Inf, -Inf, -0, 2^-24, 2^-26, ...
-        1 + 2^-11 + 2^-40];  % the last rounds to single 1 + 2^-11, a tie that goes to even: 1
-  want = [0, 1, 0.5, 65504, Inf, -Inf, 0.0999755859375, 65504, Inf, NaN, Inf, -Inf, -0, 2^-24, 0, 1];
+        1 + 2^-11 + 2^-40, 2^-25 + 2^-60, 65519.999, 65519.99];
+  want = [0, 1, 0.5, 65504, Inf, -Inf, 0.0999755859375, 65504, Inf, NaN, Inf, -Inf, -0, 2^-24, 0, 1, 0, Inf, 65504];
   halfsave(in, 'k.exr');
   b = halfload('k.exr');
   expect_same(b(:, :, 1), want, 'red');
@@ -103,6 +111,7 @@ function bad_calls()
     @() halfsave(img, ''), 'halfsave:badName', 'non-empty'
     @() halfsave(img, ['x.exr'; 'y.exr']), 'halfsave:badName', 'row vector'
     @() halfsave(img, ['x.exr', char(0), 'y']), 'halfsave:badName', 'NUL'
+    @() halfsave('x.exr', img), 'halfsave:badClass', 'arguments look swapped'
   };
   for k = 1:rows(calls)
     expect_error(calls{k, 1}, calls{k, 2}, calls{k, 3});
@@ -206,4 +215,101 @@ function last_error()
   if ! strcmp(le.identifier, 'halfsave:badClass') || isempty(strfind(le.message, 'convert with double(img)'))
     error('lasterror holds %s: %s', le.identifier, le.message);
   end
+end
+
+function links()
+  mkdir('real');
+  mkdir('sub');
+  halfsave(ones(2), 'real/target.exr');
+  symlink('../real/target.exr', 'sub/link.exr');       % relative to its own folder
+  symlink('sub/link.exr', 'chain.exr');                % a chain of two
+  symlink('real/new.exr', 'dangling.exr');              % nothing there yet
+  halfsave(2 * ones(2), 'sub/link.exr');
+  expect_same(halfload('real/target.exr'), 2 * ones(2, 2, 3), 'through a link in a subfolder');
+  halfsave(3 * ones(2), 'chain.exr');
+  expect_same(halfload('real/target.exr'), 3 * ones(2, 2, 3), 'through a chain');
+  halfsave(4 * ones(2), 'dangling.exr');
+  expect_same(halfload('real/new.exr'), 4 * ones(2, 2, 3), 'a dangling link gets its file');
+  for name = {'sub/link.exr', 'chain.exr', 'dangling.exr'}
+    [~, kind] = system(['stat -c %F ' name{1}]);
+    if ! strcmp(strtrim(kind), 'symbolic link')
+      error('%s became a %s', name{1}, strtrim(kind));
+    end
+  end
+  expect_files_here({'chain.exr', 'dangling.exr', 'real', 'sub'}, 'links');
+end
+
+function refused_targets()
+  symlink('loop_b.exr', 'loop_a.exr');
+  symlink('loop_a.exr', 'loop_b.exr');
+  expect_error(@() halfsave(ones(2), 'loop_a.exr'), 'halfsave:writeFailed', 'Too many levels of symbolic links');
+  if mkfifo('pipe.exr', base2dec('644', 8)) != 0
+    error('mkfifo failed');
+  end
+  start = tic();
+  expect_error(@() halfsave(ones(2), 'pipe.exr'), 'halfsave:writeFailed', 'pipe (FIFO)');
+  if system('/usr/bin/python3 -c "import socket; socket.socket(socket.AF_UNIX).bind(''socket.exr'')"') != 0
+    error('could not make a socket');
+  end
+  expect_error(@() halfsave(ones(2), 'socket.exr'), 'halfsave:writeFailed', 'socket');
+  if toc(start) > 10
+    error('refusing took %.1f s', toc(start));
+  end
+  kinds = {'loop_a.exr', 'symbolic link'; 'pipe.exr', 'fifo'; 'socket.exr', 'socket'};
+  for k = 1:size(kinds, 1)
+    [~, kind] = system(['stat -c %F ' kinds{k, 1}]);
+    if ! strcmp(strtrim(kind), kinds{k, 2})
+      error('%s became a %s', kinds{k, 1}, strtrim(kind));
+    end
+  end
+  expect_files_here({'loop_a.exr', 'loop_b.exr', 'pipe.exr', 'socket.exr'}, 'refused targets');
+end
+
+function read_only_file()
+  % Root may write a read-only file, so its save replaces it; anyone else
+  % gets the refusal a write would give.
+  halfsave(ones(2), 'ro.exr');
+  chmod_or_fail('444', 'ro.exr');
+  before = file_bytes('ro.exr');
+  if getuid() == 0
+    halfsave(2 * ones(2), 'ro.exr');
+    expect_same(halfload('ro.exr'), 2 * ones(2, 2, 3), 'replaced by root');
+  else
+    expect_error(@() halfsave(2 * ones(2), 'ro.exr'), 'halfsave:writeFailed', 'read-only');
+    expect_same(file_bytes('ro.exr'), before, 'read-only file left as it was');
+  end
+  expect_files_here({'ro.exr'}, 'read-only');
+end
+
+function widest_image()
+  % A PIZ chunk is 32 rows of 6 bytes a pixel, and must stay below 2 GB.
+  widest = floor((2^31 - 1) / (32 * 6));
+  expect_error(@() halfsave(ones(1, widest + 1, 'single'), 'w.exr'), 'halfsave:tooLarge', sprintf('%d', widest));
+  expect_files_here({}, 'too wide');
+  row = single(mod(1:widest, 7));
+  halfsave(row, 'w.exr');
+  back = halfload('w.exr');
+  if ! isequal(size(back), [1 widest 3]) || ! isequal(back(1, :, 2), double(row))
+    error('the widest image came back changed');
+  end
+end
+
+function help_example()
+  % The example in halfsave's help, run as written for several seeds: its
+  % last line must print true.
+  text = help('halfsave');
+  example = text(strfind(text, 'Example:') + numel('Example:'):end);
+  example = example(1:strfind(example, 'See also') - 1);
+  for seed = 1:20
+    rand('twister', seed);
+    ok = run_example(example);
+    if ! ok
+      error('the help example prints false for seed %d', seed);
+    end
+  end
+end
+
+function ok = run_example(code)
+  printed = evalc(code);   % an output of its own, so that ans stays the example's
+  ok = isequal(ans, true);
 end
