@@ -7,7 +7,7 @@ HALFEXR_BUILD_PACKAGES="g++ make cmake octave liboctave-dev libopenexr-dev libim
 HALFEXR_DEMO_PACKAGES="$HALFEXR_BUILD_PACKAGES openexr"
 # Tests: GoogleTest, the independent reader and writer of EXR files, and
 # clang with its sanitizer and libFuzzer runtimes for the sanitizer build.
-HALFEXR_TEST_PACKAGES="$HALFEXR_DEMO_PACKAGES libgtest-dev openimageio-tools python3-openimageio python3-numpy clang libclang-rt-14-dev valgrind pkg-config libbenchmark-dev"
+HALFEXR_TEST_PACKAGES="$HALFEXR_DEMO_PACKAGES libgtest-dev openimageio-tools python3-openimageio python3-numpy clang libclang-rt-14-dev valgrind strace pkg-config libbenchmark-dev"
 
 ensure_packages() {
   local missing=() package

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Real write failures for halfsave: small and read-only tmpfs mounts, and a
-# process with a file size limit of zero. Mounting needs root; elsewhere the
-# test is skipped (exit 77).
+# Real write failures for halfsave: small and read-only tmpfs mounts.
+# Mounting needs root; elsewhere the test is skipped (exit 77).
 # Usage: save_failures.sh OCTAVE_CLI MEXDIR SUITEDIR
 set -euo pipefail
 octave=$1 mexdir=$2 suites=$3
@@ -23,11 +22,9 @@ run_suite() {
   "$octave" --norc --quiet --no-window-system --eval \
     "addpath('$suites'); exit(run_cases('$1', '$mexdir', '$work') > 0)"
 }
-# An image for the read-only mount and for the size-limited process.
+# An image for the read-only mount.
 "$octave" --norc --quiet --no-window-system --eval \
   "addpath('$mexdir'); halfsave(magic(6) / 36, '$work/readonly/keep.exr')"
-cp "$work/readonly/keep.exr" "$work/keep.exr"
 mount -o remount,ro "$work/readonly"
 
 run_suite save_failure_cases
-(trap '' XFSZ; ulimit -f 0; HALFEXR_KEEP="$work/keep.exr" run_suite size_limit_cases)

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# halfsave where no privilege helps: a process that may not write a byte
+# (ulimit -f 0), a user who may not write a read-only file, and a private
+# file's replacement, which must never be open to others. As root the
+# user's cases run as nobody (setpriv); otherwise as the caller.
+# Usage: unprivileged.sh OCTAVE_CLI MEXDIR SUITEDIR
+set -euo pipefail
+octave=$1 mexdir=$2 suites=$3
+work=$(mktemp -d)
+chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chown 65534:65534 "$work"
+fi
+run_suite() {
+  "${as_user[@]}" "$octave" --norc --quiet --no-window-system --eval \
+    "addpath('$suites'); exit(run_cases('$1', '$mexdir', '$work') > 0)"
+}
+# An image for the size-limited process, made before the limit.
+"${as_user[@]}" "$octave" --norc --quiet --no-window-system --eval \
+  "addpath('$mexdir'); halfsave(magic(6) / 36, '$work/keep.exr')"
+(trap '' XFSZ; ulimit -f 0; HALFEXR_KEEP="$work/keep.exr" run_suite size_limit_cases)
+run_suite save_cases_unprivileged
+
+# The replacement of a 0600 file is created 0600 and only then given the
+# old file's bits: the system call that creates it says so.
+trace="$work/trace"
+"${as_user[@]}" strace -f -qq -e trace=openat,fchmod -o "$trace" "$octave" --norc --quiet --no-window-system --eval \
+  "addpath('$mexdir'); cd('$work'); halfsave(ones(2), 'private.exr'); system('chmod 640 private.exr'); halfsave(ones(3), 'private.exr');"
+created=$(grep -E 'halfsave-[0-9a-f]+\.tmp".*O_CREAT' "$trace")
+echo "$created"
+if [ "$(echo "$created" | wc -l)" -ne 2 ] || ! echo "$created" | tail -1 | grep -q ', 0600)'; then
+  echo "the replacement was not created private"; exit 1
+fi
+grep -q 'fchmod([0-9]*, 0640)' "$trace" || { echo "the replacement did not get the old file's bits"; exit 1; }
+echo "replacement created 0600, then given 0640"
