@@ -20,7 +20,15 @@ _mkoctfile_value(OCTAVE_LIBDIR OCTLIBDIR)
 # -shared is CMake's own for a module; keep the rest (-Wl,-Bsymbolic).
 list(REMOVE_ITEM OCTAVE_DL_LDFLAGS -shared)
 
-set(HALFEXR_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/mex_exports.map)
+# Only mexFunction is exported: a version script for GNU ld, an exported
+# symbols list for Apple's linker.
+if(APPLE)
+  set(HALFEXR_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/mex_exports.txt)
+  set(HALFEXR_EXPORT_FLAG "LINKER:-exported_symbols_list,${HALFEXR_EXPORTS}")
+else()
+  set(HALFEXR_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/mex_exports.map)
+  set(HALFEXR_EXPORT_FLAG "LINKER:--version-script=${HALFEXR_EXPORTS}")
+endif()
 
 # add_octave_mex(NAME SOURCE CORE [FOLDER]): NAME.mex from SOURCE, linked to
 # the core library CORE, in FOLDER (the plug-ins' folder by default); it
@@ -34,7 +42,7 @@ function(add_octave_mex name source core)
   target_compile_options(${name} PRIVATE ${OCTAVE_INCFLAGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host)
   target_link_libraries(${name} PRIVATE ${core} -L${OCTAVE_LIBDIR} ${OCTAVE_LIBS})
-  target_link_options(${name} PRIVATE ${OCTAVE_DL_LDFLAGS} "LINKER:--version-script=${HALFEXR_EXPORTS}")
+  target_link_options(${name} PRIVATE ${OCTAVE_DL_LDFLAGS} "${HALFEXR_EXPORT_FLAG}")
   if(HALFEXR_SANITIZED)
     # The host was not built with the sanitizers: the plug-in takes their
     # runtime as a shared library, which the host gets preloaded.

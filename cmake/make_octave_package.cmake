@@ -11,7 +11,7 @@ file(COPY ${SOURCE}/COPYING ${SOURCE}/package/INDEX ${SOURCE}/package/post_insta
 file(COPY ${SOURCE}/save/halfsave.m ${SOURCE}/load/halfload.m DESTINATION ${root}/inst)
 file(GLOB sources ${SOURCE}/image/*.cpp ${SOURCE}/image/*.h ${SOURCE}/save/*.cpp ${SOURCE}/save/*.h
      ${SOURCE}/load/*.cpp ${SOURCE}/load/*.h ${SOURCE}/host/*.cpp ${SOURCE}/host/*.h)
-file(COPY ${sources} ${SOURCE}/package/Makefile ${SOURCE}/cmake/mex_exports.map DESTINATION ${root}/src)
+file(COPY ${sources} ${SOURCE}/package/Makefile ${SOURCE}/cmake/mex_exports.map ${SOURCE}/cmake/mex_exports.txt DESTINATION ${root}/src)
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${OUTPUT} halfexr WORKING_DIRECTORY ${STAGE}
                 RESULT_VARIABLE failed)
 if(failed)

@@ -9,26 +9,27 @@ function halfexr_demo(folder)
   halfsave(img, name);
   back = halfload(name);
 
-  printf('saved and loaded %s\n', name);
-  printf('  image size:   %d x %d x %d (%s)\n', size(back), class(back));
-  printf('  sample range: %.6g to %.6g\n', min(img(:)), max(img(:)));
+  fprintf('saved and loaded %s\n', name);
+  fprintf('  image size:   %d x %d x %d (%s)\n', size(back), class(back));
+  fprintf('  sample range: %.6g to %.6g\n', min(img(:)), max(img(:)));
   [status, header] = system(sprintf('exrheader "%s"', name));
   if status == 0
-    printf('  header:\n');
-    printf('    %s\n', strsplit(strtrim(header), "\n"){3:end});
+    fprintf('  header:\n');
+    lines = strsplit(strtrim(header), char(10));
+    fprintf('    %s\n', lines{3:end});
   end
   % Half keeps an 11-bit significand: a normal sample may move by at most
   % half a unit in the last place, 2^-11 of its magnitude.
   difference = abs(back - img);
   relative = difference ./ max(abs(img), 2^-14);
-  printf('  largest difference from half rounding: %.3g absolute, %.3g relative (bound 2^-11 = %.3g)\n', ...
+  fprintf('  largest difference from half rounding: %.3g absolute, %.3g relative (bound 2^-11 = %.3g)\n', ...
          max(difference(:)), max(relative(:)), 2^-11);
   if max(relative(:)) > 2^-11
     error('halfexr_demo:mismatch', 'the loaded image differs by more than half rounding');
   end
   preview = fullfile(folder, 'halfexr_demo.png');
   imwrite(tone_map(back(1:2:end, 1:2:end, :)), preview);
-  printf('  preview (tone-mapped, half size): %s\n', preview);
+  fprintf('  preview (tone-mapped, half size): %s\n', preview);
 end
 
 function rgb = tone_map(img)
@@ -45,11 +46,11 @@ function img = hdr_scene(height, width)
   sun = 20000 * exp(-((x - 0.75) .^ 2 + (y - 0.2) .^ 2) / 0.0004);
   img = sky + sun .* reshape([1 0.9 0.7], 1, 1, 3);
   colours = [0.45 0.32 0.26; 0.76 0.58 0.50; 0.36 0.48 0.61; 0.35 0.42 0.25; 0.51 0.50 0.69; 0.38 0.74 0.66];
-  for k = 1:rows(colours)
+  for k = 1:size(colours, 1)
     r = round(height * 0.55):round(height * 0.7);
     c = round(width * (k - 0.9) / 6.2):round(width * (k - 0.1) / 6.2);
     img(r, c, :) = repmat(reshape(colours(k, :), 1, 1, 3), numel(r), numel(c));
   end
   dim = y > 0.8;
-  img = img .* ! dim + 0.002 * (1 + x) .* dim;
+  img = img .* ~dim + 0.002 * (1 + x) .* dim;
 end
