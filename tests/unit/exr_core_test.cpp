@@ -5,7 +5,10 @@
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
+#include <ImfMultiPartOutputFile.h>
 #include <ImfOutputFile.h>
+#include <ImfOutputPart.h>
+#include <ImfPartType.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -82,6 +85,92 @@ TEST_F(Core, FileWithoutColourChannelsListsWhatItHas)
     const LoadOutcome outcome = loadRgbaExr(path("z.exr").c_str(), image);
     EXPECT_EQ(outcome.status, LoadStatus::noColorChannels);
     EXPECT_NE(std::strstr(outcome.reason.text, "its channels: Z, mask"), nullptr) << outcome.reason.text;
+}
+
+// A file with one half channel per name, each sampled every sampling x
+// sampling pixels, all samples 0.5.
+void writeChannels(const std::string& name, const std::vector<std::string>& channels, int sampling)
+{
+    const int size = 4;
+    Imf::Header header(size, size);
+    std::vector<half> samples(size * size, half(0.5f));
+    Imf::FrameBuffer frame;
+    for (const std::string& c : channels) {
+        header.channels().insert(c, Imf::Channel(Imf::HALF, sampling, sampling));
+        frame.insert(c, Imf::Slice(Imf::HALF, reinterpret_cast<char*>(samples.data()), sizeof(half),
+                                   size * sizeof(half), sampling, sampling));
+    }
+    Imf::OutputFile out(name.c_str(), header);
+    out.setFrameBuffer(frame);
+    out.writePixels(size);
+}
+
+// Valid files that the RGBA interface cannot take are unsupported, with the
+// reason, never damaged.
+TEST_F(Core, SubsampledColourIsUnsupportedWithTheReason)
+{
+    writeChannels(path("r22.exr"), {"R", "G", "B"}, 2);
+    LoadedImage image;
+    const LoadOutcome outcome = loadRgbaExr(path("r22.exr").c_str(), image);
+    EXPECT_EQ(outcome.status, LoadStatus::unsupported);
+    EXPECT_NE(std::strstr(outcome.reason.text, "channel B is sampled every 2 x 2 pixels"), nullptr)
+        << outcome.reason.text;
+}
+
+TEST_F(Core, FullResolutionChromaLoads)
+{
+    writeChannels(path("yc.exr"), {"Y", "RY", "BY"}, 1);
+    LoadedImage image;
+    const LoadOutcome outcome = loadRgbaExr(path("yc.exr").c_str(), image);
+    ASSERT_EQ(outcome.status, LoadStatus::ok) << outcome.reason.text;
+    // R = (RY + 1) Y = 0.75, B likewise; G from Y with Rec. 709's weights.
+    EXPECT_EQ(float(image.pixels[5].r), 0.75f);
+    EXPECT_EQ(float(image.pixels[5].b), 0.75f);
+    EXPECT_NEAR(float(image.pixels[5].g), (0.5f - 0.75f * 0.2126f - 0.75f * 0.0722f) / 0.7152f, 1e-3f);
+    EXPECT_EQ(float(image.pixels[5].a), 1.0f);
+}
+
+// The first part holds no colour: the message says there are more parts.
+TEST_F(Core, MultiPartFileWithoutColourInItsFirstPartSaysHowManyParts)
+{
+    std::vector<Imf::Header> headers(2, Imf::Header(2, 2));
+    headers[0].channels().insert("Z", Imf::Channel(Imf::HALF));
+    headers[0].setName("depth");
+    headers[1].channels().insert("R", Imf::Channel(Imf::HALF));
+    headers[1].setName("colour");
+    for (Imf::Header& h : headers) h.setType(Imf::SCANLINEIMAGE);
+    std::vector<half> samples(4, half(1.0f));
+    {
+        Imf::MultiPartOutputFile out(path("parts.exr").c_str(), headers.data(), 2);
+        for (int part = 0; part < 2; ++part) {
+            Imf::OutputPart writer(out, part);
+            Imf::FrameBuffer frame;
+            frame.insert(part ? "R" : "Z", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(samples.data()),
+                                                      sizeof(half), 2 * sizeof(half)));
+            writer.setFrameBuffer(frame);
+            writer.writePixels(2);
+        }
+    }
+    LoadedImage image;
+    const LoadOutcome outcome = loadRgbaExr(path("parts.exr").c_str(), image);
+    EXPECT_EQ(outcome.status, LoadStatus::noColorChannels);
+    EXPECT_NE(std::strstr(outcome.reason.text, "the file has 2 parts, and halfload reads the first"), nullptr)
+        << outcome.reason.text;
+}
+
+// The channel list is cut at a whole name and says how many are left out.
+TEST_F(Core, LongChannelListsAreCutAtANameAndCounted)
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < 60; ++k) names.push_back("layer" + std::to_string(100 + k) + ".Z");
+    writeChannels(path("many.exr"), names, 1);
+    LoadedImage image;
+    const LoadOutcome outcome = loadRgbaExr(path("many.exr").c_str(), image);
+    EXPECT_EQ(outcome.status, LoadStatus::noColorChannels);
+    const std::string text = outcome.reason.text;
+    const size_t more = text.find(" more)");
+    ASSERT_NE(more, std::string::npos) << text;
+    EXPECT_NE(text.find(".Z, and "), std::string::npos) << "cut inside a name: " << text;
 }
 
 }  // namespace
