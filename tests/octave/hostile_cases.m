@@ -20,6 +20,10 @@ end
 
 function larger_than_memory()
   % 6000 x 6000: the result takes 864 MB, the pixel buffer 288 MB.
+  if ~isempty(getenv('HALFEXR_NO_ADDRESS_LIMIT'))
+    printf('      skipped: the sanitizers run without an address-space limit\n');
+    return;
+  end
   halfsave(zeros(6000, 6000, 'single'), 'big.exr');
   limits = {600e6, 'result', 1000e6, 'not enough memory'};
   for k = 1:2:numel(limits)
@@ -93,7 +97,7 @@ function replay(fuzzdir)
         error('%s: result is %s %s', names{k}, class(img), mat2str(size(img)));
       end
     catch err
-      if isempty(regexp(err.identifier, '^halfload:(damaged|unsupported|noColorChannels|badDataWindow)$', 'once'))
+      if isempty(regexp(err.identifier, '^halfload:(damaged|unsupported|noColorChannels)$', 'once'))
         error('%s: %s: %s', names{k}, err.identifier, err.message);
       end
       seconds = 0;
