@@ -24,7 +24,9 @@
 %   The file holds channels R, G, B of type half (no alpha), PIZ
 %   compression, scan lines top to bottom, data window = display window =
 %   (0,0)-(W-1,H-1), pixel aspect ratio 1. OpenEXR's readers take rows of
-%   at most 11184810 pixels in such a file; a wider img is refused.
+%   at most 11184810 pixels in such a file; a wider img is refused. PIZ
+%   costs a fixed amount of work for every 32 rows, however narrow: save a
+%   single tall column as a row (x.') and transpose it after loading.
 %
 %   The image is written to a temporary file beside name, which replaces
 %   name only once everything was written: a failed save leaves an
