@@ -17,9 +17,11 @@ struct Reason {
     // inside a longer message.
     void set(const char* what)
     {
+        if (!what) what = "unknown error";
+        size_t n = std::strlen(what);
+        while (n > 0 && (what[n - 1] == '.' || what[n - 1] == ' ' || what[n - 1] == '\n')) --n;
         text[0] = '\0';
-        size_t end = appendSafe(text, 0, sizeof text, what ? what : "unknown error");
-        while (end > 0 && (text[end - 1] == '.' || text[end - 1] == ' ')) text[--end] = '\0';
+        appendSafe(text, 0, sizeof text, what, n);
     }
 
     template <typename... Args>

@@ -78,6 +78,8 @@ TEST(SafeText, ReasonsAreEscaped)
     Reason reason;
     reason.set("bad channel \x1b[2J.");
     EXPECT_STREQ(reason.text, "bad channel \\x1b[2J");
+    reason.set("Early end of file.\n");
+    EXPECT_STREQ(reason.text, "Early end of file");
     reason.format("channels: %s", "Z\xc3(");
     EXPECT_STREQ(reason.text, "channels: Z\\xc3(");
 }
