@@ -77,6 +77,20 @@ size_t appendSafe(char* out, size_t used, size_t cap, const char* text)
     return appendSafe(out, used, cap, text ? text : "", text ? std::strlen(text) : 0);
 }
 
+bool appendWhole(char* out, size_t& used, size_t cap, const char* text)
+{
+    if (used >= cap) return false;
+    const size_t n = std::strlen(text);
+    size_t taken;
+    const size_t end = escapeInto(out, used, cap, text, n, taken);
+    if (taken < n) {
+        out[used] = '\0';
+        return false;
+    }
+    used = end;
+    return true;
+}
+
 void makeSafe(char* text, size_t cap)
 {
     char copy[4096];

@@ -17,6 +17,11 @@ size_t appendSafe(char* out, size_t used, size_t cap, const char* text, size_t n
 // The same for a terminated text.
 size_t appendSafe(char* out, size_t used, size_t cap, const char* text);
 
+// Appends the terminated text, escaped as above, only when all of it fits:
+// true with used moved on, or false with out as it was. For lists that
+// must not end in part of an item.
+bool appendWhole(char* out, size_t& used, size_t cap, const char* text);
+
 // Makes text (terminated, capacity cap) safe in place: escaped, and when
 // that does not fit, cut at a character boundary and ended with "...".
 void makeSafe(char* text, size_t cap);

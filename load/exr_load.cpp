@@ -36,22 +36,19 @@ bool hasColorChannels(const Imf::Header& header, int channelMask, int parts, Loa
 {
     if (channelMask & (Imf::WRITE_RGB | Imf::WRITE_Y)) return true;
     char list[512] = "";
+    const size_t room = sizeof list - 32;  // kept for ", and N more"
     size_t used = 0;
     int count = 0, listed = 0;
     const Imf::ChannelList& channels = header.channels();
     for (Imf::ChannelList::ConstIterator c = channels.begin(); c != channels.end(); ++c, ++count) {
-        if (used + 32 >= sizeof list || listed < count) continue;  // room for ", and N more"
-        const size_t before = used;
-        if (used) used = appendSafe(list, used, sizeof list - 32, ", ");
-        const size_t length = std::strlen(c.name());
-        const size_t after = appendSafe(list, used, sizeof list - 32, c.name(), length);
-        if (after - used < length) {  // cut: drop the partial name
-            used = before;
+        if (listed < count) continue;  // the list is full
+        size_t at = used;
+        if ((!used || appendWhole(list, at, room, ", ")) && appendWhole(list, at, room, c.name())) {
+            used = at;
+            ++listed;
+        } else {
             list[used] = '\0';
-            continue;
         }
-        used = after;
-        ++listed;
     }
     if (listed < count) std::snprintf(list + used, sizeof list - used, ", and %d more", count - listed);
     char more[128] = "";

@@ -87,39 +87,70 @@ TEST_F(Core, FileWithoutColourChannelsListsWhatItHas)
     EXPECT_NE(std::strstr(outcome.reason.text, "its channels: Z, mask"), nullptr) << outcome.reason.text;
 }
 
-// A file with one half channel per name, each sampled every sampling x
-// sampling pixels, all samples 0.5.
-void writeChannels(const std::string& name, const std::vector<std::string>& channels, int sampling)
+// A channel's name and how coarsely it is sampled (every n x n pixels).
+struct Sampled {
+    std::string name;
+    int sampling;
+};
+
+// A 4 x 4 file with one half channel per entry, all samples 0.5.
+void writeChannels(const std::string& name, const std::vector<Sampled>& channels)
 {
     const int size = 4;
     Imf::Header header(size, size);
     std::vector<half> samples(size * size, half(0.5f));
     Imf::FrameBuffer frame;
-    for (const std::string& c : channels) {
-        header.channels().insert(c, Imf::Channel(Imf::HALF, sampling, sampling));
-        frame.insert(c, Imf::Slice(Imf::HALF, reinterpret_cast<char*>(samples.data()), sizeof(half),
-                                   size * sizeof(half), sampling, sampling));
+    for (const Sampled& c : channels) {
+        header.channels().insert(c.name, Imf::Channel(Imf::HALF, c.sampling, c.sampling));
+        frame.insert(c.name, Imf::Slice(Imf::HALF, reinterpret_cast<char*>(samples.data()), sizeof(half),
+                                        size * sizeof(half), c.sampling, c.sampling));
     }
     Imf::OutputFile out(name.c_str(), header);
     out.setFrameBuffer(frame);
     out.writePixels(size);
 }
 
-// Valid files that the RGBA interface cannot take are unsupported, with the
-// reason, never damaged.
-TEST_F(Core, SubsampledColourIsUnsupportedWithTheReason)
+std::vector<Sampled> allAt(const std::vector<std::string>& names, int sampling)
 {
-    writeChannels(path("r22.exr"), {"R", "G", "B"}, 2);
+    std::vector<Sampled> channels;
+    for (const std::string& n : names) channels.push_back({n, sampling});
+    return channels;
+}
+
+// The outcome of loading name must have status and a reason holding text.
+void expectOutcome(const std::string& name, LoadStatus status, const char* text)
+{
     LoadedImage image;
-    const LoadOutcome outcome = loadRgbaExr(path("r22.exr").c_str(), image);
-    EXPECT_EQ(outcome.status, LoadStatus::unsupported);
-    EXPECT_NE(std::strstr(outcome.reason.text, "channel B is sampled every 2 x 2 pixels"), nullptr)
-        << outcome.reason.text;
+    const LoadOutcome outcome = loadRgbaExr(name.c_str(), image);
+    EXPECT_EQ(outcome.status, status) << name << ": " << outcome.reason.text;
+    EXPECT_NE(std::strstr(outcome.reason.text, text), nullptr) << name << ": " << outcome.reason.text;
+    EXPECT_EQ(image.pixels, nullptr) << name;
+}
+
+// Valid files whose colour channels are sampled in a way that no route
+// reads are unsupported, with the reason, never damaged.
+TEST_F(Core, UnreadableSamplingIsUnsupportedWithTheReason)
+{
+    const struct {
+        std::vector<Sampled> channels;
+        const char* reason;
+    } cases[] = {
+        {allAt({"R", "G", "B"}, 2), "channel B is sampled every 2 x 2 pixels"},
+        {{{"Y", 1}, {"RY", 4}, {"BY", 4}}, "chroma channel BY is sampled every 4 x 4 pixels"},
+        {{{"Y", 1}, {"RY", 1}, {"BY", 2}}, "sampled unlike each other"},
+        {allAt({"R", "G", "B", "RY", "BY"}, 1), "sit beside R, G, B"},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        const std::string name = path(("sampling" + std::to_string(k++) + ".exr").c_str());
+        writeChannels(name, c.channels);
+        expectOutcome(name, LoadStatus::unsupported, c.reason);
+    }
 }
 
 TEST_F(Core, FullResolutionChromaLoads)
 {
-    writeChannels(path("yc.exr"), {"Y", "RY", "BY"}, 1);
+    writeChannels(path("yc.exr"), allAt({"Y", "RY", "BY"}, 1));
     LoadedImage image;
     const LoadOutcome outcome = loadRgbaExr(path("yc.exr").c_str(), image);
     ASSERT_EQ(outcome.status, LoadStatus::ok) << outcome.reason.text;
@@ -151,26 +182,27 @@ TEST_F(Core, MultiPartFileWithoutColourInItsFirstPartSaysHowManyParts)
             writer.writePixels(2);
         }
     }
-    LoadedImage image;
-    const LoadOutcome outcome = loadRgbaExr(path("parts.exr").c_str(), image);
-    EXPECT_EQ(outcome.status, LoadStatus::noColorChannels);
-    EXPECT_NE(std::strstr(outcome.reason.text, "the file has 2 parts, and halfload reads the first"), nullptr)
-        << outcome.reason.text;
+    expectOutcome(path("parts.exr"), LoadStatus::noColorChannels, "the file has 2 parts, and halfload reads the first");
 }
 
-// The channel list is cut at a whole name and says how many are left out.
+// The channel list is cut at a whole name, also where escaping makes a
+// name longer than its bytes, and says how many are left out.
 TEST_F(Core, LongChannelListsAreCutAtANameAndCounted)
 {
-    std::vector<std::string> names;
-    for (int k = 0; k < 60; ++k) names.push_back("layer" + std::to_string(100 + k) + ".Z");
-    writeChannels(path("many.exr"), names, 1);
-    LoadedImage image;
-    const LoadOutcome outcome = loadRgbaExr(path("many.exr").c_str(), image);
-    EXPECT_EQ(outcome.status, LoadStatus::noColorChannels);
-    const std::string text = outcome.reason.text;
-    const size_t more = text.find(" more)");
-    ASSERT_NE(more, std::string::npos) << text;
-    EXPECT_NE(text.find(".Z, and "), std::string::npos) << "cut inside a name: " << text;
+    // Twenty ESC bytes escape to 80: a list cut by bytes would keep part of
+    // such a name.
+    for (const std::string prefix : {std::string("layer"), std::string(20, '\x1b')}) {
+        std::vector<std::string> names;
+        for (int k = 0; k < 60; ++k) names.push_back(prefix + std::to_string(100 + k) + ".Z");
+        writeChannels(path("many.exr"), allAt(names, 1));
+        LoadedImage image;
+        const LoadOutcome outcome = loadRgbaExr(path("many.exr").c_str(), image);
+        EXPECT_EQ(outcome.status, LoadStatus::noColorChannels);
+        const std::string text = outcome.reason.text;
+        const size_t more = text.find(".Z, and ");
+        ASSERT_NE(more, std::string::npos) << "cut inside a name: " << text;
+        EXPECT_EQ(text.find(" more)", more), more + std::strlen(".Z, and ") + 2) << text;
+    }
 }
 
 }  // namespace

@@ -45,6 +45,18 @@ TEST(SafeText, NeverSplitsACharacterOrAnEscape)
     EXPECT_EQ(safe("a\x1b", 5), "a");            // nor a 4-byte escape in 3
 }
 
+TEST(SafeText, AppendWholeTakesAllOrNothing)
+{
+    char out[12] = "ab";
+    size_t used = 2;
+    EXPECT_FALSE(appendWhole(out, used, sizeof out, "\x1b\x1b\x1b"));  // 12 bytes escaped
+    EXPECT_EQ(used, 2u);
+    EXPECT_STREQ(out, "ab");
+    EXPECT_TRUE(appendWhole(out, used, sizeof out, "\x1b\x1b"));
+    EXPECT_STREQ(out, "ab\\x1b\\x1b");
+    EXPECT_EQ(used, 10u);
+}
+
 TEST(SafeText, MakeSafeCutsAtACharacterAndSaysSo)
 {
     char text[16];
