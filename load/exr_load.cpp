@@ -183,12 +183,14 @@ LoadOutcome RgbaReader::start(const char* name) noexcept
                                                                 : LoadStatus::damaged;
         } else {
             file_->stream = std::make_unique<SourceStream>(source, shown.text);
-            int mask = Imf::WRITE_RGB;
+            int mask = 0;
             if (file_->facts.route == ColourRoute::rgba) {
                 file_->rgba = std::make_unique<Imf::RgbaInputFile>(*file_->stream, 0);  // no worker threads
                 mask = file_->rgba->channels();
             } else {
+                // Chroma without Y is no image either.
                 file_->general = std::make_unique<Imf::InputFile>(*file_->stream, 0);
+                if (file_->general->header().channels().findChannel("Y")) mask = Imf::WRITE_YC;
             }
             if (hasColorChannels(file_->header(), mask, file_->facts.parts, outcome))
                 sizeDataWindow(file_->header().dataWindow(), height_, width_, outcome);

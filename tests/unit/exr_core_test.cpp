@@ -159,6 +159,9 @@ TEST_F(Core, FullResolutionChromaLoads)
     EXPECT_EQ(float(image.pixels[5].b), 0.75f);
     EXPECT_NEAR(float(image.pixels[5].g), (0.5f - 0.75f * 0.2126f - 0.75f * 0.0722f) / 0.7152f, 1e-3f);
     EXPECT_EQ(float(image.pixels[5].a), 1.0f);
+
+    writeChannels(path("c.exr"), allAt({"RY", "BY"}, 1));
+    expectOutcome(path("c.exr"), LoadStatus::noColorChannels, "its channels: BY, RY)");
 }
 
 // The first part holds no colour: the message says there are more parts.
