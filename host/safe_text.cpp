@@ -93,13 +93,17 @@ bool appendWhole(char* out, size_t& used, size_t cap, const char* text)
 
 void makeSafe(char* text, size_t cap)
 {
-    char copy[4096];
-    if (cap < 8 || cap > sizeof copy) {
+    if (cap < 8) {
         if (cap) text[0] = '\0';
         return;
     }
-    const size_t n = std::strlen(text);
-    std::memcpy(copy, text, n + 1);
+    // The messages here are at most 2 kB; a longer text is taken in part,
+    // and escaping leaves no partial character of the cut.
+    char copy[4096];
+    size_t n = std::strlen(text);
+    if (n >= sizeof copy) n = sizeof copy - 1;
+    std::memcpy(copy, text, n);
+    copy[n] = '\0';
     size_t taken;
     size_t used = escapeInto(text, 0, cap, copy, n, taken);
     if (taken < n) {
