@@ -33,11 +33,11 @@ function outdir = build_halfexr(outdir, varargin)
 
   flags = openexr_flags(options);
   shared = {'image/pixel_copy.cpp', 'image/copy_f16c.cpp', 'host/safe_text.cpp', 'host/file_name.cpp', ...
-            'host/file_descriptor.cpp'};
+            'host/file_descriptor.cpp', 'host/options.cpp'};
   plugins = {
     'halfsave', [{'save/halfsave.cpp', 'save/exr_save.cpp', 'save/replacing_file.cpp'}, shared]
     'halfload', [{'load/halfload.cpp', 'load/exr_load.cpp', 'load/exr_check.cpp', 'load/header_walk.cpp', ...
-                  'load/byte_source.cpp'}, shared]
+                  'load/byte_source.cpp', 'load/layers.cpp', 'load/part_view.cpp'}, shared]
   };
   includes = cellfun(@(d) ['-I' fullfile(root, d)], {'image', 'save', 'load', 'host'}, 'UniformOutput', false);
   octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;

@@ -83,3 +83,17 @@ void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double
     const int64_t done = kernels::haveAvxF16C() ? kernels::rgbaToPlanesF16C(pixels, height, width, samples) : 0;
     kernels::rgbaToPlanesPortable(pixels, height, width, samples, done, width);
 }
+
+// Blocks of columns, as above, so that each output column is written in
+// order while the rows are read a cache line of records at a time.
+void rgbaAlphaToPlane(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)
+{
+    const int64_t rows = height;
+    for (int64_t bx = 0; bx < width; bx += kernels::blockColumns) {
+        const int64_t bend = std::min<int64_t>(bx + kernels::blockColumns, width);
+        for (int64_t y = 0; y < rows; ++y) {
+            const Imf::Rgba* row = pixels + y * width;
+            for (int64_t x = bx; x < bend; ++x) samples[x * rows + y] = toDouble(row[x].a);
+        }
+    }
+}

@@ -48,3 +48,7 @@ void planesToRgbaRows(const PlaneImageOf<Sample>& image, int32_t firstRow, int32
 // Fills all height * width * 3 doubles of samples from the pixels' r, g, b;
 // alpha is not read.
 void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);
+
+// Fills all height * width doubles of samples from the pixels' a, in the
+// same column-major order.
+void rgbaAlphaToPlane(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);

@@ -1,11 +1,15 @@
 #include "exr_check.h"
 
 #include "header_walk.h"
+#include "layers.h"
 
 #include <openexr.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,6 +25,17 @@ int64_t readBytes(exr_const_context_t, void* state, void* buffer, uint64_t n, ui
     ByteSource& source = *static_cast<CheckState*>(state)->source;
     const int64_t got = source.readAt(buffer, n, offset);
     if (got < 0) source.readError = true;
+    // OpenEXR's C++ writer marks a multi-part file with a deep part as
+    // holding deep data, and gives only the deep parts a version
+    // attribute; this core then asks one of every part, and refuses the
+    // file. In a multi-part file each part's type says what it holds, so
+    // the core is shown the flag cleared (the flags' second byte: 0x10 is
+    // multi-part, 0x08 deep data).
+    constexpr uint64_t flags = 5;
+    if (got > 0 && offset <= flags && flags < offset + uint64_t(got)) {
+        unsigned char& byte = static_cast<unsigned char*>(buffer)[flags - offset];
+        if (byte & 0x10) byte &= static_cast<unsigned char>(~0x08);
+    }
     return got;
 }
 
@@ -78,11 +93,16 @@ uint64_t decodeLimit(uint8_t compression, uint64_t packed)
     }
 }
 
+bool fitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize) { return offset <= fileSize && size <= fileSize - offset; }
+
 bool chunkFits(const exr_chunk_info_t& chunk, uint64_t fileSize, Reason& reason)
 {
     const char* problem = nullptr;
-    if (chunk.data_offset > fileSize || chunk.packed_size > fileSize - chunk.data_offset)
+    if (!fitsInFile(chunk.data_offset, chunk.packed_size, fileSize))
         problem = "lies beyond the end of the file";
+    else if (chunk.sample_count_table_size &&
+             !fitsInFile(chunk.sample_count_data_offset, chunk.sample_count_table_size, fileSize))
+        problem = "has a sample count table beyond the end of the file";
     else if (chunk.compression == EXR_COMPRESSION_NONE && chunk.packed_size < chunk.unpacked_size)
         problem = "is cut short";
     else if (const uint64_t limit = decodeLimit(chunk.compression, chunk.packed_size))
@@ -94,16 +114,19 @@ bool chunkFits(const exr_chunk_info_t& chunk, uint64_t fileSize, Reason& reason)
     return false;
 }
 
-bool scanlineChunksFit(exr_const_context_t context, uint64_t fileSize, Reason& reason)
+// Deep chunks too: the library composites a deep part from every sample
+// its count tables claim, and refuses counts beyond the chunk's declared
+// unpacked size, which the decode limits above bound by the file's size.
+bool scanlineChunksFit(exr_const_context_t context, int part, uint64_t fileSize, Reason& reason)
 {
     exr_attr_box2i_t window;
     int32_t linesPerChunk = 0;
-    if (exr_get_data_window(context, 0, &window) != EXR_ERR_SUCCESS ||
-        exr_get_scanlines_per_chunk(context, 0, &linesPerChunk) != EXR_ERR_SUCCESS || linesPerChunk < 1)
+    if (exr_get_data_window(context, part, &window) != EXR_ERR_SUCCESS ||
+        exr_get_scanlines_per_chunk(context, part, &linesPerChunk) != EXR_ERR_SUCCESS || linesPerChunk < 1)
         return false;
     for (int64_t y = window.min.y; y <= window.max.y; y += linesPerChunk) {
         exr_chunk_info_t chunk;
-        if (exr_read_scanline_chunk_info(context, 0, int(y), &chunk) != EXR_ERR_SUCCESS) return false;
+        if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS) return false;
         if (!chunkFits(chunk, fileSize, reason)) return false;
     }
     return true;
@@ -113,12 +136,14 @@ bool scanlineChunksFit(exr_const_context_t context, uint64_t fileSize, Reason& r
 // it the image covers (measured: a 1.5 kB file of 9 x 6 pixels with tiles
 // of 4 x 12255236 made it reserve more than 1.2 GB). A tile larger than the
 // image itself and larger than 4096 x 4096 pixels is never needed.
-bool tilesFitTheImage(exr_const_context_t context, int32_t levelWidth, int32_t levelHeight, Reason& reason)
+bool tilesFitTheImage(exr_const_context_t context, int part, int32_t levelWidth, int32_t levelHeight,
+                      Reason& reason)
 {
     uint32_t declaredWidth = 0, declaredHeight = 0;
     exr_tile_level_mode_t levels;
     exr_tile_round_mode_t rounding;
-    if (exr_get_tile_descriptor(context, 0, &declaredWidth, &declaredHeight, &levels, &rounding) != EXR_ERR_SUCCESS)
+    if (exr_get_tile_descriptor(context, part, &declaredWidth, &declaredHeight, &levels, &rounding) !=
+        EXR_ERR_SUCCESS)
         return false;
     const uint64_t tile = uint64_t(declaredWidth) * declaredHeight;
     const uint64_t image = uint64_t(levelWidth) * uint64_t(levelHeight);
@@ -129,20 +154,20 @@ bool tilesFitTheImage(exr_const_context_t context, int32_t levelWidth, int32_t l
 }
 
 // Only the full-resolution level: it is the one the RGBA interface reads.
-bool tileChunksFit(exr_const_context_t context, uint64_t fileSize, Reason& reason)
+bool tileChunksFit(exr_const_context_t context, int part, uint64_t fileSize, Reason& reason)
 {
     int32_t levelWidth = 0, levelHeight = 0, tileWidth = 0, tileHeight = 0;
-    if (exr_get_level_sizes(context, 0, 0, 0, &levelWidth, &levelHeight) != EXR_ERR_SUCCESS ||
-        exr_get_tile_sizes(context, 0, 0, 0, &tileWidth, &tileHeight) != EXR_ERR_SUCCESS || tileWidth < 1 ||
+    if (exr_get_level_sizes(context, part, 0, 0, &levelWidth, &levelHeight) != EXR_ERR_SUCCESS ||
+        exr_get_tile_sizes(context, part, 0, 0, &tileWidth, &tileHeight) != EXR_ERR_SUCCESS || tileWidth < 1 ||
         tileHeight < 1)
         return false;
-    if (!tilesFitTheImage(context, levelWidth, levelHeight, reason)) return false;
+    if (!tilesFitTheImage(context, part, levelWidth, levelHeight, reason)) return false;
     const int64_t across = (int64_t(levelWidth) + tileWidth - 1) / tileWidth;
     const int64_t down = (int64_t(levelHeight) + tileHeight - 1) / tileHeight;
     for (int64_t ty = 0; ty < down; ++ty) {
         for (int64_t tx = 0; tx < across; ++tx) {
             exr_chunk_info_t chunk;
-            if (exr_read_tile_chunk_info(context, 0, int(tx), int(ty), 0, 0, &chunk) != EXR_ERR_SUCCESS)
+            if (exr_read_tile_chunk_info(context, part, int(tx), int(ty), 0, 0, &chunk) != EXR_ERR_SUCCESS)
                 return false;
             if (!chunkFits(chunk, fileSize, reason)) return false;
         }
@@ -150,33 +175,128 @@ bool tileChunksFit(exr_const_context_t context, uint64_t fileSize, Reason& reaso
     return true;
 }
 
-bool isChannel(const exr_attr_chlist_entry_t& channel, const char* name)
+std::vector<std::string> channelNames(const exr_attr_chlist_t& channels)
 {
-    return channel.name.length == int32_t(std::strlen(name)) && std::memcmp(channel.name.str, name, size_t(channel.name.length)) == 0;
+    std::vector<std::string> names;
+    for (int k = 0; k < channels.num_channels; ++k)
+        names.emplace_back(channels.entries[k].name.str, size_t(channels.entries[k].name.length));
+    return names;
+}
+
+const exr_attr_chlist_t* partChannels(exr_const_context_t context, int part)
+{
+    const exr_attr_chlist_t* channels = nullptr;
+    if (exr_get_channels(context, part, &channels) != EXR_ERR_SUCCESS) return nullptr;
+    return channels;
+}
+
+std::string partName(exr_const_context_t context, int part)
+{
+    const char* name = nullptr;
+    if (exr_get_name(context, part, &name) != EXR_ERR_SUCCESS || !name) return std::string();
+    return name;
+}
+
+// Items joined by ", " into out, escaped, cut at a whole item, and ended
+// with ", and N more" when they do not all fit.
+void appendList(char* out, size_t cap, const std::vector<std::string>& items)
+{
+    const size_t room = cap - 32;  // kept for ", and N more"
+    size_t used = std::strlen(out);
+    const size_t start = used;
+    size_t listed = 0;
+    while (listed < items.size()) {
+        size_t at = used;
+        if ((used == start || appendWhole(out, at, room, ", ")) && appendWhole(out, at, room, items[listed].c_str())) {
+            used = at;
+            ++listed;
+        } else {
+            out[used] = '\0';
+            break;
+        }
+    }
+    if (listed < items.size())
+        std::snprintf(out + used, cap - used, ", and %zu more", items.size() - listed);
+}
+
+std::vector<std::string> quoted(const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    for (const std::string& name : names) out.push_back("'" + name + "'");
+    return out;
+}
+
+// "its channels: ..." and then whatever else the file offers: the part's
+// layers and the other parts that hold an image, with the call that reads
+// one.
+CheckResult noColour(exr_const_context_t context, const LayoutFacts& facts, const std::vector<std::string>& names,
+                     Reason& reason)
+{
+    char list[1024] = "";
+    std::snprintf(list, sizeof list, "it has no %sR, %sG, %sB or %sY channel (its channels: ", facts.prefix.c_str(),
+                  facts.prefix.c_str(), facts.prefix.c_str(), facts.prefix.c_str());
+    if (names.empty()) std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), "none");
+    appendList(list, 560, names);
+    std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), ")");
+    const std::vector<std::string> layers = imageLayers(names);
+    if (!layers.empty()) {
+        std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), "; its layers: ");
+        appendList(list, 760, quoted(layers));
+        std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list),
+                      "; read one with halfload(name, 'Layer', '%s')", layers.front().c_str());
+    }
+    if (facts.parts > 1) {
+        std::vector<std::string> withColour;
+        for (int p = 0; p < facts.parts; ++p) {
+            const exr_attr_chlist_t* channels = partChannels(context, p);
+            if (p == facts.part || !channels || imageLayers(channelNames(*channels)).empty()) continue;
+            const std::string named = partName(context, p);
+            withColour.push_back(std::to_string(p + 1) + (named.empty() ? "" : " '" + named + "'"));
+        }
+        if (withColour.empty()) {
+            std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list),
+                          "; no other of its %d parts has colour channels", facts.parts);
+        } else {
+            std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), "; of its %d parts, ",
+                          facts.parts);
+            appendList(list, 960, withColour);
+            std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list),
+                          " %s colour; read one with halfload(name, 'Part', %s)", withColour.size() > 1 ? "have" : "has",
+                          withColour.front().substr(0, withColour.front().find(' ')).c_str());
+        }
+    }
+    reason.set(list);
+    return CheckResult::noColour;
+}
+
+bool isChannel(const exr_attr_chlist_entry_t& channel, const std::string& prefix, const char* name)
+{
+    const size_t p = prefix.size(), n = std::strlen(name);
+    return size_t(channel.name.length) == p + n && std::memcmp(channel.name.str, prefix.data(), p) == 0 &&
+           std::memcmp(channel.name.str + p, name, n) == 0;
 }
 
 // R, G, B, A and Y must be at full resolution; the chroma channels RY and
 // BY at 2 x 2, as OpenEXR's luminance-chroma files hold them, or at full
 // resolution, as other writers make them.
-CheckResult chooseRoute(exr_const_context_t context, LayoutFacts& facts, Reason& reason)
+CheckResult chooseRoute(const exr_attr_chlist_t& channels, LayoutFacts& facts, Reason& reason)
 {
-    const exr_attr_chlist_t* channels = nullptr;
-    if (exr_get_channels(context, 0, &channels) != EXR_ERR_SUCCESS || !channels) {
-        reason.set("its channel list cannot be read");
-        return CheckResult::damaged;
-    }
-    int chroma = 0, fullChroma = 0, colour = 0;
-    for (int k = 0; k < channels->num_channels; ++k) {
-        const exr_attr_chlist_entry_t& c = channels->entries[k];
+    const std::string& prefix = facts.prefix;
+    int chroma = 0, fullChroma = 0, colour = 0, luminance = 0;
+    for (int k = 0; k < channels.num_channels; ++k) {
+        const exr_attr_chlist_entry_t& c = channels.entries[k];
         const bool full = c.x_sampling == 1 && c.y_sampling == 1;
-        if (isChannel(c, "R") || isChannel(c, "G") || isChannel(c, "B") || isChannel(c, "A") || isChannel(c, "Y")) {
-            colour += isChannel(c, "A") || isChannel(c, "Y") ? 0 : 1;
+        const bool y = isChannel(c, prefix, "Y");
+        if (isChannel(c, prefix, "R") || isChannel(c, prefix, "G") || isChannel(c, prefix, "B") ||
+            isChannel(c, prefix, "A") || y) {
+            colour += isChannel(c, prefix, "A") || y ? 0 : 1;
+            luminance += y ? 1 : 0;
             if (full) continue;
             reason.format("its channel %s is sampled every %d x %d pixels, and halfload reads R, G, B, A and Y "
                           "only at full resolution", c.name.str, c.x_sampling, c.y_sampling);
             return CheckResult::unsupported;
         }
-        if (isChannel(c, "RY") || isChannel(c, "BY")) {
+        if (isChannel(c, prefix, "RY") || isChannel(c, prefix, "BY")) {
             ++chroma;
             if (full) {
                 ++fullChroma;
@@ -193,10 +313,120 @@ CheckResult chooseRoute(exr_const_context_t context, LayoutFacts& facts, Reason&
         return CheckResult::unsupported;
     }
     facts.route = fullChroma ? ColourRoute::fullChroma : ColourRoute::rgba;
+    return colour || luminance ? CheckResult::ok : CheckResult::noColour;
+}
+
+// The part asked for, by number or by name.
+CheckResult findPart(exr_const_context_t context, const PartRequest& request, LayoutFacts& facts, Reason& reason)
+{
+    if (request.number > 0) {
+        if (request.number <= facts.parts) {
+            facts.part = request.number - 1;
+            return CheckResult::ok;
+        }
+        if (facts.parts == 1)
+            reason.format("it has 1 part, and part %d was asked for", request.number);
+        else
+            reason.format("it has %d parts, and part %d was asked for; ask for 1 to %d", facts.parts,
+                          request.number, facts.parts);
+        return CheckResult::noSuchPart;
+    }
+    std::vector<std::string> names;
+    for (int p = 0; p < facts.parts; ++p) {
+        const std::string named = partName(context, p);
+        if (!named.empty() && named == request.name) {
+            facts.part = p;
+            return CheckResult::ok;
+        }
+        if (!named.empty()) names.push_back("'" + named + "'");
+    }
+    char list[900] = "";
+    if (names.empty())
+        std::snprintf(list, sizeof list, "none of its %d parts has a name; ask for a part by its number", facts.parts);
+    else
+        std::snprintf(list, sizeof list, "its parts are named ");
+    appendList(list, sizeof list, names);
+    std::string asked = request.name;
+    reason.format("it has no part named '%s'; %s", asked.substr(0, 200).c_str(), list);
+    return CheckResult::noSuchPart;
+}
+
+// A layer asked for by name must hold an image; the default one may lack
+// it, which the colour check reports with what the file has instead.
+CheckResult findLayer(exr_const_context_t context, const PartRequest& request,
+                      const std::vector<std::string>& names, LayoutFacts& facts, Reason& reason)
+{
+    std::string defaultView;
+    int32_t views = 0;
+    if (exr_attr_get_string_vector(context, facts.part, "multiView", &views, nullptr) == EXR_ERR_SUCCESS &&
+        views > 0) {
+        std::vector<const char*> view(size_t(views), nullptr);
+        if (exr_attr_get_string_vector(context, facts.part, "multiView", &views, view.data()) == EXR_ERR_SUCCESS &&
+            view[0])
+            defaultView = view[0];
+    }
+    facts.prefix = layerPrefix(request.layer, defaultView);
+    if (facts.prefix.empty()) return CheckResult::ok;
+    const std::vector<std::string> layers = imageLayers(names);
+    const std::string layer = facts.prefix.substr(0, facts.prefix.size() - 1);
+    for (const std::string& have : layers)
+        if (have == layer) return CheckResult::ok;
+    char list[900] = "";
+    if (layers.empty())
+        std::snprintf(list, sizeof list, "it has no layer with R, G, B or Y channels");
+    else
+        std::snprintf(list, sizeof list, "its layers are ");
+    appendList(list, sizeof list, quoted(layers));
+    reason.format("it has no layer '%s' with R, G, B or Y channels; %s", layer.substr(0, 200).c_str(), list);
+    return CheckResult::noSuchLayer;
+}
+
+// Where the chosen part's header and table lie, for reading it alone.
+CheckResult placePart(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, bool tiled, bool deep,
+                      LayoutFacts& facts, Reason& reason)
+{
+    if (size_t(facts.parts) != spans.begin.size()) {
+        reason.set("its headers cannot be told apart");
+        return CheckResult::damaged;
+    }
+    uint64_t tables = 0, total = 0;
+    for (int p = 0; p < facts.parts; ++p) {
+        int32_t chunks = 0;
+        if (exr_get_chunk_count(context, p, &chunks) != EXR_ERR_SUCCESS || chunks < 1) {
+            reason.format("the chunk count of its part %d cannot be read", p + 1);
+            return CheckResult::damaged;
+        }
+        if (p == facts.part) {
+            facts.tableBegin = spans.tablesBegin + tables;
+            facts.chunks = chunks;
+        }
+        tables += uint64_t(chunks) * 8;
+        total += uint64_t(chunks);
+    }
+    facts.headerBegin = spans.begin[size_t(facts.part)];
+    facts.headerEnd = spans.end[size_t(facts.part)];
+    facts.dataBegin = spans.tablesBegin + tables;
+    if (facts.dataBegin > source.size()) {
+        reason.format("its tables of %llu chunks do not fit in its %llu bytes", (unsigned long long)total,
+                      (unsigned long long)source.size());
+        return CheckResult::damaged;
+    }
+    unsigned char word[4] = {};
+    if (source.readAt(word, 4, 4) != 4) {
+        reason.set("its version cannot be read");
+        return CheckResult::damaged;
+    }
+    const uint32_t version = uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 | uint32_t(word[3]) << 24;
+    facts.tiled = tiled;
+    facts.deep = deep;
+    constexpr uint32_t tiledFlag = 0x200, longNamesFlag = 0x400, nonImageFlag = 0x800;
+    facts.singlePartVersion =
+        2 | (version & longNamesFlag) | (deep ? nonImageFlag : 0) | (tiled && !deep ? tiledFlag : 0);
     return CheckResult::ok;
 }
 
-CheckResult checkLayout(ByteSource& source, const char* name, LayoutFacts& facts, Reason& reason)
+CheckResult checkLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
+                        Reason& reason)
 {
     CheckState state{&source, &reason, false};
     exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
@@ -215,18 +445,38 @@ CheckResult checkLayout(ByteSource& source, const char* name, LayoutFacts& facts
         if (!state.reported) reason.set("it is not a readable OpenEXR file");
         return CheckResult::damaged;
     }
-    if (!headersReadAlike(source, reason)) return CheckResult::damaged;
-    exr_storage_t storage;
-    if (exr_get_storage(context, 0, &storage) != EXR_ERR_SUCCESS) {
-        if (!state.reported) reason.set("its first part cannot be read");
+    HeaderSpans spans;
+    if (!headersReadAlike(source, spans, reason)) return CheckResult::damaged;
+    if (exr_get_count(context, &facts.parts) != EXR_ERR_SUCCESS || facts.parts < 1) {
+        reason.set("its parts cannot be counted");
         return CheckResult::damaged;
     }
-    if (storage == EXR_STORAGE_DEEP_SCANLINE || storage == EXR_STORAGE_DEEP_TILED) {
-        reason.set("it holds deep data (several samples a pixel), which has no RGB image to return");
+    CheckResult found = findPart(context, request, facts, reason);
+    if (found != CheckResult::ok) return found;
+    const int part = facts.part;
+    exr_storage_t storage;
+    if (exr_get_storage(context, part, &storage) != EXR_ERR_SUCCESS) {
+        if (!state.reported) reason.format("its part %d cannot be read", part + 1);
+        return CheckResult::damaged;
+    }
+    if (storage == EXR_STORAGE_DEEP_TILED) {
+        reason.set("it holds a deep tiled image, which OpenEXR cannot composite into a flat one");
+        return CheckResult::unsupported;
+    }
+    const bool deep = storage == EXR_STORAGE_DEEP_SCANLINE;
+    const exr_attr_chlist_t* channels = partChannels(context, part);
+    if (!channels) {
+        reason.set("its channel list cannot be read");
+        return CheckResult::damaged;
+    }
+    const std::vector<std::string> names = channelNames(*channels);
+    if (deep && (std::find(names.begin(), names.end(), "Z") == names.end() ||
+                 std::find(names.begin(), names.end(), "A") == names.end())) {
+        reason.set("it holds deep data without the Z and A channels by which OpenEXR composites it");
         return CheckResult::unsupported;
     }
     int32_t chunks = 0;
-    if (exr_get_chunk_count(context, 0, &chunks) != EXR_ERR_SUCCESS || chunks < 1) {
+    if (exr_get_chunk_count(context, part, &chunks) != EXR_ERR_SUCCESS || chunks < 1) {
         if (!state.reported) reason.set("its chunk count cannot be read");
         return CheckResult::damaged;
     }
@@ -235,21 +485,26 @@ CheckResult checkLayout(ByteSource& source, const char* name, LayoutFacts& facts
                       (unsigned long long)source.size());
         return CheckResult::damaged;
     }
-    const bool fits = storage == EXR_STORAGE_TILED ? tileChunksFit(context, source.size(), reason)
-                                                   : scanlineChunksFit(context, source.size(), reason);
+    const bool fits = storage == EXR_STORAGE_TILED ? tileChunksFit(context, part, source.size(), reason)
+                                                   : scanlineChunksFit(context, part, source.size(), reason);
     if (!fits) {
         if (!reason.text[0]) reason.set("its chunk table is damaged");
         return CheckResult::damaged;
     }
-    if (exr_get_count(context, &facts.parts) != EXR_ERR_SUCCESS || facts.parts < 1) facts.parts = 1;
-    return chooseRoute(context, facts, reason);
+    if ((found = placePart(context, source, spans, storage == EXR_STORAGE_TILED, deep, facts, reason)) !=
+        CheckResult::ok)
+        return found;
+    if ((found = findLayer(context, request, names, facts, reason)) != CheckResult::ok) return found;
+    found = chooseRoute(*channels, facts, reason);
+    return found == CheckResult::noColour ? noColour(context, facts, names, reason) : found;
 }
 
 }  // namespace
 
-CheckResult checkExrLayout(ByteSource& source, const char* name, LayoutFacts& facts, Reason& reason)
+CheckResult checkExrLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
+                           Reason& reason)
 {
-    const CheckResult result = checkLayout(source, name, facts, reason);
+    const CheckResult result = checkLayout(source, name, request, facts, reason);
     // A read the system failed is not damage to the file.
     return result == CheckResult::damaged && source.readError ? CheckResult::readFailed : result;
 }

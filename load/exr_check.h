@@ -1,26 +1,49 @@
 // Cheap checks of a file's header and chunk layout with OpenEXR's core
-// parser, before the RGBA interface sizes anything by the header.
+// parser, before the library's C++ readers size anything by the header.
 #pragma once
 
 #include "byte_source.h"
 #include "reason.h"
 
-enum class CheckResult { ok, damaged, unsupported, readFailed };
+#include <cstdint>
+#include <string>
 
-// How the first part's colour is read.
+enum class CheckResult { ok, damaged, unsupported, readFailed, noSuchPart, noSuchLayer, noColour };
+
+// How the chosen layer's colour is read.
 enum class ColourRoute {
     rgba,        // the library's RGBA interface: R, G, B, A or Y, with RY, BY at 2 x 2
     fullChroma,  // Y, RY, BY all at full resolution, which that interface refuses
 };
 
+// Which image of the file to read.
+struct PartRequest {
+    int number = 1;     // counted from 1; 0 when chosen by name
+    std::string name;   // the part's name attribute, when number is 0
+    std::string layer;  // "" for the unprefixed channels
+};
+
+// What the checks learned about the chosen part.
 struct LayoutFacts {
     ColourRoute route = ColourRoute::rgba;
     int parts = 1;
+    int part = 0;        // the chosen part, counted from 0
+    std::string prefix;  // before the chosen layer's channel names: "" or "layer."
+    // Where the chosen part's header and chunk table lie, and the first
+    // byte after all headers and tables: a part other than the first is
+    // read as the single-part file that these make (part_view.h).
+    uint64_t headerBegin = 0, headerEnd = 0, tableBegin = 0, dataBegin = 0;
+    int32_t chunks = 0;
+    bool tiled = false, deep = false;
+    uint32_t singlePartVersion = 2;  // the version field such a file has
 };
 
-// Rejects what the core parser rejects, deep images, and any file whose
-// declared pixel data cannot be in it: a chunk table or chunk beyond the
-// end, uncompressed chunks cut short, and chunks that claim to decode to
-// more than their compression can produce. No valid file fails these.
-// A colour channel sampled in a way that no route reads is unsupported.
-CheckResult checkExrLayout(ByteSource& source, const char* name, LayoutFacts& facts, Reason& reason);
+// Rejects what the core parser rejects, deep tiled images, and any file
+// whose chosen part's pixel data cannot be in it: a chunk table or chunk
+// beyond the end, uncompressed chunks cut short, and chunks that claim to
+// decode to more than their compression can produce. No valid file fails
+// these. A part or layer the file does not have, a layer without R, G, B
+// or Y, and colour channels sampled in a way that no route reads are
+// refused with what the file does have.
+CheckResult checkExrLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
+                           Reason& reason);

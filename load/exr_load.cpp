@@ -2,6 +2,7 @@
 
 #include "byte_source.h"
 #include "exr_check.h"
+#include "part_view.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
@@ -18,6 +19,7 @@
 
 struct RgbaReader::File {
     std::unique_ptr<ByteSource> source;
+    std::unique_ptr<PartView> view;  // for a part other than the first
     std::unique_ptr<SourceStream> stream;
     LayoutFacts facts;
     // One of the two, by facts.route.
@@ -28,36 +30,6 @@ struct RgbaReader::File {
 };
 
 namespace {
-
-// A file with none of R, G, B and Y would come back all black, which cannot
-// be told from a real black image; name what it has instead. The list is
-// cut at a name, and says how many more there are.
-bool hasColorChannels(const Imf::Header& header, int channelMask, int parts, LoadOutcome& outcome)
-{
-    if (channelMask & (Imf::WRITE_RGB | Imf::WRITE_Y)) return true;
-    char list[512] = "";
-    const size_t room = sizeof list - 32;  // kept for ", and N more"
-    size_t used = 0;
-    int count = 0, listed = 0;
-    const Imf::ChannelList& channels = header.channels();
-    for (Imf::ChannelList::ConstIterator c = channels.begin(); c != channels.end(); ++c, ++count) {
-        if (listed < count) continue;  // the list is full
-        size_t at = used;
-        if ((!used || appendWhole(list, at, room, ", ")) && appendWhole(list, at, room, c.name())) {
-            used = at;
-            ++listed;
-        } else {
-            list[used] = '\0';
-        }
-    }
-    if (listed < count) std::snprintf(list + used, sizeof list - used, ", and %d more", count - listed);
-    char more[128] = "";
-    if (parts > 1)
-        std::snprintf(more, sizeof more, "; the file has %d parts, and halfload reads the first", parts);
-    outcome.status = LoadStatus::noColorChannels;
-    outcome.reason.format("it has no R, G, B or Y channel (its channels: %s)%s", used ? list : "none", more);
-    return false;
-}
 
 // Width and height in 64 bits: max - min + 1 of two int32 corners can pass
 // 2^31. The core parser refuses such windows first; this keeps the
@@ -100,16 +72,16 @@ void readRgba(Imf::RgbaInputFile& file, Imf::Rgba* pixels, int32_t width)
 // each row is turned into RGB by that conversion with the file's
 // chromaticities. The RGBA interface would refuse the file: it expects
 // chroma at 2 x 2.
-void readFullChroma(Imf::InputFile& file, Imf::Rgba* pixels, int32_t width)
+void readFullChroma(Imf::InputFile& file, const std::string& prefix, Imf::Rgba* pixels, int32_t width)
 {
     const Imath::Box2i& window = file.header().dataWindow();
     char* base = shiftedBase(pixels, window, width);
     const size_t x = sizeof(Imf::Rgba), y = x * size_t(width);
     Imf::FrameBuffer frame;
-    frame.insert("Y", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, g), x, y, 1, 1, 0.0));
-    frame.insert("RY", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, r), x, y, 1, 1, 0.0));
-    frame.insert("BY", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, b), x, y, 1, 1, 0.0));
-    frame.insert("A", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, a), x, y, 1, 1, 1.0));
+    frame.insert(prefix + "Y", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, g), x, y, 1, 1, 0.0));
+    frame.insert(prefix + "RY", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, r), x, y, 1, 1, 0.0));
+    frame.insert(prefix + "BY", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, b), x, y, 1, 1, 0.0));
+    frame.insert(prefix + "A", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, a), x, y, 1, 1, 1.0));
     file.setFrameBuffer(frame);
     file.readPixels(window.min.y, window.max.y);
 
@@ -125,10 +97,43 @@ void readFullChroma(Imf::InputFile& file, Imf::Rgba* pixels, int32_t width)
     }
 }
 
+LoadStatus statusOf(CheckResult check)
+{
+    switch (check) {
+    case CheckResult::ok: return LoadStatus::ok;
+    case CheckResult::unsupported: return LoadStatus::unsupported;
+    case CheckResult::readFailed: return LoadStatus::readFailed;
+    case CheckResult::noSuchPart: return LoadStatus::noSuchPart;
+    case CheckResult::noSuchLayer: return LoadStatus::noSuchLayer;
+    case CheckResult::noColour: return LoadStatus::noColorChannels;
+    case CheckResult::damaged: break;
+    }
+    return LoadStatus::damaged;
+}
+
 void failWith(LoadOutcome& outcome, LoadStatus status, const char* reason)
 {
     outcome.status = status;
     outcome.reason.set(reason);
+}
+
+
+// The library's reader of the checked part: the first part directly, any
+// other through the view that makes it a single-part file.
+bool openLibrary(RgbaReader::File& file, const char* shown, const PartRequest& request, Reason& reason)
+{
+    ByteSource* bytes = file.source.get();
+    if (file.facts.part > 0) {
+        file.view = std::make_unique<PartView>();
+        if (!file.view->build(*file.source, file.facts, reason)) return false;
+        bytes = file.view.get();
+    }
+    file.stream = std::make_unique<SourceStream>(*bytes, shown);
+    if (file.facts.route == ColourRoute::rgba)
+        file.rgba = std::make_unique<Imf::RgbaInputFile>(*file.stream, request.layer, 0);  // no worker threads
+    else
+        file.general = std::make_unique<Imf::InputFile>(*file.stream, 0);
+    return true;
 }
 
 }  // namespace
@@ -136,7 +141,7 @@ void failWith(LoadOutcome& outcome, LoadStatus status, const char* reason)
 RgbaReader::RgbaReader() = default;
 RgbaReader::~RgbaReader() = default;
 
-LoadOutcome RgbaReader::open(const char* name) noexcept
+LoadOutcome RgbaReader::open(const char* name, const PartRequest& request) noexcept
 {
     LoadOutcome outcome;
     try {
@@ -151,10 +156,10 @@ LoadOutcome RgbaReader::open(const char* name) noexcept
         failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
         return outcome;
     }
-    return start(name);
+    return start(name, request);
 }
 
-LoadOutcome RgbaReader::open(const void* data, size_t size, const char* name) noexcept
+LoadOutcome RgbaReader::open(const void* data, size_t size, const char* name, const PartRequest& request) noexcept
 {
     try {
         file_ = std::make_unique<File>();
@@ -164,36 +169,25 @@ LoadOutcome RgbaReader::open(const void* data, size_t size, const char* name) no
         failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
         return outcome;
     }
-    return start(name);
+    return start(name, request);
 }
 
 // Checks the layout first, so that a damaged or hostile header is refused
 // before the library sizes tables and buffers by it. Messages show the name
 // escaped and shortened.
-LoadOutcome RgbaReader::start(const char* name) noexcept
+LoadOutcome RgbaReader::start(const char* name, const PartRequest& request) noexcept
 {
     LoadOutcome outcome;
     ByteSource& source = *file_->source;
     const ShownName shown(name);
     try {
-        const CheckResult check = checkExrLayout(source, shown.text, file_->facts, outcome.reason);
+        const CheckResult check = checkExrLayout(source, shown.text, request, file_->facts, outcome.reason);
         if (check != CheckResult::ok) {
-            outcome.status = check == CheckResult::unsupported  ? LoadStatus::unsupported
-                             : check == CheckResult::readFailed ? LoadStatus::readFailed
-                                                                : LoadStatus::damaged;
+            outcome.status = statusOf(check);
+        } else if (openLibrary(*file_, shown.text, request, outcome.reason)) {
+            sizeDataWindow(file_->header().dataWindow(), height_, width_, outcome);
         } else {
-            file_->stream = std::make_unique<SourceStream>(source, shown.text);
-            int mask = 0;
-            if (file_->facts.route == ColourRoute::rgba) {
-                file_->rgba = std::make_unique<Imf::RgbaInputFile>(*file_->stream, 0);  // no worker threads
-                mask = file_->rgba->channels();
-            } else {
-                // Chroma without Y is no image either.
-                file_->general = std::make_unique<Imf::InputFile>(*file_->stream, 0);
-                if (file_->general->header().channels().findChannel("Y")) mask = Imf::WRITE_YC;
-            }
-            if (hasColorChannels(file_->header(), mask, file_->facts.parts, outcome))
-                sizeDataWindow(file_->header().dataWindow(), height_, width_, outcome);
+            outcome.status = LoadStatus::damaged;
         }
     } catch (const std::bad_alloc&) {
         failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
@@ -227,7 +221,7 @@ LoadOutcome RgbaReader::read(LoadedImage& image) noexcept
         if (file_->rgba)
             readRgba(*file_->rgba, image.pixels.get(), width_);
         else
-            readFullChroma(*file_->general, image.pixels.get(), width_);
+            readFullChroma(*file_->general, file_->facts.prefix, image.pixels.get(), width_);
     } catch (const std::bad_alloc&) {
         failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
     } catch (const std::exception& e) {
@@ -241,18 +235,19 @@ LoadOutcome RgbaReader::read(LoadedImage& image) noexcept
     return outcome;
 }
 
-LoadOutcome loadRgbaExr(const char* name, LoadedImage& image) noexcept
+LoadOutcome loadRgbaExr(const char* name, LoadedImage& image, const PartRequest& request) noexcept
 {
     RgbaReader reader;
     image = LoadedImage();
-    const LoadOutcome opened = reader.open(name);
+    const LoadOutcome opened = reader.open(name, request);
     return opened.status == LoadStatus::ok ? reader.read(image) : opened;
 }
 
-LoadOutcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image) noexcept
+LoadOutcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image,
+                                  const PartRequest& request) noexcept
 {
     RgbaReader reader;
     image = LoadedImage();
-    const LoadOutcome opened = reader.open(data, size, name);
+    const LoadOutcome opened = reader.open(data, size, name, request);
     return opened.status == LoadStatus::ok ? reader.read(image) : opened;
 }

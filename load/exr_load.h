@@ -2,6 +2,7 @@
 // plug-in, the tests and the fuzzer call it.
 #pragma once
 
+#include "exr_check.h"
 #include "reason.h"
 
 #include <ImfRgba.h>
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-enum class LoadStatus { ok, readFailed, damaged, unsupported, noColorChannels, outOfMemory };
+enum class LoadStatus { ok, readFailed, damaged, unsupported, noColorChannels, noSuchPart, noSuchLayer, outOfMemory };
 
 // The file's data window as a row-major pixel buffer: record 0 is the data
 // window's top-left corner.
@@ -34,11 +35,13 @@ public:
     RgbaReader(const RgbaReader&) = delete;
     RgbaReader& operator=(const RgbaReader&) = delete;
 
-    // Opens the file (UTF-8 name), checks its layout and reads its header.
-    LoadOutcome open(const char* name) noexcept;
+    // Opens the file (UTF-8 name), checks its layout and reads the header
+    // of the part asked for (the first, unprefixed layer by default).
+    LoadOutcome open(const char* name, const PartRequest& request = PartRequest()) noexcept;
     // The same for a file's bytes that the caller keeps alive; name is used
     // in messages only.
-    LoadOutcome open(const void* data, size_t size, const char* name) noexcept;
+    LoadOutcome open(const void* data, size_t size, const char* name,
+                     const PartRequest& request = PartRequest()) noexcept;
     // The data window's size, once open succeeded.
     int32_t height() const { return height_; }
     int32_t width() const { return width_; }
@@ -46,9 +49,10 @@ public:
     // it empty otherwise.
     LoadOutcome read(LoadedImage& image) noexcept;
 
+    struct File;  // what an open file holds, defined where it is read
+
 private:
-    struct File;
-    LoadOutcome start(const char* name) noexcept;
+    LoadOutcome start(const char* name, const PartRequest& request) noexcept;
 
     std::unique_ptr<File> file_;
     int32_t height_ = 0;
@@ -56,5 +60,6 @@ private:
 };
 
 // open and read in one.
-LoadOutcome loadRgbaExr(const char* name, LoadedImage& image) noexcept;
-LoadOutcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image) noexcept;
+LoadOutcome loadRgbaExr(const char* name, LoadedImage& image, const PartRequest& request = PartRequest()) noexcept;
+LoadOutcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image,
+                                  const PartRequest& request = PartRequest()) noexcept;

@@ -88,18 +88,26 @@ bool headerReadsAlike(Walker& walk, bool& empty, Reason& reason)
 
 }  // namespace
 
-bool headersReadAlike(ByteSource& source, Reason& reason)
+bool headersReadAlike(ByteSource& source, HeaderSpans& spans, Reason& reason)
 {
     Walker walk(source);
     int32_t magic = 0, version = 0;
+    spans = HeaderSpans();
     if (!walk.int32(magic) || !walk.int32(version)) {
         reason.set("it is too short to be an OpenEXR file");
         return false;
     }
-    bool empty = false;
-    if (!headerReadsAlike(walk, empty, reason)) return false;
-    // A multi-part file lists its headers until an empty one.
-    while ((uint32_t(version) & multiPartFlag) && !empty)
+    const bool multiPart = uint32_t(version) & multiPartFlag;
+    for (bool empty = false; !empty;) {
+        const uint64_t begin = walk.at();
         if (!headerReadsAlike(walk, empty, reason)) return false;
+        // A multi-part file lists its headers until an empty one.
+        if (!empty || !multiPart) {
+            spans.begin.push_back(begin);
+            spans.end.push_back(walk.at());
+        }
+        if (!multiPart) break;
+    }
+    spans.tablesBegin = walk.at();
     return true;
 }

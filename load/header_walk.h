@@ -11,6 +11,16 @@
 #include "byte_source.h"
 #include "reason.h"
 
+#include <cstdint>
+#include <vector>
+
+// Where each header lies: from its first attribute to just past its
+// terminating empty name. The chunk tables follow the last one.
+struct HeaderSpans {
+    std::vector<uint64_t> begin, end;
+    uint64_t tablesBegin = 0;
+};
+
 // False, with the reason, unless every header's attributes lie inside the
 // file and every channel list ends exactly where its size says.
-bool headersReadAlike(ByteSource& source, Reason& reason);
+bool headersReadAlike(ByteSource& source, HeaderSpans& spans, Reason& reason);

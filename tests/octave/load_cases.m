@@ -77,9 +77,9 @@ function bad_calls()
   write_bytes('empty.exr', uint8([]));
   write_bytes('cut.exr', bytes(1:end - 20));
   calls = {
-    @() halfload(), 'halfload:badArguments', 'one input'
-    @() halfload('good.exr', 'good.exr'), 'halfload:badArguments', 'one input'
-    @() two_outputs(), 'halfload:badArguments', 'one output'
+    @() halfload(), 'halfload:badArguments', 'a file name'
+    @() halfload('good.exr', 'good.exr'), 'halfload:badArguments', "unknown option 'good.exr'"
+    @() three_outputs(), 'halfload:badArguments', 'at most two outputs'
     @() halfload(5), 'halfload:badName', 'got double'
     @() halfload(''), 'halfload:badName', 'non-empty'
     @() halfload(['good.exr'; 'good.exr']), 'halfload:badName', 'row vector'
@@ -105,8 +105,8 @@ function bad_calls()
   expect_same(halfload('good.exr'), ones(2, 3, 3), 'after bad calls');
 end
 
-function two_outputs()
-  [a, b] = halfload('good.exr');
+function three_outputs()
+  [a, b, c] = halfload('good.exr');
 end
 
 function bad_windows()

@@ -1,0 +1,112 @@
+#include "options.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool sameName(const std::string& given, const char* name)
+{
+    if (given.size() != std::strlen(name)) return false;
+    for (size_t k = 0; k < given.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(given[k])) != std::tolower(static_cast<unsigned char>(name[k])))
+            return false;
+    return true;
+}
+
+// What a value is, for a message: a short text, a number or a class and
+// size.
+void describe(const mxArray* value, char* out, size_t cap)
+{
+    std::string text;
+    if (optionText(value, text)) {
+        if (text.size() > 60) text = text.substr(0, 60) + "...";
+        std::snprintf(out, cap, "'%s'", text.c_str());
+    } else if (mxIsNumeric(value) && !mxIsComplex(value) && mxGetNumberOfElements(value) == 1) {
+        std::snprintf(out, cap, "%.17g", mxGetScalar(value));
+    } else {
+        std::snprintf(out, cap, "a %zux%zu %s%s", size_t(mxGetM(value)), size_t(mxGetN(value)),
+                      mxIsComplex(value) ? "complex " : "", mxGetClassName(value));
+    }
+}
+
+void idOf(const OptionTable& table, char* id, size_t cap) { std::snprintf(id, cap, "%s:badArguments", table.function); }
+
+// "'Layer' and 'Part'"
+std::string namesOf(const OptionTable& table)
+{
+    std::string list;
+    for (int k = 0; k < table.count; ++k) {
+        if (k) list += k + 1 == table.count ? " and " : ", ";
+        list += std::string("'") + table.names[k] + "'";
+    }
+    return list;
+}
+
+}  // namespace
+
+bool optionText(const mxArray* value, std::string& text)
+{
+    const CharName chars(value);
+    const mxArray* array = chars.get();
+    if (!mxIsChar(array)) return false;
+    if (mxGetNumberOfElements(array) == 0) {
+        text.clear();
+        return true;
+    }
+    if (mxGetNumberOfDimensions(array) != 2 || mxGetM(array) != 1) return false;
+    const HostText bytes(array);
+    if (!bytes.get()) return false;
+    text = bytes.get();
+    return true;
+}
+
+bool optionPositiveInteger(const mxArray* value, double max, int& number)
+{
+    if (!mxIsNumeric(value) || mxIsComplex(value) || mxIsSparse(value) || mxGetNumberOfElements(value) != 1)
+        return false;
+    const double v = mxGetScalar(value);
+    if (!std::isfinite(v) || v != std::floor(v) || v < 1 || v > max) return false;
+    number = int(v);
+    return true;
+}
+
+bool readOptions(const OptionTable& table, int nrhs, const mxArray* prhs[], int first, const mxArray* values[],
+                 HostError& error)
+{
+    char id[64];
+    idOf(table, id, sizeof id);
+    for (int k = 0; k < table.count; ++k) values[k] = nullptr;
+    for (int at = first; at < nrhs; at += 2) {
+        std::string given;
+        if (!optionText(prhs[at], given)) {
+            char what[128];
+            describe(prhs[at], what, sizeof what);
+            error.set(id, "argument %d must be an option name (%s); got %s", at + 1, namesOf(table).c_str(), what);
+            return false;
+        }
+        int found = -1;
+        for (int k = 0; k < table.count && found < 0; ++k)
+            if (sameName(given, table.names[k])) found = k;
+        if (found < 0) {
+            if (given.size() > 60) given = given.substr(0, 60) + "...";
+            error.set(id, "unknown option '%s'; the options are %s", given.c_str(), namesOf(table).c_str());
+            return false;
+        }
+        if (at + 1 >= nrhs) {
+            error.set(id, "option '%s' has no value; it takes %s", table.names[found], table.takes[found]);
+            return false;
+        }
+        values[found] = prhs[at + 1];
+    }
+    return true;
+}
+
+void badOption(const OptionTable& table, int k, const mxArray* value, HostError& error)
+{
+    char id[64], what[128];
+    idOf(table, id, sizeof id);
+    describe(value, what, sizeof what);
+    error.set(id, "option '%s' takes %s; got %s", table.names[k], table.takes[k], what);
+}

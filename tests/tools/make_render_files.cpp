@@ -1,0 +1,243 @@
+// Writes, with OpenEXR's own writers, the kinds of file that renderers and
+// compositors make: a multi-part file of scan-line, tiled, luminance-chroma,
+// deep scan-line and deep tiled parts; a multi-view file; a single-part deep
+// file. Usage: make_render_files FOLDER
+#include <ImfChannelList.h>
+#include <ImfDeepFrameBuffer.h>
+#include <ImfDeepScanLineOutputFile.h>
+#include <ImfDeepScanLineOutputPart.h>
+#include <ImfDeepTiledOutputPart.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfMultiPartOutputFile.h>
+#include <ImfMultiView.h>
+#include <ImfOutputFile.h>
+#include <ImfOutputPart.h>
+#include <ImfPartType.h>
+#include <ImfStandardAttributes.h>
+#include <ImfTiledOutputPart.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string folder;
+
+std::string path(const char* name) { return folder + "/" + name; }
+
+// A sample of channel c at (x, y): negative, fractional and above 1.
+float value(int c, int x, int y) { return float((x * 7 + y * 13 + c * 5) % 23) / 4.0f - 1.5f; }
+
+// Flat channels, each in its own float buffer, sampled as the header says.
+class FlatPixels {
+public:
+    explicit FlatPixels(const Imf::Header& header) : window_(header.dataWindow())
+    {
+        const int width = window_.max.x - window_.min.x + 1, height = window_.max.y - window_.min.y + 1;
+        int c = 0;
+        for (Imf::ChannelList::ConstIterator i = header.channels().begin(); i != header.channels().end(); ++i, ++c) {
+            const int xs = i.channel().xSampling, ys = i.channel().ySampling;
+            const int w = width / xs, h = height / ys;
+            // The writers take each channel in the file's own type.
+            const bool isHalf = i.channel().type == Imf::HALF;
+            const size_t size = isHalf ? sizeof(half) : sizeof(float);
+            planes_.emplace_back(size_t(w) * h * size);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const float v = std::string(i.name()) == "Z" ? 1e5f + float(x) : value(c, x * xs, y * ys);
+                    const half hv(v);
+                    std::memcpy(planes_.back().data() + (size_t(y) * w + x) * size,
+                                isHalf ? static_cast<const void*>(&hv) : static_cast<const void*>(&v), size);
+                }
+            frame_.insert(i.name(), Imf::Slice::Make(i.channel().type, planes_.back().data(), window_, size,
+                                                     size * w, xs, ys));
+        }
+    }
+    const Imf::FrameBuffer& frame() const { return frame_; }
+
+private:
+    Imath::Box2i window_;
+    std::vector<std::vector<char>> planes_;
+    Imf::FrameBuffer frame_;
+};
+
+// Deep pixels of 0 to 3 samples each, front to back, with Z and A for the
+// library's compositing and colour in every other channel.
+class DeepPixels {
+public:
+    explicit DeepPixels(const Imf::Header& header) : window_(header.dataWindow())
+    {
+        const int width = window_.max.x - window_.min.x + 1, height = window_.max.y - window_.min.y + 1;
+        const size_t pixels = size_t(width) * height;
+        counts_.resize(pixels);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) counts_[size_t(y) * width + x] = unsigned((x + 2 * y) % 4);
+        frame_.insertSampleCountSlice(Imf::Slice::Make(Imf::UINT, counts_.data(), window_, sizeof(unsigned),
+                                                       sizeof(unsigned) * width));
+        // Deep slices take the file's own sample type.
+        int c = 0;
+        for (Imf::ChannelList::ConstIterator i = header.channels().begin(); i != header.channels().end(); ++i, ++c) {
+            const bool isHalf = i.channel().type == Imf::HALF;
+            const size_t size = isHalf ? sizeof(half) : sizeof(float);
+            samples_.emplace_back();
+            pointers_.emplace_back(pixels);
+            std::vector<char>& samples = samples_.back();
+            samples.reserve(pixels * 3 * size);
+            for (size_t p = 0; p < pixels; ++p)
+                for (unsigned s = 0; s < counts_[p]; ++s) {
+                    const std::string name = i.name();
+                    const float x = float(p % size_t(width));
+                    const float v = name == "Z"   ? 1.0f + float(s) + 0.01f * x
+                                    : name == "A" ? 0.25f + 0.2f * float(s)
+                                                  : std::fabs(value(c + int(s), int(p % 17), int(p % 5)));
+                    const half h(v);
+                    const char* bytes = isHalf ? reinterpret_cast<const char*>(&h) : reinterpret_cast<const char*>(&v);
+                    samples.insert(samples.end(), bytes, bytes + size);
+                }
+            size_t at = 0;
+            for (size_t p = 0; p < pixels; ++p) {
+                pointers_.back()[p] = samples.data() + at;
+                at += counts_[p] * size;
+            }
+            const size_t xStride = sizeof(char*), yStride = xStride * size_t(width);
+            char* base = reinterpret_cast<char*>(pointers_.back().data()) -
+                         (ptrdiff_t(window_.min.x) * ptrdiff_t(xStride) + ptrdiff_t(window_.min.y) * ptrdiff_t(yStride));
+            frame_.insert(i.name(), Imf::DeepSlice(i.channel().type, base, xStride, yStride, size));
+        }
+    }
+    const Imf::DeepFrameBuffer& frame() const { return frame_; }
+
+private:
+    Imath::Box2i window_;
+    std::vector<unsigned> counts_;
+    std::vector<std::vector<char>> samples_;
+    std::vector<std::vector<char*>> pointers_;
+    Imf::DeepFrameBuffer frame_;
+};
+
+Imf::Header part(const char* name, const std::string& type, Imath::Box2i window, Imf::Compression compression,
+                 std::vector<std::pair<std::string, Imf::PixelType>> channels, int sampling = 1)
+{
+    Imf::Header header(Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(49, 39)), window);
+    header.setName(name);
+    header.setType(type);
+    header.compression() = compression;
+    for (const auto& c : channels) {
+        const std::string end = c.first.size() >= 2 ? c.first.substr(c.first.size() - 2) : c.first;
+        const int s = end == "RY" || end == "BY" ? sampling : 1;
+        header.channels().insert(c.first, Imf::Channel(c.second, s, s));
+    }
+    return header;
+}
+
+using Box = Imath::Box2i;
+using V2 = Imath::V2i;
+
+void renderParts()
+{
+    const Imf::PixelType H = Imf::HALF, F = Imf::FLOAT;
+    std::vector<Imf::Header> headers = {
+        part("rgba_right", Imf::SCANLINEIMAGE, Box(V2(3, 5), V2(42, 34)), Imf::PIZ_COMPRESSION,
+             {{"R", H}, {"G", H}, {"B", H}, {"A", H}}),
+        part("depth_left", Imf::SCANLINEIMAGE, Box(V2(0, 0), V2(49, 39)), Imf::ZIP_COMPRESSION, {{"Z", F}}),
+        part("rgba_left", Imf::TILEDIMAGE, Box(V2(-4, 2), V2(36, 30)), Imf::ZIP_COMPRESSION,
+             {{"R", H}, {"G", H}, {"B", H}, {"diffuse.R", H}, {"diffuse.G", H}, {"diffuse.B", H},
+              {"diffuse.A", H}, {"spec.Y", H}, {"mask.A", H}}),
+        part("luma", Imf::SCANLINEIMAGE, Box(V2(0, 0), V2(31, 23)), Imf::RLE_COMPRESSION,
+             {{"Y", H}, {"RY", H}, {"BY", H}, {"A", H}}, 2),
+        part("deep", Imf::DEEPSCANLINE, Box(V2(1, 1), V2(20, 15)), Imf::ZIPS_COMPRESSION,
+             {{"R", H}, {"G", H}, {"B", H}, {"A", H}, {"Z", F}}),
+        part("deep_tiles", Imf::DEEPTILE, Box(V2(0, 0), V2(15, 15)), Imf::ZIPS_COMPRESSION,
+             {{"R", H}, {"G", H}, {"B", H}, {"A", H}, {"Z", F}}),
+    };
+    headers[0].lineOrder() = Imf::DECREASING_Y;
+    headers[2].setTileDescription(Imf::TileDescription(16, 8, Imf::ONE_LEVEL));
+    headers[5].setTileDescription(Imf::TileDescription(8, 8, Imf::ONE_LEVEL));
+    Imf::MultiPartOutputFile file(path("render_parts.exr").c_str(), headers.data(), int(headers.size()));
+    {
+        Imf::OutputPart out(file, 0);
+        FlatPixels pixels(headers[0]);
+        out.setFrameBuffer(pixels.frame());
+        out.writePixels(30);
+    }
+    {
+        Imf::OutputPart out(file, 1);
+        FlatPixels pixels(headers[1]);
+        out.setFrameBuffer(pixels.frame());
+        out.writePixels(40);
+    }
+    {
+        Imf::TiledOutputPart out(file, 2);
+        FlatPixels pixels(headers[2]);
+        out.setFrameBuffer(pixels.frame());
+        out.writeTiles(0, out.numXTiles() - 1, 0, out.numYTiles() - 1);
+    }
+    {
+        Imf::OutputPart out(file, 3);
+        FlatPixels pixels(headers[3]);
+        out.setFrameBuffer(pixels.frame());
+        out.writePixels(24);
+    }
+    {
+        Imf::DeepScanLineOutputPart out(file, 4);
+        DeepPixels pixels(headers[4]);
+        out.setFrameBuffer(pixels.frame());
+        out.writePixels(15);
+    }
+    {
+        Imf::DeepTiledOutputPart out(file, 5);
+        DeepPixels pixels(headers[5]);
+        out.setFrameBuffer(pixels.frame());
+        out.writeTiles(0, out.numXTiles() - 1, 0, out.numYTiles() - 1);
+    }
+}
+
+// Two views, the default one unprefixed: what stereo renderers write.
+void views()
+{
+    Imf::Header header(12, 8);
+    for (const char* c : {"R", "G", "B", "right.R", "right.G", "right.B", "right.A", "Z"})
+        header.channels().insert(c, Imf::Channel(Imf::HALF));
+    Imf::addMultiView(header, Imf::StringVector{"left", "right"});
+    FlatPixels pixels(header);
+    Imf::OutputFile file(path("views.exr").c_str(), header, 0);
+    file.setFrameBuffer(pixels.frame());
+    file.writePixels(8);
+}
+
+void deepSingle()
+{
+    Imf::Header header(Box(V2(0, 0), V2(23, 17)), Box(V2(2, 3), V2(21, 16)));
+    header.setType(Imf::DEEPSCANLINE);
+    header.compression() = Imf::RLE_COMPRESSION;
+    for (const char* c : {"A", "B", "G", "R"}) header.channels().insert(c, Imf::Channel(Imf::HALF));
+    header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
+    DeepPixels pixels(header);
+    Imf::DeepScanLineOutputFile file(path("deep.exr").c_str(), header, 0);
+    file.setFrameBuffer(pixels.frame());
+    file.writePixels(14);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_render_files FOLDER\n");
+        return 2;
+    }
+    folder = argv[1];
+    try {
+        renderParts();
+        views();
+        deepSingle();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_render_files: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
