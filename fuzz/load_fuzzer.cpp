@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes through the load path that halfload runs
-// without the host, then through the copy into host planes.
+// without the host, then through the copies into host planes; for the
+// first part and, through the single-part view, for the second.
 #include "exr_load.h"
 #include "pixel_copy.h"
 
@@ -9,11 +10,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    LoadedImage image;
-    const LoadOutcome outcome = loadRgbaExrFromMemory(data, size, "input.exr", image);
-    if (outcome.status == LoadStatus::ok) {
-        std::vector<double> samples(size_t(image.height) * size_t(image.width) * 3);
-        rgbaToPlanes(image.pixels.get(), image.height, image.width, samples.data());
+    for (int part = 1; part <= 2; ++part) {
+        PartRequest request;
+        request.number = part;
+        LoadedImage image;
+        const LoadOutcome outcome = loadRgbaExrFromMemory(data, size, "input.exr", image, request);
+        if (outcome.status == LoadStatus::ok) {
+            std::vector<double> samples(size_t(image.height) * size_t(image.width) * 3);
+            rgbaToPlanes(image.pixels.get(), image.height, image.width, samples.data());
+            rgbaAlphaToPlane(image.pixels.get(), image.height, image.width, samples.data());
+        }
+        if (outcome.status == LoadStatus::noSuchPart) break;
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <ImfChannelList.h>
 #include <ImfDeepFrameBuffer.h>
 #include <ImfDeepScanLineOutputFile.h>
+#include <ImfDeepScanLineOutputPart.h>
+#include <ImfDeepTiledOutputPart.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfMultiPartOutputFile.h>
@@ -103,25 +105,84 @@ void multipart()
     }
 }
 
+// Deep pixels of two samples each, with the Z and A by which the library
+// composites them, for a deep header of 3 x 2 pixels.
+struct DeepSamples {
+    static constexpr int width = 3, height = 2, pixels = width * height;
+    unsigned counts[pixels];
+    half alpha[2 * pixels], red[2 * pixels];
+    float depth[2 * pixels];
+    half* alphaAt[pixels];
+    half* redAt[pixels];
+    float* depthAt[pixels];
+    Imf::DeepFrameBuffer frame;
+
+    DeepSamples()
+    {
+        for (int p = 0; p < pixels; ++p) {
+            counts[p] = 2;
+            for (int s = 0; s < 2; ++s) {
+                alpha[2 * p + s] = half(0.5f);
+                red[2 * p + s] = half(float(p + s));
+                depth[2 * p + s] = float(1 + s);
+            }
+            alphaAt[p] = alpha + 2 * p;
+            redAt[p] = red + 2 * p;
+            depthAt[p] = depth + 2 * p;
+        }
+        frame.insertSampleCountSlice(Imf::Slice(Imf::UINT, (char*)counts, sizeof(unsigned), sizeof(unsigned) * width));
+        frame.insert("A", Imf::DeepSlice(Imf::HALF, (char*)alphaAt, sizeof(half*), sizeof(half*) * width, sizeof(half)));
+        frame.insert("R", Imf::DeepSlice(Imf::HALF, (char*)redAt, sizeof(half*), sizeof(half*) * width, sizeof(half)));
+        frame.insert("Z", Imf::DeepSlice(Imf::FLOAT, (char*)depthAt, sizeof(float*), sizeof(float*) * width,
+                                         sizeof(float)));
+    }
+};
+
+Imf::Header deepHeader(const std::string& type)
+{
+    Imf::Header header(DeepSamples::width, DeepSamples::height);
+    header.setType(type);
+    header.compression() = Imf::ZIPS_COMPRESSION;
+    header.channels().insert("A", Imf::Channel(Imf::HALF));
+    header.channels().insert("R", Imf::Channel(Imf::HALF));
+    header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
+    return header;
+}
+
 void deep()
 {
-    const int width = 3, height = 2;
-    Imf::Header header(width, height);
-    header.setType(Imf::DEEPSCANLINE);
-    header.compression() = Imf::ZIPS_COMPRESSION;
-    header.channels().insert("R", Imf::Channel(Imf::HALF));
-    std::vector<unsigned> counts(size_t(width) * height, 2u);
-    std::vector<half> samples(2 * size_t(width) * height, half(1.0f));
-    std::vector<half*> pointers(size_t(width) * height);
-    for (size_t i = 0; i < pointers.size(); ++i) pointers[i] = samples.data() + 2 * i;
-    Imf::DeepFrameBuffer frame;
-    frame.insertSampleCountSlice(Imf::Slice(Imf::UINT, (char*)counts.data(), sizeof(unsigned),
-                                            sizeof(unsigned) * width));
-    frame.insert("R", Imf::DeepSlice(Imf::HALF, (char*)pointers.data(), sizeof(half*), sizeof(half*) * width,
-                                     sizeof(half)));
-    Imf::DeepScanLineOutputFile file(path("deep").c_str(), header, 0);
-    file.setFrameBuffer(frame);
-    file.writePixels(height);
+    DeepSamples samples;
+    Imf::DeepScanLineOutputFile file(path("deep").c_str(), deepHeader(Imf::DEEPSCANLINE), 0);
+    file.setFrameBuffer(samples.frame);
+    file.writePixels(DeepSamples::height);
+}
+
+// A flat part, a deep scan-line part and a deep tiled one.
+void multipartDeep()
+{
+    std::vector<Imf::Header> headers(1, Imf::Header(DeepSamples::width, DeepSamples::height));
+    headers[0].setType(Imf::SCANLINEIMAGE);
+    for (const char* c : {"R", "G", "B"}) headers[0].channels().insert(c, Imf::Channel(Imf::HALF));
+    headers.push_back(deepHeader(Imf::DEEPSCANLINE));
+    headers.push_back(deepHeader(Imf::DEEPTILE));
+    headers[2].setTileDescription(Imf::TileDescription(2, 2, Imf::ONE_LEVEL));
+    const char* names[] = {"flat", "deep", "deep_tiles"};
+    for (int p = 0; p < 3; ++p) headers[p].setName(names[p]);
+    Imf::MultiPartOutputFile file(path("multipart_deep").c_str(), headers.data(), 3);
+    std::vector<half> flat(DeepSamples::pixels, half(0.75f));
+    Imf::OutputPart first(file, 0);
+    Imf::FrameBuffer frame;
+    for (const char* c : {"R", "G", "B"})
+        frame.insert(c, Imf::Slice(Imf::HALF, (char*)flat.data(), sizeof(half), sizeof(half) * DeepSamples::width));
+    first.setFrameBuffer(frame);
+    first.writePixels(DeepSamples::height);
+    DeepSamples samples;
+    Imf::DeepScanLineOutputPart second(file, 1);
+    second.setFrameBuffer(samples.frame);
+    second.writePixels(DeepSamples::height);
+    Imf::DeepTiledOutputPart third(file, 2);
+    third.setFrameBuffer(samples.frame);
+    third.writeTiles(0, third.numXTiles() - 1, 0, third.numYTiles() - 1);
 }
 
 }  // namespace
@@ -151,5 +212,6 @@ int main(int argc, char** argv)
     mixedTypes();
     multipart();
     deep();
+    multipartDeep();
     return 0;
 }

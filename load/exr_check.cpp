@@ -100,9 +100,6 @@ bool chunkFits(const exr_chunk_info_t& chunk, uint64_t fileSize, Reason& reason)
     const char* problem = nullptr;
     if (!fitsInFile(chunk.data_offset, chunk.packed_size, fileSize))
         problem = "lies beyond the end of the file";
-    else if (chunk.sample_count_table_size &&
-             !fitsInFile(chunk.sample_count_data_offset, chunk.sample_count_table_size, fileSize))
-        problem = "has a sample count table beyond the end of the file";
     else if (chunk.compression == EXR_COMPRESSION_NONE && chunk.packed_size < chunk.unpacked_size)
         problem = "is cut short";
     else if (const uint64_t limit = decodeLimit(chunk.compression, chunk.packed_size))
@@ -116,7 +113,8 @@ bool chunkFits(const exr_chunk_info_t& chunk, uint64_t fileSize, Reason& reason)
 
 // Deep chunks too: the library composites a deep part from every sample
 // its count tables claim, and refuses counts beyond the chunk's declared
-// unpacked size, which the decode limits above bound by the file's size.
+// unpacked size, which the decode limits above bound by the file's size
+// (the core itself refuses count tables and packed data beyond the end).
 bool scanlineChunksFit(exr_const_context_t context, int part, uint64_t fileSize, Reason& reason)
 {
     exr_attr_box2i_t window;

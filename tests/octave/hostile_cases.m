@@ -7,7 +7,7 @@ function cases = hostile_cases(fuzzdir)
   cases = {
     'a short, wide image saves without buffers beyond its size', @() limited(@short_wide)
     'damaged headers and chunk tables are refused by the check that owns them', @() limited(@crafted)
-    'deep data is refused as unsupported', @() limited(@() deep(fuzzdir))
+    'damaged deep and multi-part files are refused fast, deep tiles as unsupported', @() limited(@() deep_and_parts(fuzzdir))
     'every seed and past crasher ends in an error or an image', @() limited(@() replay(fuzzdir))
     'an image larger than memory is outOfMemory, result or buffer, and the session goes on', @larger_than_memory
   };
@@ -81,8 +81,58 @@ function crafted()
   end
 end
 
-function deep(fuzzdir)
-  expect_error(@() halfload(fullfile(fuzzdir, 'seeds', 'deep.exr')), 'halfload:unsupported', 'deep data');
+function deep_and_parts(fuzzdir)
+  deep = file_bytes(fullfile(fuzzdir, 'seeds', 'deep.exr'));
+  chunk = double(typecast(deep(table_start(deep) + (0:7)), 'int64')) + 1;
+  parts = file_bytes(fullfile(fuzzdir, 'seeds', 'multipart_deep.exr'));
+  % The tables follow the headers, a chunk of the flat part, then two of
+  % the deep part; each chunk starts with its part number.
+  second = table_start(parts) + 8;
+  second_chunk = double(typecast(parts(second + (0:7)), 'int64')) + 1;
+  files = {
+    % a deep chunk: its y, then the sizes of its count table, its packed
+    % and its unpacked samples
+    with_int64(deep, chunk + 4, 2^40), {}, 'access past end of the file'
+    with_int64(deep, chunk + 12, 2^40), {}, 'invalid packed data size'
+    with_int64(deep, chunk + 20, 2^30), {}, 'claims more pixel data than its bytes can hold'
+    with_int64(parts, second, 8), {'Part', 2}, 'outside its pixel data'
+    with_int32(parts, second_chunk, 0), {'Part', 2}, 'part says 0, expected 1'
+  };
+  for k = 1:rows(files)
+    write_bytes('bad.exr', files{k, 1});
+    try
+      start = tic();
+      expect_error(@() halfload('bad.exr', files{k, 2}{:}), 'halfload:damaged', files{k, 3});
+      if toc(start) > 10
+        error('took %.1f s', toc(start));
+      end
+    catch err
+      error('file %d: %s', k, err.message);
+    end
+  end
+  expect_error(@() halfload(fullfile(fuzzdir, 'seeds', 'multipart_deep.exr'), 'Part', 'deep_tiles'), ...
+               'halfload:unsupported', 'deep tiled');
+end
+
+function at = table_start(bytes)
+  % Walks the headers (attributes of name, type, size and value, each
+  % header ended by an empty name; a multi-part file's list by an empty
+  % header) to the first chunk table.
+  multipart = bitand(bytes(6), 16) ~= 0;
+  at = 9;
+  while true
+    names = 0;
+    while bytes(at) ~= 0
+      at = find(bytes(at:end) == 0, 1) + at;          % past the name
+      at = find(bytes(at:end) == 0, 1) + at;          % past the type
+      at = at + 4 + double(typecast(bytes(at:at + 3), 'int32'));
+      names = names + 1;
+    end
+    at = at + 1;
+    if ~multipart || names == 0
+      break;
+    end
+  end
 end
 
 % Lists the slowest file, so that a log shows how close the guard is.
@@ -93,6 +143,9 @@ function replay(fuzzdir)
   for k = 1:numel(names)
     try
       [img, seconds] = timed_load(names{k});
+      if ! isempty(strfind(names{k}, 'multipart'))
+        [img, seconds] = timed_load(names{k}, 'Part', 2);
+      end
       if ! isa(img, 'double') || ndims(img) != 3 || size(img, 3) != 3
         error('%s: result is %s %s', names{k}, class(img), mat2str(size(img)));
       end
@@ -117,9 +170,9 @@ function names = listed(folder)
 end
 
 % A generous guard against a runaway, far above the milliseconds these take.
-function [img, seconds] = timed_load(name)
+function [img, seconds] = timed_load(name, varargin)
   start = tic();
-  img = halfload(name);
+  img = halfload(name, varargin{:});
   seconds = toc(start);
   if seconds > 10
     error('%s took %.1f s', name, seconds);

@@ -62,6 +62,8 @@ function no_colour(datadir)
   expect_error(@() halfload(fullfile(datadir, 'depth_only.exr')), 'halfload:noColorChannels', 'its channels: Z)');
   expect_error(@() halfload(fullfile(datadir, 'layered_only.exr')), 'halfload:noColorChannels', ...
                'diffuse.B, diffuse.G, diffuse.R');
+  expect_error(@() halfload(fullfile(datadir, 'layered_only.exr')), 'halfload:noColorChannels', ...
+               'its layers: ''diffuse''; read one with halfload(name, ''Layer'', ''diffuse'')');
 end
 
 function no_output()

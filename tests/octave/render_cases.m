@@ -1,0 +1,142 @@
+function cases = render_cases(datadir)
+  % halfload's parts, layers, alpha and deep images over files from
+  % OpenEXR's own writers (DATADIR, made by make_render_fixtures.sh), judged
+  % by what the library's RGBA interface reads from each part alone.
+  cases = {
+    'each part and layer is what the RGBA interface reads from it alone', @() parts_and_layers(datadir)
+    'deep scan-line images load as the library composites them', @() deep_images(datadir)
+    'alpha is the A channel, or ones where there is none', @() alpha_output(datadir)
+    'the first part''s default layer is what the plain call reads', @() plain_call(datadir)
+    'option names in any case, parts by number or name', @() option_forms(datadir)
+    'bad options and missing parts or layers are errors, session goes on', @() option_errors(datadir)
+  };
+end
+
+function parts_and_layers(datadir)
+  file = fullfile(datadir, 'render_parts.exr');
+  % part (number or name), layer, the single-part reading to match
+  reads = {
+    1, '', 'part.1.exr.default'
+    'rgba_right', '', 'part.1.exr.default'
+    3, '', 'part.3.exr.default'
+    'rgba_left', 'diffuse', 'part.3.exr.diffuse'
+    3, 'spec', 'part.3.exr.spec'
+    4, '', 'part.4.exr.default'
+    'luma', '', 'part.4.exr.default'
+    5, '', 'part.5.exr.default'
+  };
+  for k = 1:rows(reads)
+    what = sprintf('part %s, layer ''%s''', num2str(reads{k, 1}), reads{k, 2});
+    [img, alpha] = halfload(file, 'Part', reads{k, 1}, 'Layer', reads{k, 2});
+    [want, want_alpha] = reference(fullfile(datadir, [reads{k, 3} '.rgba']));
+    expect_same(img, want, what);
+    expect_same(alpha, want_alpha, [what ', alpha']);
+    expect_same(halfload(file, 'Part', reads{k, 1}, 'Layer', reads{k, 2}), want, [what ', one output']);
+  end
+  views = fullfile(datadir, 'views.exr');
+  for layer = {'', 'right', 'left'}
+    [img, alpha] = halfload(views, 'Layer', layer{1});
+    [want, want_alpha] = reference(fullfile(datadir, sprintf('views.exr.%s.rgba', default_name(layer{1}))));
+    expect_same(img, want, ['view ' layer{1}]);
+    expect_same(alpha, want_alpha, ['view ' layer{1} ', alpha']);
+  end
+end
+
+function deep_images(datadir)
+  [img, alpha] = halfload(fullfile(datadir, 'deep.exr'));
+  [want, want_alpha] = reference(fullfile(datadir, 'deep.exr.default.rgba'));
+  expect_same(img, want, 'deep');
+  expect_same(alpha, want_alpha, 'deep alpha');
+  % Pixels of 0 to 3 samples: some empty, some composited from several.
+  if ~any(alpha(:) == 0) || ~any(alpha(:) > 0.5) || ~any(img(:) > 0)
+    error('the composite lacks empty or layered pixels');
+  end
+  expect_same(halfload(fullfile(datadir, 'render_parts.exr'), 'Part', 'deep'), ...
+              reference(fullfile(datadir, 'part.5.exr.default.rgba')), 'deep part');
+end
+
+function alpha_output(datadir)
+  [img, alpha] = halfload(fullfile(datadir, 'views.exr'));          % R, G, B without A
+  expect_same(alpha, ones(8, 12), 'alpha without A');
+  [img, alpha] = halfload(fullfile(datadir, 'views.exr'), 'Layer', 'right');
+  if all(alpha(:) == 1)
+    error('right.A was not read');
+  end
+  % The same array whatever is asked alongside.
+  halfsave(reshape(1:24, 2, 4, 3) / 8, 'plain.exr');
+  [img, alpha] = halfload('plain.exr');
+  expect_same(img, reshape(1:24, 2, 4, 3) / 8, 'image beside alpha');
+  expect_same(alpha, ones(2, 4), 'alpha of a saved image');
+end
+
+function plain_call(datadir)
+  file = fullfile(datadir, 'render_parts.exr');
+  expect_same(halfload(file), halfload(file, 'Part', 1, 'Layer', ''), 'first part');
+  expect_same(halfload(fullfile(datadir, 'views.exr')), ...
+              reference(fullfile(datadir, 'views.exr.default.rgba')), 'views');
+end
+
+function option_forms(datadir)
+  file = fullfile(datadir, 'render_parts.exr');
+  want = halfload(file, 'Part', 3, 'Layer', 'diffuse');
+  expect_same(halfload(file, 'part', 3, 'LAYER', 'diffuse'), want, 'names in any case');
+  expect_same(halfload(file, 'Layer', 'diffuse', 'Part', int8(3)), want, 'any order, integer class');
+  expect_same(halfload(file, 'Part', 1, 'Part', 'rgba_left', 'Layer', 'diffuse'), want, 'the last value wins');
+  expect_same(halfload(file, 'Part', single(3), 'Layer', "diffuse"), want, 'double-quoted text');
+end
+
+function option_errors(datadir)
+  file = fullfile(datadir, 'render_parts.exr');
+  calls = {
+    {'Part', 0}, 'halfload:badArguments', 'option ''Part'' takes a part number counted from 1'
+    {'Part', -1}, 'halfload:badArguments', 'got -1'
+    {'Part', 1.5}, 'halfload:badArguments', 'got 1.5'
+    {'Part', NaN}, 'halfload:badArguments', 'option ''Part'''
+    {'Part', [1 2]}, 'halfload:badArguments', 'got a 1x2 double'
+    {'Part', {1}}, 'halfload:badArguments', 'got a 1x1 cell'
+    {'Part', ''}, 'halfload:badArguments', 'option ''Part'''
+    {'Part', true}, 'halfload:badArguments', 'option ''Part'''
+    {'Part', 1 + 2i}, 'halfload:badArguments', 'complex'
+    {'Layer', 3}, 'halfload:badArguments', 'option ''Layer'' takes a layer name'
+    {'Layer', ['ab'; 'cd']}, 'halfload:badArguments', 'option ''Layer'''
+    {'Part'}, 'halfload:badArguments', 'option ''Part'' has no value'
+    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'' and ''Layer'''
+    {5, 1}, 'halfload:badArguments', 'argument 2 must be an option name'
+    {'Part', 7}, 'halfload:noSuchPart', 'it has 6 parts, and part 7 was asked for'
+    {'Part', 'nope'}, 'halfload:noSuchPart', 'its parts are named ''rgba_right'', ''depth_left'''
+    {'Layer', 'nope'}, 'halfload:noSuchLayer', 'it has no layer ''nope'''
+    {'Part', 3, 'Layer', 'mask'}, 'halfload:noSuchLayer', 'its layers are '''', ''diffuse'', ''spec'''
+    {'Part', 2}, 'halfload:noColorChannels', 'its channels: Z); of its 6 parts, 1 ''rgba_right'', 3 ''rgba_left'''
+    {'Part', 'depth_left'}, 'halfload:noColorChannels', 'read one with halfload(name, ''Part'', 1)'
+    {'Part', 6}, 'halfload:unsupported', 'deep tiled'
+  };
+  for k = 1:rows(calls)
+    expect_error(@() halfload(file, calls{k, 1}{:}), calls{k, 2}, calls{k, 3});
+  end
+  % Bad options are refused before any file is looked at.
+  expect_error(@() halfload('missing.exr', 'Part', 0), 'halfload:badArguments', 'option ''Part''');
+  expect_error(@() halfload(fullfile(datadir, 'views.exr'), 'Layer', 'Z'), 'halfload:noSuchLayer', ...
+               'its layers are '''', ''right''');
+  % A layered file without colour at its top names its layers.
+  expect_error(@() halfload(fullfile(datadir, 'part.3.exr'), 'Layer', 'x'), 'halfload:noSuchLayer', '''diffuse''');
+  expect_same(halfload(file, 'Part', 1), reference(fullfile(datadir, 'part.1.exr.default.rgba')), 'after errors');
+end
+
+function name = default_name(layer)
+  name = layer;
+  if isempty(layer)
+    name = 'default';
+  end
+end
+
+function [img, alpha] = reference(name)
+  % The RGBA interface's reading, stored by rgba_reference: height and
+  % width, then r, g, b, a of each pixel in row-major order.
+  f = fopen(name, 'r', 'ieee-le');
+  extent = double(fread(f, 2, 'int32'));
+  samples = fread(f, Inf, 'single=>double');
+  fclose(f);
+  pixels = permute(reshape(samples, 4, extent(2), extent(1)), [3 2 1]);
+  img = pixels(:, :, 1:3);
+  alpha = pixels(:, :, 4);
+end

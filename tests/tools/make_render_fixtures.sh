@@ -1,0 +1,27 @@
+#!/bin/bash
+# Files as renderers write them, each part also as a single-part file of its
+# own (exrmultipart -separate), and what OpenEXR's RGBA interface reads from
+# those single-part files, for render_cases to judge halfload by.
+# Usage: make_render_fixtures.sh MAKER REFERENCE FOLDER
+set -euo pipefail
+maker=$1 reference=$2 dir=$3
+rm -rf "$dir"
+mkdir -p "$dir"
+cd "$dir"
+"$maker" .
+exrmultipart -separate -i render_parts.exr -o part > /dev/null
+# file and layer; the reading lands in FILE.LAYER.rgba (LAYER "default" for '')
+while read -r file layer; do
+  "$reference" "$file" "$layer" "$file.${layer:-default}.rgba"
+done << 'END'
+part.1.exr
+part.3.exr
+part.3.exr diffuse
+part.3.exr spec
+part.4.exr
+part.5.exr
+views.exr
+views.exr right
+views.exr left
+deep.exr
+END
