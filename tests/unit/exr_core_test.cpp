@@ -165,7 +165,7 @@ TEST_F(Core, FullResolutionChromaLoads)
 }
 
 // The first part holds no colour: the message says there are more parts.
-TEST_F(Core, MultiPartFileWithoutColourInItsFirstPartSaysHowManyParts)
+TEST_F(Core, MultiPartFileWithoutColourInItsFirstPartNamesThePartsWithColour)
 {
     std::vector<Imf::Header> headers(2, Imf::Header(2, 2));
     headers[0].channels().insert("Z", Imf::Channel(Imf::HALF));
@@ -185,7 +185,13 @@ TEST_F(Core, MultiPartFileWithoutColourInItsFirstPartSaysHowManyParts)
             writer.writePixels(2);
         }
     }
-    expectOutcome(path("parts.exr"), LoadStatus::noColorChannels, "the file has 2 parts, and halfload reads the first");
+    expectOutcome(path("parts.exr"), LoadStatus::noColorChannels,
+                  "of its 2 parts, 2 'colour' has colour; read one with halfload(name, 'Part', 2)");
+    LoadedImage image;
+    PartRequest second;
+    second.number = 2;
+    ASSERT_EQ(loadRgbaExr(path("parts.exr").c_str(), image, second).status, LoadStatus::ok);
+    EXPECT_EQ(float(image.pixels[3].r), 1.0f);
 }
 
 // The channel list is cut at a whole name, also where escaping makes a
