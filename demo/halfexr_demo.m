@@ -27,9 +27,34 @@ function halfexr_demo(folder)
   if max(relative(:)) > 2^-11
     error('halfexr_demo:mismatch', 'the loaded image differs by more than half rounding');
   end
+  multi_part(folder, name, img);
   preview = fullfile(folder, 'halfexr_demo.png');
   imwrite(tone_map(back(1:2:end, 1:2:end, :)), preview);
   fprintf('  preview (tone-mapped, half size): %s\n', preview);
+end
+
+function multi_part(folder, name, img)
+  % Renderers write several images into one file. OpenEXR's exrmultipart
+  % puts the scene and a half-size copy into the parts 'beauty' and
+  % 'small'; halfload reads either by name or by number, with its alpha.
+  small = fullfile(folder, 'halfexr_demo_small.exr');
+  parts = fullfile(folder, 'halfexr_demo_parts.exr');
+  halfsave(img(1:2:end, 1:2:end, :), small);
+  % The parts share one display window: -override 1 gives the second the
+  % first's.
+  command = sprintf('exrmultipart -combine -override 1 -i "%s::beauty" "%s::small" -o "%s"', name, small, parts);
+  [status, output] = system(command);
+  if status ~= 0
+    fprintf('  multi-part file: skipped, exrmultipart failed: %s\n', strtrim(output));
+    return;
+  end
+  [second, alpha] = halfload(parts, 'Part', 'small');
+  first = halfload(parts, 'Part', 1);
+  fprintf('  multi-part file %s:\n', parts);
+  fprintf('    part 1 (beauty): %d x %d x %d, the same as the file of its own: %d\n', size(first), ...
+          isequal(first, halfload(name)));
+  fprintf('    part ''small'': %d x %d x %d, alpha %d x %d, all ones: %d\n', size(second), size(alpha), ...
+          all(alpha(:) == 1));
 end
 
 function rgb = tone_map(img)

@@ -1,25 +1,42 @@
-% HALFLOAD  Read the R, G, B channels of an OpenEXR file as a double array.
+% HALFLOAD  Read an image of an OpenEXR file as a double array.
 %
 %   img = halfload(name)
+%   img = halfload(name, 'Part', P, 'Layer', L)
+%   [img, alpha] = halfload(...)
 %
-%   name  file name, a character row vector (in MATLAB a string scalar
-%         works too); a leading ~ is the home folder.
-%   img   H x W x 3 double array, planes red, green, blue, column-major:
-%         img(r, c, k) is row r (r = 1 at the top of the data window),
-%         column c, plane k. Always colour, always double, even for a gray
-%         or luminance file (then R = G = B).
+%   name   file name, a character row vector (in MATLAB a string scalar
+%          works too); a leading ~ is the home folder.
+%   img    H x W x 3 double array, planes red, green, blue, column-major:
+%          img(r, c, k) is row r (r = 1 at the top of the data window),
+%          column c, plane k. Always colour, always double, even for a gray
+%          or luminance image (then R = G = B).
+%   alpha  H x W double array: the A channel of what was read, or all ones
+%          where there is none. Asked for only with two outputs.
 %
-%   The size is the file's data window, whatever its origin; the display
-%   window is not used. Any file that OpenEXR's RGBA interface reads is
-%   accepted: scan lines or tiles (the full-resolution level), any
-%   compression, half, float or uint channels. Samples come through half:
+%   Options, name-value pairs after the name, in any order; names in any
+%   case, as character vectors or string scalars:
+%     'Part'   P  which part of a multi-part file: a number counted from 1,
+%                 or the part's name. Default 1.
+%     'Layer'  L  which layer: the channels L.R, L.G, L.B, L.A (or L.Y with
+%                 L.RY, L.BY), as OpenEXR's RGBA interface reads them; ''
+%                 (the default) is the channels without a prefix. In a
+%                 multi-view file the default view's name reads those too.
+%   'Part' and 'Layer' combine. The result for a part is exactly what the
+%   RGBA interface reads from a single-part file holding that part alone,
+%   and only that part's pixels are decoded.
+%
+%   The size is the data window of the part, whatever its origin; the
+%   display window is not used. Any image that OpenEXR's RGBA interface
+%   reads is accepted: scan lines or tiles (the full-resolution level), any
+%   compression, half, float or uint channels, and deep scan-line images,
+%   which come back composited front to back into one flat image, as the
+%   library composites them (they need Z and A). Samples come through half:
 %   float channels are rounded to half (beyond +-65504 they become +-Inf),
-%   and every half arrives exactly. A file with only Y (luminance) gives
-%   R = G = B = Y; missing R, G or B channels come back as 0. Luminance
-%   and chroma (Y, RY, BY) come back as RGB, with chroma at 2 x 2 (as
-%   OpenEXR writes it) or at full resolution; other subsampled colour
-%   channels are refused as unsupported. Alpha and all other channels are
-%   not returned.
+%   and every half arrives exactly. An image with only Y (luminance) gives
+%   R = G = B = Y; missing R, G or B channels come back as 0, missing A as
+%   1. Luminance and chroma (Y, RY, BY) come back as RGB, with chroma at
+%   2 x 2 (as OpenEXR writes it) or at full resolution; other subsampled
+%   colour channels are refused as unsupported.
 %
 %   Damaged files are refused quickly, before anything is sized by their
 %   header: a result is returned only once every pixel was read. Names
@@ -27,17 +44,27 @@
 %   invalid UTF-8 written as \xHH.
 %
 %   Errors (identifier: cause):
-%     halfload:badArguments    not exactly one input, or more than one output
+%     halfload:badArguments    no name, three or more outputs, or a bad option
+%                              (the message says what the option takes)
 %     halfload:badName         name not a non-empty character row vector
 %     halfload:readFailed      the file cannot be opened or read
 %     halfload:damaged         the file is damaged or not an OpenEXR image
-%     halfload:unsupported     deep data, or colour channels sampled in a way it cannot read
-%     halfload:noColorChannels the file has none of R, G, B, Y (its channels are listed)
+%     halfload:unsupported     a deep tiled image, deep data without Z and A, or
+%                              colour channels sampled in a way it cannot read
+%     halfload:noColorChannels the part or layer has none of R, G, B, Y; the message
+%                              lists its channels, its layers and the parts with colour
+%     halfload:noSuchPart      no part of that number or name (the message lists them)
+%     halfload:noSuchLayer     no layer of that name with colour (the message lists them)
 %     halfload:outOfMemory     not enough memory for the image; raised before decoding
 %                              when the result does not fit
 %
-%   Example:
+%   Examples:
 %     img = halfload('render.exr');
 %     imshow(img ./ (1 + img))           % a quick tone-mapped look
+%
+%     % A stereo render with parts rgba_left, depth_left, rgba_right, ...
+%     [left, alpha] = halfload('stereo.exr', 'Part', 'rgba_left');
+%     right = halfload('stereo.exr', 'Part', 3);
+%     diffuse = halfload('passes.exr', 'Layer', 'diffuse');
 %
 %   See also HALFSAVE.

@@ -22,6 +22,8 @@ echo "== whole calls"
 octave "whole_call('$mex', '$benchmex', '$work', $height, $width, $rounds)"
 echo "== the same image through OpenImageIO"
 /usr/bin/python3 bench/oiio_peer.py "$work/ours.exr" "$work" "$rounds"
+echo "== one part of a 10-part file against a file of its own"
+octave "part_of_many('$mex', '$work', $height, $width, $rounds)"
 echo "== peak resident memory (kB), one call a session"
 octave "peak_memory('prepare', '$mex', '$benchmex', '$work', $height, $width)" >/dev/null
 for what in image save create load; do
