@@ -40,23 +40,24 @@ inline void prefetch(const Sample* p)
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
 }
 
-// Rows y..y+3 of one column as four records r, g, b, 1.0, each stored a row
-// (width records) below the last. Converting a column at a time needs no
-// transposes of samples: the records of a column are its samples side by
-// side. Returns false, storing nothing, when a single-precision sample is
-// a NaN (see above).
+// Rows y..y+3 of one column as four records r, g, b, a, each stored a row
+// (width records) below the last; a is 1.0 without an alpha column.
+// Converting a column at a time needs no transposes of samples: the
+// records of a column are its samples side by side. Returns false, storing
+// nothing, when a single-precision sample is a NaN (see above).
 template <typename Sample>
-HALFEXR_F16C inline bool columnToRecords(const Sample* red, int64_t planeOffset, Imf::Rgba* out, int64_t width)
+HALFEXR_F16C inline bool columnToRecords(const Sample* red, int64_t planeOffset, const Sample* alpha, Imf::Rgba* out,
+                                         int64_t width)
 {
     // A gray image (planeOffset 0) reads its one plane three times, from
     // the first level of cache: cheaper than a branch in every column.
     const __m128 r = load4(red), g = load4(red + planeOffset), b = load4(red + 2 * planeOffset);
+    const __m128 a = alpha ? load4(alpha) : _mm_set1_ps(1.0f);
     if (sizeof(Sample) == sizeof(float) &&
-        _mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(r, g), _mm_cmpunord_ps(b, b))))
+        _mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(r, g), _mm_cmpunord_ps(b, a))))
         return false;
-    const __m128i ones = _mm_set_epi16(0x3c00, 0x3c00, 0x3c00, 0x3c00, 0, 0, 0, 0);  // 1.0 in the high half
-    const __m128i rg = _mm256_cvtps_ph(_mm256_set_m128(g, r), rounding);            // r0..r3 g0..g3
-    const __m128i ba = _mm_or_si128(_mm_cvtps_ph(b, rounding), ones);               // b0..b3 1 1 1 1
+    const __m128i rg = _mm256_cvtps_ph(_mm256_set_m128(g, r), rounding);  // r0..r3 g0..g3
+    const __m128i ba = _mm256_cvtps_ph(_mm256_set_m128(a, b), rounding);  // b0..b3 a0..a3
     const __m128i rb = _mm_unpacklo_epi16(rg, ba);                                  // r0 b0 r1 b1 ...
     const __m128i ga = _mm_unpackhi_epi16(rg, ba);                                  // g0 1 g1 1 ...
     const __m128i first = _mm_unpacklo_epi16(rb, ga);                               // records 0, 1
@@ -80,7 +81,8 @@ void scalarColumn(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, int64_t 
     for (int64_t y = y0; y < y1; ++y) {
         const Sample* red = image.samples + x * int64_t(image.height) + y;
         pixels[(y - first) * image.width + x] =
-            Imf::Rgba(toHalf(red[0]), toHalf(red[image.planeOffset]), toHalf(red[2 * image.planeOffset]), one);
+            Imf::Rgba(toHalf(red[0]), toHalf(red[image.planeOffset]), toHalf(red[2 * image.planeOffset]),
+                      image.alpha ? toHalf(image.alpha[x * int64_t(image.height) + y]) : one);
     }
 }
 
@@ -103,10 +105,12 @@ HALFEXR_F16C int64_t planesToRgbaBlocks(const PlaneImageOf<Sample>& image, RowRa
                     prefetch(ahead);
                     prefetch(ahead + offset);
                     prefetch(ahead + 2 * offset);
+                    if (image.alpha) prefetch(image.alpha + (x0 + prefetchColumns + j) * height + y0);
                 }
             Imf::Rgba* out = pixels + (y0 - rows.y0) * width;
             for (int64_t x = x0; x < x0 + blockColumns; ++x)
-                if (!columnToRecords(image.samples + x * height + y0, offset, out + x, width))
+                if (!columnToRecords(image.samples + x * height + y0, offset,
+                                     image.alpha ? image.alpha + x * height + y0 : nullptr, out + x, width))
                     scalarColumn(image, pixels, rows.y0, x, y0, y0 + 4);
         }
         for (int64_t x = x0; x < x0 + blockColumns; ++x) scalarColumn(image, pixels, rows.y0, x, rowsEnd, rows.y1);

@@ -21,7 +21,8 @@ void planesToRgbaColumns(const PlaneImageOf<Sample>& image, RowRange rows, Imf::
             for (int64_t x = bx; x < bend; ++x) {
                 const Sample* red = image.samples + x * height + y;
                 row[x] = Imf::Rgba(toHalf(red[0]), toHalf(red[image.planeOffset]),
-                                   toHalf(red[2 * image.planeOffset]), one);
+                                   toHalf(red[2 * image.planeOffset]),
+                                   image.alpha ? toHalf(image.alpha[x * height + y]) : one);
             }
         }
     }

@@ -21,6 +21,7 @@ struct PlaneImageOf {
     int32_t height;         // rows
     int32_t width;          // columns
     int64_t planeOffset;    // red -> green and green -> blue distance in samples
+    const Sample* alpha = nullptr;  // an alpha plane of the same layout, or none (alpha 1)
 };
 
 // The host's double images; single-precision arrays get their own view so
@@ -35,8 +36,8 @@ inline half toHalf(double sample) { return half(static_cast<float>(sample)); }
 // Half -> float -> double; both steps are exact.
 inline double toDouble(half sample) { return static_cast<double>(static_cast<float>(sample)); }
 
-// Fills the first height * width records of pixels; alpha is set to 1.0.
-// For double and float samples.
+// Fills the first height * width records of pixels; alpha comes from the
+// image's alpha plane, or is 1.0 without one. For double and float samples.
 template <typename Sample>
 void planesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels);
 

@@ -111,6 +111,22 @@ bool chunkFits(const exr_chunk_info_t& chunk, uint64_t fileSize, Reason& reason)
     return false;
 }
 
+// A deep chunk's sample count table holds 4 bytes for each pixel of its
+// lines, however few samples it has: a data window far wider than the file
+// could describe makes the library size its tables by the window (and its
+// int arithmetic wraps past 2 GB; a 1.5 kB file asked for 2^64 - 2^31
+// bytes). So the table's packed bytes must be able to hold that many
+// counts, as pixel data must.
+bool sampleCountsFit(const exr_chunk_info_t& chunk, uint64_t tableBytes, Reason& reason)
+{
+    const uint64_t packed = chunk.sample_count_table_size;
+    const uint64_t limit = chunk.compression == EXR_COMPRESSION_NONE ? packed : decodeLimit(chunk.compression, packed);
+    if (tableBytes <= limit && tableBytes <= uint64_t(INT32_MAX)) return true;
+    reason.format("its deep pixel data at (%d, %d) has a sample count table of %llu bytes for %llu bytes of counts",
+                  chunk.start_x, chunk.start_y, (unsigned long long)packed, (unsigned long long)tableBytes);
+    return false;
+}
+
 // Deep chunks too: the library composites a deep part from every sample
 // its count tables claim, and refuses counts beyond the chunk's declared
 // unpacked size, which the decode limits above bound by the file's size
@@ -122,10 +138,14 @@ bool scanlineChunksFit(exr_const_context_t context, int part, uint64_t fileSize,
     if (exr_get_data_window(context, part, &window) != EXR_ERR_SUCCESS ||
         exr_get_scanlines_per_chunk(context, part, &linesPerChunk) != EXR_ERR_SUCCESS || linesPerChunk < 1)
         return false;
+    const uint64_t width = uint64_t(int64_t(window.max.x) - window.min.x + 1);
     for (int64_t y = window.min.y; y <= window.max.y; y += linesPerChunk) {
         exr_chunk_info_t chunk;
         if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS) return false;
         if (!chunkFits(chunk, fileSize, reason)) return false;
+        const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(window.max.y) - y + 1));
+        if (chunk.type == EXR_STORAGE_DEEP_SCANLINE && !sampleCountsFit(chunk, width * lines * 4, reason))
+            return false;
     }
     return true;
 }
