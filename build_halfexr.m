@@ -35,7 +35,8 @@ function outdir = build_halfexr(outdir, varargin)
   shared = {'image/pixel_copy.cpp', 'image/copy_f16c.cpp', 'host/safe_text.cpp', 'host/file_name.cpp', ...
             'host/file_descriptor.cpp', 'host/options.cpp'};
   plugins = {
-    'halfsave', [{'save/halfsave.cpp', 'save/exr_save.cpp', 'save/replacing_file.cpp'}, shared]
+    'halfsave', [{'save/halfsave.cpp', 'save/attribute_values.cpp', 'save/exr_save.cpp', ...
+                  'save/replacing_file.cpp'}, shared]
     'halfload', [{'load/halfload.cpp', 'load/exr_load.cpp', 'load/exr_check.cpp', 'load/header_walk.cpp', ...
                   'load/byte_source.cpp', 'load/layers.cpp', 'load/part_view.cpp'}, shared]
   };

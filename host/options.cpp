@@ -15,9 +15,9 @@ bool sameName(const std::string& given, const char* name)
     return true;
 }
 
-// What a value is, for a message: a short text, a number or a class and
-// size.
-void describe(const mxArray* value, char* out, size_t cap)
+}  // namespace
+
+void describeValue(const mxArray* value, char* out, size_t cap)
 {
     std::string text;
     if (optionText(value, text)) {
@@ -30,6 +30,8 @@ void describe(const mxArray* value, char* out, size_t cap)
                       mxIsComplex(value) ? "complex " : "", mxGetClassName(value));
     }
 }
+
+namespace {
 
 void idOf(const OptionTable& table, char* id, size_t cap) { std::snprintf(id, cap, "%s:badArguments", table.function); }
 
@@ -82,7 +84,7 @@ bool readOptions(const OptionTable& table, int nrhs, const mxArray* prhs[], int 
         std::string given;
         if (!optionText(prhs[at], given)) {
             char what[128];
-            describe(prhs[at], what, sizeof what);
+            describeValue(prhs[at], what, sizeof what);
             error.set(id, "argument %d must be an option name (%s); got %s", at + 1, namesOf(table).c_str(), what);
             return false;
         }
@@ -107,6 +109,6 @@ void badOption(const OptionTable& table, int k, const mxArray* value, HostError&
 {
     char id[64], what[128];
     idOf(table, id, sizeof id);
-    describe(value, what, sizeof what);
+    describeValue(value, what, sizeof what);
     error.set(id, "option '%s' takes %s; got %s", table.names[k], table.takes[k], what);
 }

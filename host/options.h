@@ -30,6 +30,10 @@ bool optionText(const mxArray* value, std::string& text);
 // A real, finite, whole number from 1 to max, of any numeric class.
 bool optionPositiveInteger(const mxArray* value, double max, int& number);
 
+// What a value is, for a message: a short text, a number or a class and
+// size.
+void describeValue(const mxArray* value, char* out, size_t cap);
+
 // "<function>:badArguments": option k takes what the table says, and what
 // it got instead.
 void badOption(const OptionTable& table, int k, const mxArray* value, HostError& error);

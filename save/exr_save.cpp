@@ -22,15 +22,31 @@ namespace {
 // spread of the runs.)
 constexpr int32_t stripRows = 64;
 
+int64_t linesPerChunk(Imf::Compression compression)
+{
+    switch (compression) {
+    case Imf::ZIP_COMPRESSION:
+    case Imf::PXR24_COMPRESSION: return 16;
+    case Imf::PIZ_COMPRESSION:
+    case Imf::B44_COMPRESSION:
+    case Imf::B44A_COMPRESSION:
+    case Imf::DWAA_COMPRESSION: return 32;
+    case Imf::DWAB_COMPRESSION: return 256;
+    default: return 1;  // none, RLE, ZIPS
+    }
+}
+
 template <typename Sample>
-void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, Imf::Rgba* strip)
+void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, const SaveSettings& settings,
+                 Imf::Rgba* strip)
 {
     const int64_t height = image.height;
     const int32_t width = image.width;
-    const Imf::Header header(width, image.height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
-                             Imf::PIZ_COMPRESSION);
+    Imf::Header header(width, image.height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
+                       settings.compression);
+    for (const auto& attribute : settings.attributes) header.insert(attribute.first, *attribute.second);
     // No worker threads: a host may unload the plug-in at any time.
-    Imf::RgbaOutputFile file(stream, header, Imf::WRITE_RGB, 0);
+    Imf::RgbaOutputFile file(stream, header, image.alpha ? Imf::WRITE_RGBA : Imf::WRITE_RGB, 0);
     // 64-bit rows: y + stripRows passes INT32_MAX on the tallest images.
     for (int64_t y = 0; y < height; y += stripRows) {
         const int64_t end = height - y < stripRows ? height : y + stripRows;
@@ -47,8 +63,13 @@ void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, Imf::R
 
 }  // namespace
 
+int64_t widestRow(Imf::Compression compression, bool alpha)
+{
+    return INT_MAX / (linesPerChunk(compression) * (alpha ? 8 : bytesPerRgbPixel));
+}
+
 template <typename Sample>
-SaveOutcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image) noexcept
+SaveOutcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, const SaveSettings& settings) noexcept
 {
     SaveOutcome outcome;
     const int32_t height = image.height;
@@ -56,11 +77,13 @@ SaveOutcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image) 
     // A short image needs no more than its own rows: never more than a
     // whole-image buffer.
     const uint64_t count = uint64_t(height < stripRows ? height : stripRows) * uint64_t(width);
-    if (width > maxSaveWidth) {
+    const int64_t widest = widestRow(settings.compression, image.alpha != nullptr);
+    if (width > widest) {
+        const int64_t lines = linesPerChunk(settings.compression);
         outcome.status = SaveStatus::tooLarge;
         outcome.reason.format("it is %d pixels wide, and OpenEXR reads back at most %lld pixels a row of this kind "
-                              "(a PIZ chunk of %lld rows must stay below 2 GB)",
-                              width, (long long)maxSaveWidth, (long long)linesPerPizChunk);
+                              "(a chunk of %lld row%s must stay below 2 GB)",
+                              width, (long long)widest, (long long)lines, lines > 1 ? "s" : "");
         return outcome;
     }
     if (height < 1 || width < 1 || count > SIZE_MAX / sizeof(Imf::Rgba)) {
@@ -76,7 +99,7 @@ SaveOutcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image) 
             return outcome;
         }
         DescriptorStream stream(output.fd(), ShownName(name).text);
-        writePixels(stream, image, strip.get());
+        writePixels(stream, image, settings, strip.get());
         if (!output.commit(stream.error(), outcome.reason)) outcome.status = SaveStatus::writeFailed;
     } catch (const std::bad_alloc&) {
         outcome.status = SaveStatus::outOfMemory;
@@ -91,5 +114,5 @@ SaveOutcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image) 
     return outcome;
 }
 
-template SaveOutcome saveRgbHalfExr(const char*, const PlaneImage&) noexcept;
-template SaveOutcome saveRgbHalfExr(const char*, const SinglePlaneImage&) noexcept;
+template SaveOutcome saveRgbHalfExr(const char*, const PlaneImage&, const SaveSettings&) noexcept;
+template SaveOutcome saveRgbHalfExr(const char*, const SinglePlaneImage&, const SaveSettings&) noexcept;

@@ -5,8 +5,15 @@
 #include "pixel_copy.h"
 #include "reason.h"
 
+#include <ImfAttribute.h>
+#include <ImfCompression.h>
+
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 enum class SaveStatus { ok, tooLarge, outOfMemory, writeFailed };
 
@@ -15,17 +22,28 @@ struct SaveOutcome {
     Reason reason;  // the library's or the system's words when status is not ok
 };
 
+// What a call may set beyond the image: the compression and header
+// attributes of the caller's (inserted as given, after the file's own).
+struct SaveSettings {
+    Imf::Compression compression = Imf::PIZ_COMPRESSION;
+    std::vector<std::pair<std::string, std::shared_ptr<Imf::Attribute>>> attributes;
+};
+
 // The widest image that OpenEXR's readers take back: they refuse a file
-// whose chunk of scan lines (32 for PIZ) holds more than INT_MAX bytes, so
-// with 6 bytes a pixel (R, G, B half) a row holds at most 11184810 pixels.
+// whose chunk of scan lines (32 for PIZ, 256 for DWAB, 1 for RLE) holds
+// more than INT_MAX bytes, at 6 bytes a pixel for R, G, B half and 8 with
+// A. For PIZ without alpha a row holds at most 11184810 pixels.
+int64_t widestRow(Imf::Compression compression, bool alpha);
 constexpr int64_t linesPerPizChunk = 32;
 constexpr int64_t bytesPerRgbPixel = 3 * 2;
 constexpr int64_t maxSaveWidth = INT_MAX / (linesPerPizChunk * bytesPerRgbPixel);
 
-// The file has fixed settings: scan lines in increasing Y, PIZ compression,
-// channels R, G, B of type half, data window = display window =
-// (0, 0)-(width - 1, height - 1), pixel aspect ratio 1. An image wider than
-// maxSaveWidth is refused (tooLarge) before any file is opened. For double
-// and float samples. Never throws.
+// The file: scan lines in increasing Y, channels R, G, B (and A with an
+// alpha plane) of type half, data window = display window =
+// (0, 0)-(width - 1, height - 1), pixel aspect ratio 1, the compression and
+// attributes of the settings (PIZ and none by default). An image wider
+// than widestRow is refused (tooLarge) before any file is opened. For
+// double and float samples. Never throws.
 template <typename Sample>
-SaveOutcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image) noexcept;
+SaveOutcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image,
+                           const SaveSettings& settings = SaveSettings()) noexcept;

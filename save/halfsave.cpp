@@ -1,11 +1,17 @@
-// halfsave(img, name): writes a gray (H x W) or colour (H x W x 3) array as an
-// OpenEXR file with half R, G, B channels.
+// halfsave(img, name, 'Compression', c, 'Alpha', a, 'Attributes', s): writes
+// a gray (H x W) or colour (H x W x 3) array as an OpenEXR file with half R,
+// G, B channels (and A).
+#include "attribute_values.h"
 #include "exr_save.h"
 #include "file_name.h"
 #include "host_call.h"
+#include "options.h"
 
+#include <cctype>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,8 +53,13 @@ bool checkImageShape(const mxArray* img, int32_t& height, int32_t& width, HostEr
     }
     const mwSize* extent = mxGetDimensions(img);
     if (dimensions == 3 && extent[2] != 3) {
-        error.set("halfsave:badChannels", "img must be H x W (gray) or H x W x 3 (colour); got %llu planes",
-                  (unsigned long long)extent[2]);
+        if (extent[2] == 4)
+            error.set("halfsave:badChannels",
+                      "img must be H x W (gray) or H x W x 3 (colour); got 4 planes. To write the fourth as "
+                      "alpha, call halfsave(img(:, :, 1:3), name, 'Alpha', img(:, :, 4))");
+        else
+            error.set("halfsave:badChannels", "img must be H x W (gray) or H x W x 3 (colour); got %llu planes",
+                      (unsigned long long)extent[2]);
         return false;
     }
     if (extent[0] == 0 || extent[1] == 0) {
@@ -88,11 +99,73 @@ void reportSaveFailure(const SaveOutcome& outcome, const char* name, HostError& 
     }
 }
 
+const char* const optionNames[] = {"Compression", "Alpha", "Attributes"};
+const char* const optionTakes[] = {
+    "one of 'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44', 'b44a', 'dwaa', 'dwab'",
+    "an H x W real, full double or single array, as tall and wide as img",
+    "a scalar struct whose fields are header attributes, such as struct('owner', 'me')"};
+const OptionTable options{"halfsave", optionNames, optionTakes, 3};
+
+bool readCompression(const mxArray* value, Imf::Compression& compression)
+{
+    static const struct {
+        const char* name;
+        Imf::Compression compression;
+    } names[] = {{"none", Imf::NO_COMPRESSION}, {"rle", Imf::RLE_COMPRESSION},     {"zips", Imf::ZIPS_COMPRESSION},
+                 {"zip", Imf::ZIP_COMPRESSION},  {"piz", Imf::PIZ_COMPRESSION},     {"pxr24", Imf::PXR24_COMPRESSION},
+                 {"b44", Imf::B44_COMPRESSION},  {"b44a", Imf::B44A_COMPRESSION},   {"dwaa", Imf::DWAA_COMPRESSION},
+                 {"dwab", Imf::DWAB_COMPRESSION}};
+    std::string text;
+    if (!optionText(value, text)) return false;
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& n : names)
+        if (text == n.name) {
+            compression = n.compression;
+            return true;
+        }
+    return false;
+}
+
+bool checkAlpha(const mxArray* alpha, int32_t height, int32_t width)
+{
+    return (mxIsDouble(alpha) || mxIsSingle(alpha)) && !mxIsComplex(alpha) && !mxIsSparse(alpha) &&
+           mxGetNumberOfDimensions(alpha) == 2 && mxGetM(alpha) == size_t(height) && mxGetN(alpha) == size_t(width);
+}
+
+// The image's planes and, with an alpha of the other class, alpha in the
+// image's class: single -> double is exact, and double -> single is the
+// first of the two roundings that every double sample takes to half, so
+// the file gets the same halves either way.
+template <typename Sample>
+SaveOutcome saveAs(const std::string& name, const mxArray* img, const mxArray* alpha, int32_t height, int32_t width,
+                   const SaveSettings& settings)
+{
+    const bool colour = mxGetNumberOfDimensions(img) == 3;
+    PlaneImageOf<Sample> image{static_cast<const Sample*>(mxGetData(img)), height, width,
+                               colour ? int64_t(height) * width : 0};
+    std::vector<Sample> converted;
+    if (alpha && mxIsDouble(alpha) == mxIsDouble(img)) {
+        image.alpha = static_cast<const Sample*>(mxGetData(alpha));
+    } else if (alpha) {
+        converted.resize(size_t(height) * size_t(width));
+        if (mxIsDouble(alpha))
+            for (size_t k = 0; k < converted.size(); ++k)
+                converted[k] = Sample(static_cast<const double*>(mxGetData(alpha))[k]);
+        else
+            for (size_t k = 0; k < converted.size(); ++k)
+                converted[k] = Sample(static_cast<const float*>(mxGetData(alpha))[k]);
+        image.alpha = converted.data();
+    }
+    return saveRgbHalfExr(name.c_str(), image, settings);
+}
+
 // One call; every resource it takes is released when it returns.
 void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error)
 {
-    if (nrhs != 2) {
-        error.set("halfsave:badArguments", "halfsave takes two inputs, halfsave(img, name); got %d", nrhs);
+    if (nrhs < 2) {
+        error.set("halfsave:badArguments",
+                  "halfsave takes an image, a file name and options, halfsave(img, name, ...); got %d input%s", nrhs,
+                  nrhs == 1 ? "" : "s");
         return;
     }
     if (nlhs > 0) {
@@ -105,21 +178,29 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error)
     const CharName nameArray(prhs[1]);
     if (!checkFileName(nameArray.get(), "halfsave", error)) return;
 
+    // Every option is read before any file is touched.
+    const mxArray* values[3];
+    if (!readOptions(options, nrhs, prhs, 2, values, error)) return;
+    SaveSettings settings;
+    if (values[0] && !readCompression(values[0], settings.compression)) {
+        badOption(options, 0, values[0], error);
+        return;
+    }
+    const mxArray* alpha = values[1];
+    if (alpha && !checkAlpha(alpha, height, width)) {
+        badOption(options, 1, alpha, error);
+        return;
+    }
+    if (values[2] && !readAttributes(values[2], settings, error)) return;
+
     HostText text(nameArray.get());
     if (!text.get()) {
         error.set("halfsave:badName", "name cannot be converted to a file name");
         return;
     }
     const std::string name = expandHome(text.get());
-    const bool colour = mxGetNumberOfDimensions(img) == 3;
-    const int64_t planeOffset = colour ? int64_t(height) * width : 0;
-    SaveOutcome outcome;
-    if (mxIsDouble(img))
-        outcome = saveRgbHalfExr(name.c_str(), PlaneImage{static_cast<const double*>(mxGetData(img)), height, width,
-                                                          planeOffset});
-    else
-        outcome = saveRgbHalfExr(name.c_str(), SinglePlaneImage{static_cast<const float*>(mxGetData(img)), height,
-                                                                width, planeOffset});
+    const SaveOutcome outcome = mxIsDouble(img) ? saveAs<double>(name, img, alpha, height, width, settings)
+                                                : saveAs<float>(name, img, alpha, height, width, settings);
     reportSaveFailure(outcome, name.c_str(), error);
 }
 
@@ -129,6 +210,11 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
 {
     (void)plhs;
     HostError error;
-    saveCall(nlhs, nrhs, prhs, error);
+    try {
+        saveCall(nlhs, nrhs, prhs, error);
+    } catch (const std::bad_alloc&) {
+        // A name, an option's text or a converted alpha that did not fit.
+        error.set("halfsave:outOfMemory", "halfsave ran out of memory; free memory and try again");
+    }
     error.raiseIfFailed();
 }

@@ -63,9 +63,11 @@ std::vector<std::pair<std::string, LoadCopy>> loadCopies()
 
 // Records compared as raw bits: NaN payloads and signs of zero count.
 template <typename Sample>
-void expectSameRecords(const std::vector<Sample>& samples, int32_t height, int32_t width, bool colour)
+void expectSameRecords(const std::vector<Sample>& samples, int32_t height, int32_t width, bool colour,
+                       const Sample* alpha = nullptr)
 {
-    const PlaneImageOf<Sample> image{samples.data(), height, width, colour ? int64_t(height) * width : 0};
+    PlaneImageOf<Sample> image{samples.data(), height, width, colour ? int64_t(height) * width : 0};
+    image.alpha = alpha;
     std::vector<Imf::Rgba> want(size_t(height) * width);
     referencePlanesToRgba(image, want.data());
     for (const auto& copy : saveCopies<Sample>()) {
@@ -73,7 +75,8 @@ void expectSameRecords(const std::vector<Sample>& samples, int32_t height, int32
         copy.second(image, got.data());
         for (size_t i = 0; i < want.size(); ++i) {
             ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(Imf::Rgba)), 0)
-                << copy.first << ", " << height << " x " << width << (colour ? " colour" : " gray") << ", record "
+                << copy.first << ", " << height << " x " << width << (colour ? " colour" : " gray")
+                << (alpha ? " with alpha" : "") << ", record "
                 << i << ": r " << got[i].r.bits() << " want " << want[i].r.bits() << ", sample "
                 << samples[(i % width) * height + i / width];
         }
@@ -133,6 +136,15 @@ TEST(FastCopies, SaveMatchesStraightLoopsOnEveryShape)
         std::vector<float> singles(samples.begin(), samples.end());
         expectSameRecords(singles, shape.first, shape.second, true);
         expectSameRecords(singles, shape.first, shape.second, false);
+        // An alpha plane, with a NaN of its own: the last plane of the
+        // samples read as alpha.
+        const size_t plane = size_t(shape.first) * shape.second;
+        samples[2 * plane + plane / 3] = std::nan("");
+        singles.assign(samples.begin(), samples.end());
+        expectSameRecords(samples, shape.first, shape.second, true, samples.data() + 2 * plane);
+        expectSameRecords(samples, shape.first, shape.second, false, samples.data() + 2 * plane);
+        expectSameRecords(singles, shape.first, shape.second, true, singles.data() + 2 * plane);
+        expectSameRecords(singles, shape.first, shape.second, false, singles.data() + 2 * plane);
     }
 }
 
@@ -203,6 +215,9 @@ TEST(FastCopies, DenseDoublesSaveAsHalfOfFloat)
     const int32_t width = int32_t(values.size() / (3 * height));
     values.resize(size_t(3) * height * width);
     expectSameRecords(values, height, width, true);
+    // Alpha takes the same conversion: the dense values as the alpha plane.
+    const std::vector<double> colours(values.rbegin(), values.rend());
+    expectSameRecords(colours, height, width, true, values.data());
     // and the reference against the library's conversion, sample by sample
     std::vector<Imf::Rgba> pixels(size_t(height) * width);
     planesToRgba(PlaneImage{values.data(), height, width, int64_t(height) * width}, pixels.data());
@@ -228,13 +243,17 @@ TEST(FastCopies, EverySingleSavesAsTheLibraryConvertsIt)
 #endif
     for (uint64_t start = 0; start < (1ull << 32); start += stride * uint64_t(3 * plane)) {
         for (size_t i = 0; i < samples.size(); ++i) samples[i] = fromBits32(uint32_t(start + i));
-        planesToRgba(SinglePlaneImage{samples.data(), height, width, plane}, pixels.data());
-        for (int c = 0; c < 3; ++c)
+        // The green plane serves as alpha too, so that every single also
+        // goes through the alpha conversion.
+        SinglePlaneImage image{samples.data(), height, width, plane};
+        image.alpha = samples.data() + plane;
+        planesToRgba(image, pixels.data());
+        for (int c = 0; c < 4; ++c)
             for (int64_t x = 0; x < width; ++x)
                 for (int64_t y = 0; y < height; ++y) {
-                    const float sample = samples[c * plane + x * height + y];
+                    const float sample = samples[(c == 3 ? 1 : c) * plane + x * height + y];
                     const Imf::Rgba& p = pixels[y * width + x];
-                    const uint16_t got = (c == 0 ? p.r : c == 1 ? p.g : p.b).bits();
+                    const uint16_t got = (c == 0 ? p.r : c == 1 ? p.g : c == 2 ? p.b : p.a).bits();
                     if (got != half(sample).bits())
                         FAIL() << "float bits " << fromBits32Inverse(sample) << ": got " << got << ", want "
                                << half(sample).bits();

@@ -11,7 +11,8 @@ void referencePlanesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels)
         for (int64_t x = 0; x < image.width; ++x) {
             const int64_t i = x * image.height + y;
             pixels[y * image.width + x] = Imf::Rgba(toHalf(image.samples[i]), toHalf(image.samples[i + image.planeOffset]),
-                                                    toHalf(image.samples[i + 2 * image.planeOffset]), half(1.0f));
+                                                    toHalf(image.samples[i + 2 * image.planeOffset]),
+                                                    image.alpha ? toHalf(image.alpha[i]) : half(1.0f));
         }
 }
 

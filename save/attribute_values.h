@@ -1,0 +1,38 @@
+// halfsave's 'Attributes' option: a scalar struct whose fields become header
+// attributes of the same names, typed as follows.
+//
+// The standard attributes that OpenEXR defines take their standard types,
+// so that other readers understand them:
+//   owner, comments, capDate, renderingTransform, lookModTransform,
+//   wrapmodes                                      text -> string
+//   whiteLuminance, xDensity, utcOffset, longitude, latitude, altitude,
+//   focus, expTime, aperture, isoSpeed, dwaCompressionLevel
+//                                                  real scalar -> float
+//   adoptedNeutral                                 2 reals -> v2f
+//   chromaticities   1 x 8 [red.x red.y green.x green.y blue.x blue.y
+//                    white.x white.y], or a struct with fields Red, Green,
+//                    Blue, White, each [x y]     -> chromaticities
+//   framesPerSecond  [numerator denominator], or a real scalar (made a
+//                    fraction as OpenEXR does)    -> rational
+//   multiView        cell array of text           -> stringvector
+//   worldToCamera, worldToNDC  4 x 4 reals        -> m44f
+//   originalDataWindow  [xMin yMin xMax yMax] integers -> box2i
+//   envmap           'latlong' or 'cube'          -> envmap
+//   deepImageState   'messy', 'sorted', 'nonOverlapping' or 'tidy'
+//   keyCode          struct, any of FilmMfcCode, FilmType, Prefix, Count,
+//                    PerfOffset, PerfsPerFrame, PerfsPerCount
+//   timeCode         struct, any of Hours, Minutes, Seconds, Frame,
+//                    DropFrame, ColorFrame, FieldPhase, Bgf0, Bgf1, Bgf2,
+//                    UserData
+// Any other name takes its type from the value: text -> string; a cell
+// array of text -> stringvector; a real scalar -> double (float for
+// single, int for int32); 2 or 3 reals -> v2d, v3d (v2f, v3f; v2i, v3i);
+// 3 x 3 and 4 x 4 reals -> m33d, m44d (m33f, m44f for single), element
+// (i, j) being row i, column j of the file's matrix. Attributes that the
+// file's layout owns are refused, naming the option that sets them.
+#pragma once
+
+#include "exr_save.h"
+#include "host_call.h"
+
+bool readAttributes(const mxArray* value, SaveSettings& settings, HostError& error);
