@@ -1,6 +1,7 @@
 % HALFSAVE  Write an image to an OpenEXR file with half-float R, G, B channels.
 %
 %   halfsave(img, name)
+%   halfsave(img, name, 'Compression', c, 'Alpha', alpha, 'Attributes', s)
 %
 %   img   H x W (gray) or H x W x 3 (colour: planes red, green, blue) array
 %         of class double or single, real and full, in the host's usual
@@ -9,6 +10,49 @@
 %   name  file name, a character row vector (in MATLAB a string scalar
 %         works too); a leading ~ is the home folder. An existing file of
 %         that name is replaced.
+%
+%   Options, name-value pairs after the name, in any order; names in any
+%   case, as character vectors or string scalars:
+%     'Compression'  'none', 'rle', 'zips', 'zip', 'piz' (the default),
+%                    'pxr24', 'b44', 'b44a', 'dwaa' or 'dwab', in any case.
+%                    All but b44, b44a, dwaa and dwab keep every half
+%                    exactly; zip suits renders and flat graphics, none is
+%                    the fastest, dwaa and b44 make small previews.
+%     'Alpha'        H x W real, full double or single array (either class,
+%                    whatever img's): written as a half channel A, rounded
+%                    as the colour samples are. [img, alpha] = halfload(name)
+%                    gives it back. Without it the file has no A.
+%     'Attributes'   scalar struct: each field becomes a header attribute of
+%                    that name. OpenEXR's standard attributes take their
+%                    standard types: owner, comments, capDate,
+%                    renderingTransform, lookModTransform, wrapmodes (text);
+%                    utcOffset, longitude, latitude, altitude, focus,
+%                    expTime, aperture, isoSpeed, whiteLuminance, xDensity,
+%                    dwaCompressionLevel (a number, stored as float);
+%                    adoptedNeutral ([x y]); chromaticities ([rx ry gx gy bx
+%                    by wx wy], or a struct with fields Red, Green, Blue,
+%                    White, each [x y]); framesPerSecond ([num den], or a
+%                    number); multiView (a cell array of text);
+%                    worldToCamera, worldToNDC (4 x 4); originalDataWindow
+%                    ([xMin yMin xMax yMax]); envmap ('latlong' or 'cube');
+%                    deepImageState ('messy', 'sorted', 'nonOverlapping',
+%                    'tidy'); keyCode (a struct with any of FilmMfcCode,
+%                    FilmType, Prefix, Count, PerfOffset, PerfsPerFrame,
+%                    PerfsPerCount); timeCode (a struct with any of Hours,
+%                    Minutes, Seconds, Frame, DropFrame, ColorFrame,
+%                    FieldPhase, Bgf0, Bgf1, Bgf2, UserData). Any other name
+%                    takes its type from the value: text -> string, a cell
+%                    array of text -> string vector, a real scalar -> double
+%                    (single -> float, int32 -> int), 2 or 3 reals -> v2d or
+%                    v3d (v2f, v3f for single; v2i, v3i for int32), a 3 x 3
+%                    or 4 x 4 real matrix -> m33d or m44d (m33f, m44f for
+%                    single), element (i, j) being row i, column j of the
+%                    file's matrix. The attributes that the layout owns
+%                    (channels, compression, dataWindow, displayWindow,
+%                    lineOrder, pixelAspectRatio, screenWindowCenter,
+%                    screenWindowWidth, tiles, name, type, chunkCount,
+%                    version) are refused.
+%   Every bad option is an error before any file is touched.
 %
 %   Rounding: each sample is rounded twice, each time to nearest (ties to
 %   even): double -> single, then single -> half. Half keeps 11
@@ -21,10 +65,13 @@
 %   NaN stays NaN. single input gives exactly the halves that double(img)
 %   would.
 %
-%   The file holds channels R, G, B of type half (no alpha), PIZ
-%   compression, scan lines top to bottom, data window = display window =
-%   (0,0)-(W-1,H-1), pixel aspect ratio 1. OpenEXR's readers take rows of
-%   at most 11184810 pixels in such a file; a wider img is refused. PIZ
+%   The file holds channels R, G, B of type half (and A with 'Alpha'), PIZ
+%   compression unless 'Compression' says otherwise, scan lines top to
+%   bottom, data window = display window = (0,0)-(W-1,H-1), pixel aspect
+%   ratio 1. OpenEXR's readers take a chunk of rows (32 for piz, b44 and
+%   dwaa, 16 for zip and pxr24, 256 for dwab, 1 for the others) of less
+%   than 2 GB, at 6 bytes a pixel, 8 with alpha: at most 11184810 pixels a
+%   row with piz and no alpha; a wider img is refused. PIZ
 %   costs a fixed amount of work for every 32 rows, however narrow: save a
 %   single tall column as a row (x.') and transpose it after loading.
 %
@@ -35,12 +82,15 @@
 %   would refuse it.
 %
 %   Errors (identifier: cause):
-%     halfsave:badArguments  not exactly two inputs, or an output asked for
+%     halfsave:badArguments  fewer than two inputs, an output asked for, or a
+%                            bad option (the message says what it takes)
 %     halfsave:badClass      img not real, full double or single
 %     halfsave:badDimensions img has more than 3 dimensions
-%     halfsave:badChannels   a third extent other than 3
+%     halfsave:badChannels   a third extent other than 3 (for H x W x 4, the
+%                            message shows the call with 'Alpha')
 %     halfsave:emptyImage    a zero extent
-%     halfsave:tooLarge      more than 2^31-1 rows, or more than 11184810 columns
+%     halfsave:tooLarge      more than 2^31-1 rows, or rows wider than the
+%                            compression's chunks allow (see above)
 %     halfsave:badName       name not a non-empty character row vector
 %     halfsave:writeFailed   the file cannot be written (the message says why)
 %     halfsave:outOfMemory   not enough memory

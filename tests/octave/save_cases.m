@@ -88,9 +88,9 @@ end
 function bad_calls()
   img = ones(2, 3);
   calls = {
-    @() halfsave(), 'halfsave:badArguments', 'two inputs'
-    @() halfsave(img), 'halfsave:badArguments', 'two inputs'
-    @() halfsave(img, 'x.exr', 1), 'halfsave:badArguments', 'two inputs'
+    @() halfsave(), 'halfsave:badArguments', 'an image, a file name'
+    @() halfsave(img), 'halfsave:badArguments', 'got 1 input'
+    @() halfsave(img, 'x.exr', 1), 'halfsave:badArguments', 'argument 3 must be an option name'
     @() out_of(img), 'halfsave:badArguments', 'returns nothing'
     @() halfsave(uint8(img), 'x.exr'), 'halfsave:badClass', 'got uint8 (convert with double(img)'
     @() halfsave(int16(img), 'x.exr'), 'halfsave:badClass', 'int16'
@@ -102,7 +102,7 @@ function bad_calls()
     @() halfsave(single(img) + 1i, 'x.exr'), 'halfsave:badClass', 'complex single'
     @() halfsave(sparse(img), 'x.exr'), 'halfsave:badClass', 'sparse'
     @() halfsave(ones(2, 3, 2), 'x.exr'), 'halfsave:badChannels', 'got 2 planes'
-    @() halfsave(ones(2, 3, 4), 'x.exr'), 'halfsave:badChannels', 'got 4 planes'
+    @() halfsave(ones(2, 3, 4), 'x.exr'), 'halfsave:badChannels', 'halfsave(img(:, :, 1:3), name, ''Alpha'', img(:, :, 4))'
     @() halfsave(zeros(0, 3), 'x.exr'), 'halfsave:emptyImage', '0 x 3'
     @() halfsave(zeros(3, 0, 3), 'x.exr'), 'halfsave:emptyImage', '3 x 0'
     @() halfsave([], 'x.exr'), 'halfsave:emptyImage', 'empty'

@@ -1,0 +1,176 @@
+function cases = save_option_cases(datadir)
+  % halfsave's options in the host. DATADIR holds files that the
+  % two-argument call wrote before the options existed.
+  cases = {
+    'the two-argument call writes the same bytes as before', @() same_bytes(datadir)
+    'alpha comes back through halfload, in either class', @alpha_round_trip
+    'each compression writes a file that loads, the lossless ones exactly', @compressions
+    'attributes reach the header with their standard or chosen types', @attributes
+    'bad options are errors that leave no file and an old file as it was', @bad_options
+    'rows too wide for a compression''s chunks are tooLarge before any file', @widest_rows
+  };
+end
+
+function same_bytes(datadir)
+  colour = reshape(mod((1:2553) * 7919, 1000), 37, 23, 3) / 37 - 5;
+  gray = single(reshape(mod((1:851) * 104729, 977), 23, 37)) / 13 - 30;
+  halfsave(colour, 'colour.exr');
+  halfsave(gray, 'gray.exr');
+  halfsave(colour, 'colour_piz.exr', 'compression', 'PIZ');
+  expect_same(file_bytes('colour.exr'), file_bytes(fullfile(datadir, 'default_colour.exr')), 'colour');
+  expect_same(file_bytes('gray.exr'), file_bytes(fullfile(datadir, 'default_gray.exr')), 'gray');
+  expect_same(file_bytes('colour_piz.exr'), file_bytes('colour.exr'), '''Compression'', ''PIZ''');
+end
+
+function alpha_round_trip()
+  img = reshape(1:60, 4, 5, 3) / 8;
+  alpha = reshape(0:19, 4, 5) / 16;         % exact in half
+  halfsave(img, 'a.exr', 'Alpha', alpha);
+  [back, back_alpha] = halfload('a.exr');
+  expect_same(back, img, 'colour beside alpha');
+  expect_same(back_alpha, alpha, 'alpha');
+  % A gray image, and alpha rounded as the colour samples are.
+  rough = rand(6, 7);
+  halfsave(rough, 'g.exr', 'Alpha', rough);
+  [back, back_alpha] = halfload('g.exr');
+  expect_same(back_alpha, back(:, :, 1), 'alpha rounded as colour');
+  % Alpha of the other class gives the same file.
+  halfsave(rough, 'd.exr', 'Alpha', single(rough));
+  halfsave(single(rough), 's.exr', 'Alpha', rough);
+  expect_same(file_bytes('d.exr'), file_bytes('g.exr'), 'single alpha, double img');
+  halfsave(single(rough), 's2.exr', 'Alpha', single(rough));
+  expect_same(file_bytes('s.exr'), file_bytes('s2.exr'), 'double alpha, single img');
+  % Without the option there is still no A: alpha comes back as ones.
+  halfsave(img, 'n.exr');
+  [~, none] = halfload('n.exr');
+  expect_same(none, ones(4, 5), 'no alpha');
+end
+
+function compressions()
+  % Noise for the lossless ones, which must keep it exactly; the lossy
+  % ones keep a smooth image close.
+  img = rand(70, 90, 3) * 4;
+  alpha = rand(70, 90);
+  smooth = reshape(linspace(0.1, 4, 70 * 90 * 3), 70, 90, 3);
+  smooth_alpha = repmat(linspace(0, 1, 90), 70, 1);
+  halfsave(img, 'ref.exr', 'Compression', 'none', 'Alpha', alpha);
+  [want, want_alpha] = halfload('ref.exr');
+  names = {'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44', 'b44a', 'dwaa', 'dwab'};
+  lossless = {'none', 'rle', 'zips', 'zip', 'piz', 'pxr24'};
+  for k = 1:numel(names)
+    if any(strcmp(names{k}, lossless))
+      halfsave(img, 'c.exr', 'Compression', upper(names{k}), 'Alpha', alpha);
+      [got, got_alpha] = halfload('c.exr');
+      expect_same(got, want, names{k});
+      expect_same(got_alpha, want_alpha, [names{k} ' alpha']);
+    else
+      halfsave(smooth, 'c.exr', 'Compression', upper(names{k}), 'Alpha', smooth_alpha);
+      [got, got_alpha] = halfload('c.exr');
+      if max(abs(got(:) - smooth(:))) > 0.05 || max(abs(got_alpha(:) - smooth_alpha(:))) > 0.05
+        error('%s: differs by %g', names{k}, max(abs(got(:) - smooth(:))));
+      end
+    end
+  end
+end
+
+function attributes()
+  % The standard attributes in their standard types, and other names typed
+  % by their values, as exrheader prints them.
+  s = struct('owner', 'me', 'comments', "two words", 'capDate', '2026:12:22 10:00:00', 'utcOffset', -3600, ...
+             'chromaticities', struct('Red', [0.64 0.33], 'Green', [0.3 0.6], 'Blue', [0.15 0.06], ...
+                                      'White', [0.3127 0.329]), ...
+             'whiteLuminance', 100, 'framesPerSecond', [24000 1001], 'multiView', {{'left', 'right'}}, ...
+             'worldToCamera', eye(4), 'originalDataWindow', [0 0 99 49], 'envmap', 'CUBE', ...
+             'keyCode', struct('Count', 7, 'PerfsPerFrame', 3), ...
+             'timeCode', struct('Hours', 1, 'Minutes', 2, 'Seconds', 3, 'Frame', 4, 'DropFrame', true), ...
+             'isoSpeed', single(400), 'custom', pi, 'count', int32(-5), 'scale', single(0.5), ...
+             'offset', [1 2], 'axis', single([0 0 1]), 'cell', int32([3 4]), 'rotation', eye(3), ...
+             'projection', single(magic(4)), 'label', 'text', 'tags', {{'a', 'b', 'c'}});
+  halfsave(ones(2, 3), 'at.exr', 'Attributes', s);
+  [status, text] = system('exrheader at.exr');
+  if status ~= 0
+    error('exrheader failed: %s', text);
+  end
+  want = {
+    'owner (type string): "me"', 'comments (type string): "two words"', ...
+    'capDate (type string): "2026:12:22 10:00:00"', 'utcOffset (type float): -3600', ...
+    'red   (0.64 0.33)', 'white (0.3127 0.329)', 'whiteLuminance (type float): 100', ...
+    'framesPerSecond (type rational): 24000/1001', 'multiView (type stringvector)', ...
+    'worldToCamera (type m44f)', 'originalDataWindow (type box2i): (0 0) - (99 49)', ...
+    'envmap (type envmap): cube-face map', 'count 7', 'perfs per frame 3', 'time 01:02:03:04', ...
+    'drop frame 1', 'isoSpeed (type float): 400', 'custom (type double): 3.14159', 'count (type int): -5', ...
+    'scale (type float): 0.5', 'offset (type v2d)', 'axis (type v3f): (0 0 1)', 'cell (type v2i): (3 4)', ...
+    'rotation (type m33d)', 'projection (type m44f)', 'label (type string): "text"', 'tags (type stringvector)'};
+  for k = 1:numel(want)
+    if isempty(strfind(text, want{k}))
+      error('the header lacks %s:\n%s', want{k}, text);
+    end
+  end
+  % A scalar frame rate is made a fraction.
+  halfsave(ones(2, 3), 'fps.exr', 'Attributes', struct('framesPerSecond', 25));
+  [~, text] = system('exrheader fps.exr');
+  if isempty(strfind(text, 'framesPerSecond (type rational): 25/1'))
+    error('a scalar frame rate: %s', text);
+  end
+end
+
+function bad_options()
+  img = ones(4, 5);
+  calls = {
+    {'Compression'}, 'option ''Compression'' has no value; it takes one of ''none'''
+    {'Compression', 'lzw'}, 'option ''Compression'' takes one of ''none'', ''rle'''
+    {'Compression', 3}, 'got 3'
+    {'Level', 3}, 'unknown option ''Level''; the options are ''Compression'', ''Alpha'' and ''Attributes'''
+    {'Alpha', ones(4, 6)}, 'option ''Alpha'' takes an H x W real, full double or single array'
+    {'Alpha', ones(4, 5, 2)}, 'got a 4x10 double'
+    {'Alpha', uint8(ones(4, 5))}, 'uint8'
+    {'Alpha', ones(4, 5) + 1i}, 'complex'
+    {'Alpha', sparse(ones(4, 5))}, 'option ''Alpha'''
+    {'Alpha', true(4, 5)}, 'logical'
+    {'Attributes', 5}, 'option ''Attributes'' takes a scalar struct'
+    {'Attributes', struct('a', {1, 2})}, 'got a 1x2 struct'
+    {'Attributes', struct('owner', 5)}, 'attribute ''owner'' takes text (a string attribute); got 5'
+    {'Attributes', struct('expTime', 'fast')}, 'attribute ''expTime'' takes a real scalar'
+    {'Attributes', struct('chromaticities', [1 2 3])}, 'attribute ''chromaticities'' takes 1 x 8 reals'
+    {'Attributes', struct('framesPerSecond', [24 0])}, 'attribute ''framesPerSecond'' takes [numerator denominator]'
+    {'Attributes', struct('multiView', {{'a', 5}})}, 'attribute ''multiView'' takes a cell array of text'
+    {'Attributes', struct('envmap', 'sphere')}, 'attribute ''envmap'' takes ''latlong'' or ''cube'''
+    {'Attributes', struct('timeCode', struct('Hours', 30))}, 'attribute ''timeCode'' takes a struct'
+    {'Attributes', struct('keyCode', struct('Colour', 1))}, 'attribute ''keyCode'' takes a struct'
+    {'Attributes', struct('custom', ones(2, 5))}, 'attribute ''custom'' takes text, a cell array of text'
+    {'Attributes', struct('custom', true)}, 'got a 1x1 logical'
+    {'Attributes', struct('compression', 'zip')}, 'attribute ''compression'' belongs to the file''s layout; use the ''Compression'' option'
+    {'Attributes', struct('channels', 'RGBA')}, 'the ''Alpha'' option'
+    {'Attributes', struct('dataWindow', [0 0 1 1])}, 'img''s size sets it'
+    {'Attributes', struct('lineOrder', 1)}, 'belongs to the file''s layout'
+  };
+  for k = 1:rows(calls)
+    expect_error(@() halfsave(img, 'x.exr', calls{k, 1}{:}), 'halfsave:badArguments', calls{k, 2});
+    expect_files_here({}, sprintf('bad option %d', k));
+  end
+  % An existing file stays byte for byte.
+  halfsave(img * 2, 'old.exr');
+  before = file_bytes('old.exr');
+  for k = 1:rows(calls)
+    expect_error(@() halfsave(img, 'old.exr', calls{k, 1}{:}), 'halfsave:badArguments', calls{k, 2});
+  end
+  expect_same(file_bytes('old.exr'), before, 'the old file');
+  expect_files_here({'old.exr'}, 'after bad options');
+  halfsave(img, 'x.exr', 'Compression', 'zip', 'Alpha', img, 'Attributes', struct('owner', 'me'));
+  expect_same(halfload('x.exr'), cat(3, img, img, img), 'after bad options');
+end
+
+function widest_rows()
+  % A chunk of scan lines must stay below 2 GB: 6 bytes a pixel, 8 with A.
+  limits = {'piz', false, 32 * 6; 'dwab', false, 256 * 6; 'dwab', true, 256 * 8; 'zip', true, 16 * 8};
+  for k = 1:rows(limits)
+    widest = floor((2^31 - 1) / limits{k, 3});
+    img = ones(1, widest + 1, 'single');
+    options = {'Compression', limits{k, 1}};
+    if limits{k, 2}
+      options = [options, {'Alpha', img}];
+    end
+    expect_error(@() halfsave(img, 'w.exr', options{:}), 'halfsave:tooLarge', sprintf('at most %d pixels', widest));
+    expect_files_here({}, sprintf('%s too wide', limits{k, 1}));
+  end
+end
