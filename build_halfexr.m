@@ -38,7 +38,7 @@ function outdir = build_halfexr(outdir, varargin)
     'halfsave', [{'save/halfsave.cpp', 'save/attribute_values.cpp', 'save/exr_save.cpp', ...
                   'save/replacing_file.cpp'}, shared]
     'halfload', [{'load/halfload.cpp', 'load/exr_load.cpp', 'load/exr_check.cpp', 'load/header_walk.cpp', ...
-                  'load/byte_source.cpp', 'load/layers.cpp', 'load/part_view.cpp'}, shared]
+                  'load/byte_source.cpp', 'load/layers.cpp', 'load/part_view.cpp', 'load/core_file.cpp'}, shared]
   };
   includes = cellfun(@(d) ['-I' fullfile(root, d)], {'image', 'save', 'load', 'host'}, 'UniformOutput', false);
   octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;

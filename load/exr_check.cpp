@@ -1,5 +1,6 @@
 #include "exr_check.h"
 
+#include "core_file.h"
 #include "header_walk.h"
 #include "layers.h"
 
@@ -12,61 +13,6 @@
 #include <vector>
 
 namespace {
-
-struct CheckState {
-    ByteSource* source;
-    Reason* reason;
-    bool reported;
-};
-
-int64_t readBytes(exr_const_context_t, void* state, void* buffer, uint64_t n, uint64_t offset,
-                  exr_stream_error_func_ptr_t)
-{
-    ByteSource& source = *static_cast<CheckState*>(state)->source;
-    const int64_t got = source.readAt(buffer, n, offset);
-    if (got < 0) source.readError = true;
-    // OpenEXR's C++ writer marks a multi-part file with a deep part as
-    // holding deep data, and gives only the deep parts a version
-    // attribute; this core then asks one of every part, and refuses the
-    // file. In a multi-part file each part's type says what it holds, so
-    // the core is shown the flag cleared (the flags' second byte: 0x10 is
-    // multi-part, 0x08 deep data).
-    constexpr uint64_t flags = 5;
-    if (got > 0 && offset <= flags && flags < offset + uint64_t(got)) {
-        unsigned char& byte = static_cast<unsigned char*>(buffer)[flags - offset];
-        if (byte & 0x10) byte &= static_cast<unsigned char>(~0x08);
-    }
-    return got;
-}
-
-int64_t sourceSize(exr_const_context_t, void* state)
-{
-    return int64_t(static_cast<CheckState*>(state)->source->size());
-}
-
-// The core reports through this instead of printing; the first report is
-// the cause, later ones follow from it.
-void keepFirstError(exr_const_context_t context, exr_result_t, const char* message)
-{
-    void* data = nullptr;
-    if (exr_get_user_data(context, &data) != EXR_ERR_SUCCESS || !data) return;
-    auto* state = static_cast<CheckState*>(data);
-    if (!state->reported) state->reason->set(message);
-    state->reported = true;
-}
-
-class CoreContext {
-public:
-    ~CoreContext()
-    {
-        if (context_) exr_finish(&context_);
-    }
-    exr_context_t* operator&() { return &context_; }
-    operator exr_const_context_t() const { return context_; }
-
-private:
-    exr_context_t context_ = nullptr;
-};
 
 // The most that a compressed chunk of packed bytes can decode to; 0 for
 // none (uncompressed chunks are checked to be whole instead). Each
@@ -446,25 +392,10 @@ CheckResult placePart(exr_const_context_t context, ByteSource& source, const Hea
 CheckResult checkLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
                         Reason& reason)
 {
-    CheckState state{&source, &reason, false};
-    exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
-    init.error_handler_fn = keepFirstError;
-    init.user_data = &state;
-    init.read_fn = readBytes;
-    init.size_fn = sourceSize;
-
-    CoreContext context;
-    // Without the strict flag the core skips an attribute it cannot parse,
-    // reports it and goes on; the RGBA interface would then read that
-    // attribute by its declared size (measured: a 570-byte file whose
-    // attribute claims 1.6 GB). A conforming writer never makes the core
-    // report anything, so any report refuses the file.
-    if (exr_start_read(&context, name, &init) != EXR_ERR_SUCCESS || state.reported) {
-        if (!state.reported) reason.set("it is not a readable OpenEXR file");
-        return CheckResult::damaged;
-    }
-    HeaderSpans spans;
-    if (!headersReadAlike(source, spans, reason)) return CheckResult::damaged;
+    CoreFile file;
+    if (!file.open(source, name, reason)) return CheckResult::damaged;
+    const exr_const_context_t context = file.context();
+    const HeaderSpans& spans = file.spans();
     if (exr_get_count(context, &facts.parts) != EXR_ERR_SUCCESS || facts.parts < 1) {
         reason.set("its parts cannot be counted");
         return CheckResult::damaged;
@@ -474,7 +405,7 @@ CheckResult checkLayout(ByteSource& source, const char* name, const PartRequest&
     const int part = facts.part;
     exr_storage_t storage;
     if (exr_get_storage(context, part, &storage) != EXR_ERR_SUCCESS) {
-        if (!state.reported) reason.format("its part %d cannot be read", part + 1);
+        if (!file.reported()) reason.format("its part %d cannot be read", part + 1);
         return CheckResult::damaged;
     }
     if (storage == EXR_STORAGE_DEEP_TILED) {
@@ -495,7 +426,7 @@ CheckResult checkLayout(ByteSource& source, const char* name, const PartRequest&
     }
     int32_t chunks = 0;
     if (exr_get_chunk_count(context, part, &chunks) != EXR_ERR_SUCCESS || chunks < 1) {
-        if (!state.reported) reason.set("its chunk count cannot be read");
+        if (!file.reported()) reason.set("its chunk count cannot be read");
         return CheckResult::damaged;
     }
     if (uint64_t(chunks) * 8 > source.size()) {

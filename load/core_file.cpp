@@ -1,0 +1,66 @@
+#include "core_file.h"
+
+namespace {
+
+int64_t readBytes(exr_const_context_t, void* state, void* buffer, uint64_t n, uint64_t offset,
+                  exr_stream_error_func_ptr_t)
+{
+    ByteSource& source = *static_cast<CoreFile::State*>(state)->source;
+    const int64_t got = source.readAt(buffer, n, offset);
+    if (got < 0) source.readError = true;
+    // OpenEXR's C++ writer marks a multi-part file with a deep part as
+    // holding deep data, and gives only the deep parts a version
+    // attribute; this core then asks one of every part, and refuses the
+    // file. In a multi-part file each part's type says what it holds, so
+    // the core is shown the flag cleared (the flags' second byte: 0x10 is
+    // multi-part, 0x08 deep data).
+    constexpr uint64_t flags = 5;
+    if (got > 0 && offset <= flags && flags < offset + uint64_t(got)) {
+        unsigned char& byte = static_cast<unsigned char*>(buffer)[flags - offset];
+        if (byte & 0x10) byte &= static_cast<unsigned char>(~0x08);
+    }
+    return got;
+}
+
+int64_t sourceSize(exr_const_context_t, void* state)
+{
+    return int64_t(static_cast<CoreFile::State*>(state)->source->size());
+}
+
+// The core reports through this instead of printing; the first report is
+// the cause, later ones follow from it.
+void keepFirstError(exr_const_context_t context, exr_result_t, const char* message)
+{
+    void* data = nullptr;
+    if (exr_get_user_data(context, &data) != EXR_ERR_SUCCESS || !data) return;
+    auto* state = static_cast<CoreFile::State*>(data);
+    if (!state->reported) state->reason->set(message);
+    state->reported = true;
+}
+
+}  // namespace
+
+CoreFile::~CoreFile()
+{
+    if (context_) exr_finish(&context_);
+}
+
+bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
+{
+    state_ = State{&source, &reason, false};
+    exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+    init.error_handler_fn = keepFirstError;
+    init.user_data = &state_;
+    init.read_fn = readBytes;
+    init.size_fn = sourceSize;
+    // Without the strict flag the core skips an attribute it cannot parse,
+    // reports it and goes on; the RGBA interface would then read that
+    // attribute by its declared size (measured: a 570-byte file whose
+    // attribute claims 1.6 GB). A conforming writer never makes the core
+    // report anything, so any report refuses the file.
+    if (exr_start_read(&context_, name, &init) != EXR_ERR_SUCCESS || state_.reported) {
+        if (!state_.reported) reason.set("it is not a readable OpenEXR file");
+        return false;
+    }
+    return headersReadAlike(source, spans_, reason);
+}
