@@ -39,8 +39,10 @@ function outdir = build_halfexr(outdir, varargin)
                   'save/replacing_file.cpp'}, shared]
     'halfload', [{'load/halfload.cpp', 'load/exr_load.cpp', 'load/exr_check.cpp', 'load/header_walk.cpp', ...
                   'load/byte_source.cpp', 'load/layers.cpp', 'load/part_view.cpp', 'load/core_file.cpp'}, shared]
+    'halfinfo', [{'info/halfinfo.cpp', 'info/exr_info.cpp', 'load/header_walk.cpp', 'load/byte_source.cpp', ...
+                  'load/layers.cpp', 'load/core_file.cpp'}, shared]
   };
-  includes = cellfun(@(d) ['-I' fullfile(root, d)], {'image', 'save', 'load', 'host'}, 'UniformOutput', false);
+  includes = cellfun(@(d) ['-I' fullfile(root, d)], {'image', 'save', 'load', 'info', 'host'}, 'UniformOutput', false);
   octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   for k = 1:size(plugins, 1)
     sources = cellfun(@(f) fullfile(root, f), plugins{k, 2}, 'UniformOutput', false);

@@ -4,7 +4,7 @@ function post_install(desc)
   % folders: move the help files next to the plug-ins.
   archdir = fullfile(desc.archprefix, [__octave_config_info__('canonical_host_type') '-' ...
                                        __octave_config_info__('api_version')]);
-  for name = {'halfsave.m', 'halfload.m'}
+  for name = {'halfsave.m', 'halfload.m', 'halfinfo.m'}
     from = fullfile(desc.dir, name{1});
     if exist(from, 'file') && isfolder(archdir)
       [ok, message] = movefile(from, fullfile(archdir, name{1}));

@@ -10,7 +10,11 @@
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfMultiPartOutputFile.h>
+#include <ImfIntAttribute.h>
 #include <ImfMultiView.h>
+#include <ImfFloatAttribute.h>
+#include <ImfPreviewImage.h>
+#include <ImfStringAttribute.h>
 #include <ImfOutputFile.h>
 #include <ImfOutputPart.h>
 #include <ImfPartType.h>
@@ -203,6 +207,17 @@ void views()
     for (const char* c : {"R", "G", "B", "right.R", "right.G", "right.B", "right.A", "Z"})
         header.channels().insert(c, Imf::Channel(Imf::HALF));
     Imf::addMultiView(header, Imf::StringVector{"left", "right"});
+    // Names that are no field names in the host, two that collide once
+    // mended, one longer than a field name may be; and a preview.
+    header.insert("com.vendor.take", Imf::StringAttribute("12"));
+    header.insert("2d", Imf::IntAttribute(2));
+    header.insert("a b", Imf::FloatAttribute(0.5f));
+    header.insert("a_b", Imf::FloatAttribute(1.5f));
+    header.insert(std::string(70, 'n'), Imf::IntAttribute(70));
+    Imf::PreviewImage preview(2, 1);
+    preview.pixel(0, 0) = Imf::PreviewRgba(10, 20, 30, 255);
+    preview.pixel(1, 0) = Imf::PreviewRgba(40, 50, 60, 128);
+    header.setPreviewImage(preview);
     FlatPixels pixels(header);
     Imf::OutputFile file(path("views.exr").c_str(), header, 0);
     file.setFrameBuffer(pixels.frame());

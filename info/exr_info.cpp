@@ -1,0 +1,356 @@
+#include "exr_info.h"
+
+#include "byte_source.h"
+#include "core_file.h"
+#include "layers.h"
+#include "safe_text.h"
+
+#include <ImfTimeCode.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Text from the file as the user may see it: control bytes and invalid
+// UTF-8 written as \xHH (at most 4 bytes for each byte).
+std::string safe(const char* text, size_t n)
+{
+    std::vector<char> out(4 * n + 1, '\0');
+    const size_t used = appendSafe(out.data(), 0, out.size(), text, n);
+    return std::string(out.data(), used);
+}
+
+std::string safe(const exr_attr_string_t& s) { return safe(s.str, s.length > 0 ? size_t(s.length) : 0); }
+
+InfoValue text(std::string t)
+{
+    InfoValue v;
+    v.kind = InfoValue::Kind::text;
+    v.text = std::move(t);
+    return v;
+}
+
+InfoValue numbers(std::vector<double> x, size_t rows, size_t cols)
+{
+    InfoValue v;
+    v.numbers = std::move(x);
+    v.rows = rows;
+    v.cols = cols;
+    return v;
+}
+
+InfoValue row(std::vector<double> x)
+{
+    const size_t n = x.size();
+    return numbers(std::move(x), 1, n);
+}
+
+InfoValue number(double x) { return row({x}); }
+
+InfoValue record(std::vector<std::string> names, std::vector<InfoValue> values)
+{
+    InfoValue v;
+    v.kind = InfoValue::Kind::record;
+    v.names = std::move(names);
+    v.values = std::move(values);
+    return v;
+}
+
+InfoValue bytes(const uint8_t* data, size_t n, std::vector<size_t> dims)
+{
+    InfoValue v;
+    v.kind = InfoValue::Kind::bytes;
+    v.bytes.assign(data, data + n);
+    v.dims = std::move(dims);
+    return v;
+}
+
+// A row-major n x n matrix as the host's column-major one: element (i, j)
+// is row i, column j of the file's matrix.
+template <typename T>
+InfoValue matrix(const T* m, size_t n)
+{
+    std::vector<double> x(n * n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) x[i + j * n] = double(m[i * n + j]);
+    return numbers(std::move(x), n, n);
+}
+
+const char* const compressions[] = {"none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"};
+const char* const lineOrders[] = {"increasingY", "decreasingY", "randomY"};
+const char* const levelModes[] = {"one", "mipmap", "ripmap"};
+const char* const roundingModes[] = {"down", "up"};
+const char* const envmaps[] = {"latlong", "cube"};
+const char* const deepStates[] = {"messy", "sorted", "nonOverlapping", "tidy"};
+
+template <size_t N>
+InfoValue named(const char* const (&names)[N], unsigned value)
+{
+    return value < N ? text(names[value]) : number(value);
+}
+
+InfoValue timeCode(const exr_attr_timecode_t& t)
+{
+    const Imf::TimeCode c(t.time_and_flags, t.user_data);
+    return record({"Hours", "Minutes", "Seconds", "Frame", "DropFrame", "ColorFrame", "FieldPhase", "Bgf0", "Bgf1",
+                   "Bgf2", "UserData"},
+                  {number(c.hours()), number(c.minutes()), number(c.seconds()), number(c.frame()),
+                   number(c.dropFrame()), number(c.colorFrame()), number(c.fieldPhase()), number(c.bgf0()),
+                   number(c.bgf1()), number(c.bgf2()), number(c.userData())});
+}
+
+InfoValue keyCode(const exr_attr_keycode_t& k)
+{
+    return record({"FilmMfcCode", "FilmType", "Prefix", "Count", "PerfOffset", "PerfsPerFrame", "PerfsPerCount"},
+                  {number(k.film_mfc_code), number(k.film_type), number(k.prefix), number(k.count),
+                   number(k.perf_offset), number(k.perfs_per_frame), number(k.perfs_per_count)});
+}
+
+InfoValue chromaticities(const exr_attr_chromaticities_t& c)
+{
+    return record({"Red", "Green", "Blue", "White"}, {row({c.red_x, c.red_y}), row({c.green_x, c.green_y}),
+                                                      row({c.blue_x, c.blue_y}), row({c.white_x, c.white_y})});
+}
+
+// An attribute of a type this core does not know: its type name and bytes;
+// deepImageState, one byte, by its name.
+InfoValue opaque(const exr_attribute_t& a)
+{
+    const exr_attr_opaquedata_t& o = *a.opaque;
+    const uint8_t* data = static_cast<const uint8_t*>(o.packed_data);
+    const size_t n = o.size > 0 && data ? size_t(o.size) : 0;
+    if (std::strcmp(a.type_name, "deepImageState") == 0 && n == 1) return named(deepStates, data[0]);
+    return record({"Type", "Bytes"}, {text(safe(a.type_name, a.type_name_length)), bytes(data, n, {1, n})});
+}
+
+InfoValue value(const exr_attribute_t& a)
+{
+    switch (a.type) {
+    case EXR_ATTR_BOX2I:
+        return row({double(a.box2i->min.x), double(a.box2i->min.y), double(a.box2i->max.x), double(a.box2i->max.y)});
+    case EXR_ATTR_BOX2F: return row({a.box2f->min.x, a.box2f->min.y, a.box2f->max.x, a.box2f->max.y});
+    case EXR_ATTR_CHROMATICITIES: return chromaticities(*a.chromaticities);
+    case EXR_ATTR_COMPRESSION: return named(compressions, a.uc);
+    case EXR_ATTR_DOUBLE: return number(a.d);
+    case EXR_ATTR_ENVMAP: return named(envmaps, a.uc);
+    case EXR_ATTR_FLOAT: return number(a.f);
+    case EXR_ATTR_FLOAT_VECTOR: {
+        const int32_t n = a.floatvector->length > 0 ? a.floatvector->length : 0;
+        return row(std::vector<double>(a.floatvector->arr, a.floatvector->arr + n));
+    }
+    case EXR_ATTR_INT: return number(a.i);
+    case EXR_ATTR_KEYCODE: return keyCode(*a.keycode);
+    case EXR_ATTR_LINEORDER: return named(lineOrders, a.uc);
+    case EXR_ATTR_M33F: return matrix(a.m33f->m, 3);
+    case EXR_ATTR_M33D: return matrix(a.m33d->m, 3);
+    case EXR_ATTR_M44F: return matrix(a.m44f->m, 4);
+    case EXR_ATTR_M44D: return matrix(a.m44d->m, 4);
+    case EXR_ATTR_PREVIEW: {
+        // The host's H x W x 4 array: element (r, c, k) is byte k of the
+        // preview's pixel (c, r).
+        const size_t w = a.preview->width, h = a.preview->height;
+        std::vector<uint8_t> planes(w * h * 4);
+        for (size_t r = 0; r < h; ++r)
+            for (size_t c = 0; c < w; ++c)
+                for (size_t k = 0; k < 4; ++k) planes[r + c * h + k * w * h] = a.preview->rgba[(r * w + c) * 4 + k];
+        return record({"Width", "Height", "Pixels"},
+                      {number(double(w)), number(double(h)), bytes(planes.data(), planes.size(), {h, w, 4})});
+    }
+    case EXR_ATTR_RATIONAL: return record({"Numerator", "Denominator"}, {number(a.rational->num), number(a.rational->denom)});
+    case EXR_ATTR_STRING: return text(safe(*a.string));
+    case EXR_ATTR_STRING_VECTOR: {
+        InfoValue v;
+        v.kind = InfoValue::Kind::texts;
+        for (int32_t k = 0; k < a.stringvector->n_strings; ++k) v.texts.push_back(safe(a.stringvector->strings[k]));
+        return v;
+    }
+    case EXR_ATTR_TILEDESC:
+        return record({"XSize", "YSize", "Mode", "Rounding"},
+                      {number(a.tiledesc->x_size), number(a.tiledesc->y_size),
+                       named(levelModes, unsigned(EXR_GET_TILE_LEVEL_MODE(*a.tiledesc))),
+                       named(roundingModes, unsigned(EXR_GET_TILE_ROUND_MODE(*a.tiledesc)))});
+    case EXR_ATTR_TIMECODE: return timeCode(*a.timecode);
+    case EXR_ATTR_V2I: return row({double(a.v2i->x), double(a.v2i->y)});
+    case EXR_ATTR_V2F: return row({a.v2f->x, a.v2f->y});
+    case EXR_ATTR_V2D: return row({a.v2d->x, a.v2d->y});
+    case EXR_ATTR_V3I: return row({double(a.v3i->x), double(a.v3i->y), double(a.v3i->z)});
+    case EXR_ATTR_V3F: return row({a.v3f->x, a.v3f->y, a.v3f->z});
+    case EXR_ATTR_V3D: return row({a.v3d->x, a.v3d->y, a.v3d->z});
+    case EXR_ATTR_CHLIST: {
+        InfoValue v;
+        v.kind = InfoValue::Kind::texts;
+        for (int k = 0; k < a.chlist->num_channels; ++k) v.texts.push_back(safe(a.chlist->entries[k].name));
+        return v;
+    }
+    default: return opaque(a);
+    }
+}
+
+// The attributes that have fields of their own.
+bool hasItsOwnField(const char* name)
+{
+    for (const char* own : {"channels", "compression", "dataWindow", "displayWindow", "lineOrder", "pixelAspectRatio",
+                            "screenWindowCenter", "screenWindowWidth", "tiles", "name", "type"})
+        if (std::strcmp(name, own) == 0) return true;
+    return false;
+}
+
+void box(const exr_attr_box2i_t& b, int64_t out[4])
+{
+    out[0] = b.min.x;
+    out[1] = b.min.y;
+    out[2] = b.max.x;
+    out[3] = b.max.y;
+}
+
+bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason& reason)
+{
+    exr_storage_t storage;
+    const exr_attr_chlist_t* channels = nullptr;
+    exr_attr_box2i_t data, display;
+    exr_compression_t compression;
+    exr_lineorder_t order;
+    exr_attr_v2f_t centre;
+    float aspect = 1;
+    if (exr_get_storage(context, part, &storage) != EXR_ERR_SUCCESS ||
+        exr_get_channels(context, part, &channels) != EXR_ERR_SUCCESS || !channels ||
+        exr_get_data_window(context, part, &data) != EXR_ERR_SUCCESS ||
+        exr_get_display_window(context, part, &display) != EXR_ERR_SUCCESS ||
+        exr_get_compression(context, part, &compression) != EXR_ERR_SUCCESS ||
+        exr_get_lineorder(context, part, &order) != EXR_ERR_SUCCESS ||
+        exr_get_pixel_aspect_ratio(context, part, &aspect) != EXR_ERR_SUCCESS) {
+        reason.format("its part %d lacks a required attribute", part + 1);
+        return false;
+    }
+    info.pixelAspectRatio = aspect;
+    float width = 1;
+    if (exr_get_screen_window_center(context, part, &centre) != EXR_ERR_SUCCESS ||
+        exr_get_screen_window_width(context, part, &width) != EXR_ERR_SUCCESS) {
+        reason.format("its part %d lacks its screen window", part + 1);
+        return false;
+    }
+    const char* types[] = {"scanlineimage", "tiledimage", "deepscanline", "deeptile"};
+    info.type = unsigned(storage) < 4 ? types[storage] : "unknown";
+    const char* name = nullptr;
+    if (exr_get_name(context, part, &name) == EXR_ERR_SUCCESS && name) info.name = safe(name, std::strlen(name));
+    box(data, info.dataWindow);
+    box(display, info.displayWindow);
+    info.width = int64_t(data.max.x) - data.min.x + 1;
+    info.height = int64_t(data.max.y) - data.min.y + 1;
+    std::vector<std::string> raw;
+    for (int k = 0; k < channels->num_channels; ++k) {
+        const exr_attr_chlist_entry_t& c = channels->entries[k];
+        const char* pixel = c.pixel_type == EXR_PIXEL_HALF ? "half" : c.pixel_type == EXR_PIXEL_FLOAT ? "float" : "uint";
+        info.channels.push_back(ChannelInfo{safe(c.name), pixel, c.x_sampling, c.y_sampling});
+        raw.emplace_back(c.name.str, size_t(c.name.length));
+    }
+    for (const std::string& layer : imageLayers(raw)) info.layers.push_back(safe(layer.data(), layer.size()));
+    info.compression = unsigned(compression) < 10 ? compressions[compression] : "unknown";
+    info.lineOrder = unsigned(order) < 3 ? lineOrders[order] : "unknown";
+    info.screenWindowCenter[0] = centre.x;
+    info.screenWindowCenter[1] = centre.y;
+    info.screenWindowWidth = width;
+    uint32_t tileWidth = 0, tileHeight = 0;
+    exr_tile_level_mode_t levels;
+    exr_tile_round_mode_t rounding;
+    if (exr_get_tile_descriptor(context, part, &tileWidth, &tileHeight, &levels, &rounding) == EXR_ERR_SUCCESS) {
+        info.tiled = true;
+        info.tileWidth = tileWidth;
+        info.tileHeight = tileHeight;
+        info.levelMode = unsigned(levels) < 3 ? levelModes[levels] : "unknown";
+        info.roundingMode = unsigned(rounding) < 2 ? roundingModes[rounding] : "unknown";
+    }
+    int32_t count = 0;
+    if (exr_get_attribute_count(context, part, &count) != EXR_ERR_SUCCESS) count = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const exr_attribute_t* a = nullptr;
+        if (exr_get_attribute_by_index(context, part, EXR_ATTR_LIST_FILE_ORDER, k, &a) != EXR_ERR_SUCCESS || !a ||
+            hasItsOwnField(a->name))
+            continue;
+        info.attributeNames.push_back(safe(a->name, a->name_length));
+        info.attributeValues.push_back(value(*a));
+    }
+    return true;
+}
+
+InfoOutcome describe(ByteSource& source, const char* name, ExrInfo& info)
+{
+    InfoOutcome outcome;
+    info = ExrInfo();
+    const ShownName shown(name);
+    try {
+        CoreFile file;
+        int parts = 0;
+        if (!file.open(source, shown.text, outcome.reason) || exr_get_count(file.context(), &parts) != EXR_ERR_SUCCESS) {
+            outcome.status = source.readError ? InfoStatus::readFailed : InfoStatus::damaged;
+            return outcome;
+        }
+        info.fileSize = source.size();
+        unsigned char flags = 0;
+        info.multiPart = source.readAt(&flags, 1, 5) == 1 && (flags & 0x10);
+        info.parts.resize(size_t(parts));
+        for (int p = 0; p < parts; ++p)
+            if (!describePart(file.context(), p, info.parts[size_t(p)], outcome.reason)) {
+                outcome.status = InfoStatus::damaged;
+                info = ExrInfo();
+                return outcome;
+            }
+    } catch (const std::bad_alloc&) {
+        info = ExrInfo();
+        outcome.status = InfoStatus::outOfMemory;
+        outcome.reason.set("not enough memory");
+    }
+    return outcome;
+}
+
+}  // namespace
+
+InfoOutcome readExrInfo(const char* name, ExrInfo& info) noexcept
+{
+    InfoOutcome outcome;
+    try {
+        auto bytes = std::make_unique<FileBytes>();  // 64 kB of cached head: not on the stack
+        if (!bytes->open(name, outcome.reason)) {
+            outcome.status = InfoStatus::readFailed;
+            return outcome;
+        }
+        return describe(*bytes, name, info);
+    } catch (const std::bad_alloc&) {
+        outcome.status = InfoStatus::outOfMemory;
+        outcome.reason.set("not enough memory");
+    }
+    return outcome;
+}
+
+InfoOutcome readExrInfoFromMemory(const void* data, size_t size, const char* name, ExrInfo& info) noexcept
+{
+    MemoryBytes bytes(data, size);
+    return describe(bytes, name, info);
+}
+
+std::vector<std::string> fieldNames(const std::vector<std::string>& names)
+{
+    constexpr size_t longest = 63;  // the hosts' namelengthmax
+    std::vector<std::string> fields;
+    for (const std::string& name : names) {
+        std::string field;
+        for (char c : name) {
+            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+            field += ok ? c : '_';
+        }
+        if (field.empty() || !((field[0] >= 'a' && field[0] <= 'z') || (field[0] >= 'A' && field[0] <= 'Z')))
+            field = "x" + field;
+        field.resize(std::min(field.size(), longest));
+        const std::string base = field;
+        for (int n = 2; std::find(fields.begin(), fields.end(), field) != fields.end(); ++n) {
+            const std::string suffix = "_" + std::to_string(n);
+            field = base.substr(0, longest - suffix.size()) + suffix;
+        }
+        fields.push_back(field);
+    }
+    return fields;
+}

@@ -1,0 +1,70 @@
+// What an OpenEXR file holds, from its headers alone, without the host:
+// halfinfo, the tests and the fuzzer call it. No pixel is decoded.
+#pragma once
+
+#include "reason.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An attribute's value in terms that any host has: text, a list of texts,
+// a matrix of numbers, a record of named values, or bytes.
+struct InfoValue {
+    enum class Kind { text, texts, numbers, record, bytes };
+    Kind kind = Kind::numbers;
+    std::string text;
+    std::vector<std::string> texts;
+    std::vector<double> numbers;  // column-major, rows x cols
+    size_t rows = 1, cols = 0;
+    std::vector<std::string> names;  // a record's fields, in order
+    std::vector<InfoValue> values;
+    std::vector<uint8_t> bytes;      // column-major, of extent dims
+    std::vector<size_t> dims;
+};
+
+struct ChannelInfo {
+    std::string name;  // escaped, as every text taken from the file
+    std::string type;  // "half", "float", "uint"
+    int xSampling = 1, ySampling = 1;
+};
+
+struct PartInfo {
+    std::string name;  // "" without a name attribute
+    std::string type;  // "scanlineimage", "tiledimage", "deepscanline", "deeptile"
+    int64_t dataWindow[4] = {}, displayWindow[4] = {};  // xMin yMin xMax yMax
+    int64_t height = 0, width = 0;                       // of the data window
+    std::vector<ChannelInfo> channels;
+    std::vector<std::string> layers;  // what halfload's 'Layer' reads
+    std::string compression, lineOrder;
+    double pixelAspectRatio = 1, screenWindowCenter[2] = {}, screenWindowWidth = 1;
+    bool tiled = false;
+    uint32_t tileWidth = 0, tileHeight = 0;
+    std::string levelMode, roundingMode;  // "one", "mipmap", "ripmap"; "down", "up"
+    std::vector<std::string> attributeNames;  // every other attribute, in the file's order
+    std::vector<InfoValue> attributeValues;
+};
+
+struct ExrInfo {
+    std::vector<PartInfo> parts;
+    uint64_t fileSize = 0;
+    bool multiPart = false;
+};
+
+enum class InfoStatus { ok, readFailed, damaged, outOfMemory };
+
+struct InfoOutcome {
+    InfoStatus status = InfoStatus::ok;
+    Reason reason;
+};
+
+// The file's parts with everything their headers say. Damaged files are
+// refused as halfload refuses their headers. Never throws.
+InfoOutcome readExrInfo(const char* name, ExrInfo& info) noexcept;
+InfoOutcome readExrInfoFromMemory(const void* data, size_t size, const char* name, ExrInfo& info) noexcept;
+
+// Valid host field names for attribute names: letters, digits and
+// underscores kept, any other byte made '_', an 'x' put before a name that
+// does not start with a letter, cut to 63 characters, and _2, _3, ...
+// added to a name already taken.
+std::vector<std::string> fieldNames(const std::vector<std::string>& names);

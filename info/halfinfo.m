@@ -1,0 +1,66 @@
+% HALFINFO  What an OpenEXR file holds, from its headers alone.
+%
+%   info = halfinfo(name)
+%
+%   name  file name, a character row vector (in MATLAB a string scalar
+%         works too); a leading ~ is the home folder.
+%   info  1 x N struct array, one element for each part of the file, in
+%         the file's order (a single-part file has one). No pixel is read.
+%
+%   Fields of each element:
+%     Name               the part's name attribute, '' when it has none
+%     Type               'scanlineimage', 'tiledimage', 'deepscanline' or
+%                        'deeptile'
+%     DataWindow         [xMin yMin xMax yMax] in the file's pixel
+%     DisplayWindow      coordinates, as exrheader prints them
+%     Size               [height width] of the data window: the size of what
+%                        halfload(name, 'Part', k) returns
+%     Channels           1 x C struct array in the file's order: Name, Type
+%                        ('half', 'float', 'uint'), XSampling, YSampling
+%     Layers             cell array of what halfload's 'Layer' option reads
+%                        in this part ('' for the channels without a prefix)
+%     Compression        'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44',
+%                        'b44a', 'dwaa' or 'dwab', as halfsave's option names them
+%     LineOrder          'increasingY', 'decreasingY' or 'randomY'
+%     PixelAspectRatio, ScreenWindowCenter ([x y]), ScreenWindowWidth
+%     Tiles              [] for scan lines; else a struct with XSize, YSize,
+%                        Mode ('one', 'mipmap', 'ripmap'), Rounding ('down', 'up')
+%     Attributes         every other attribute of the part, as a struct
+%     AttributeNames     the attributes' names as in the file, in the order
+%                        of fieldnames(Attributes)
+%     FileSize           the file's size in bytes
+%     MultiPart          true for a multi-part file
+%
+%   Attribute values: strings as character rows, string vectors as cell
+%   arrays, numbers as doubles, vectors as rows, boxes as [xMin yMin xMax
+%   yMax], matrices as 3 x 3 or 4 x 4 doubles whose element (i, j) is row
+%   i, column j of the file's matrix (as halfsave writes them); chromaticities
+%   as a struct of Red, Green, Blue, White, each [x y]; rationals with
+%   Numerator and Denominator; timecodes with Hours, Minutes, Seconds, Frame,
+%   DropFrame, ColorFrame, FieldPhase, Bgf0, Bgf1, Bgf2, UserData; keycodes
+%   with FilmMfcCode, FilmType, Prefix, Count, PerfOffset, PerfsPerFrame,
+%   PerfsPerCount; envmap and deepImageState by name; a preview with
+%   Width, Height and Pixels (uint8, H x W x 4, RGBA); an attribute of a
+%   type OpenEXR does not define as a struct with its Type name and its
+%   Bytes (uint8). An attribute name that is not a valid field name becomes
+%   one: every character but letters, digits and '_' turns into '_', an 'x'
+%   goes before a name that does not start with a letter, the name is cut to
+%   63 characters, and _2, _3, ... tell apart names that then collide;
+%   AttributeNames keeps the originals. Names and text taken from the file
+%   come with control characters and invalid UTF-8 written as \xHH.
+%
+%   Errors (identifier: cause):
+%     halfinfo:badArguments  not exactly one input, or more than one output
+%     halfinfo:badName       name not a non-empty character row vector
+%     halfinfo:readFailed    the file cannot be opened or read
+%     halfinfo:damaged       the file is damaged or not an OpenEXR image
+%     halfinfo:outOfMemory   not enough memory
+%
+%   Example:
+%     info = halfinfo('stereo.exr');
+%     {info.Name}                        % the parts, e.g. rgba_left, depth_left
+%     info(1).Size, info(1).DataWindow   % what halfload returns, and where it lies
+%     {info(1).Channels.Name}
+%     k = find(strcmp({info.Name}, 'depth_left'));
+%
+%   See also HALFLOAD, HALFSAVE.

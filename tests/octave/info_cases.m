@@ -1,0 +1,149 @@
+function cases = info_cases(datadir)
+  % halfinfo in the host: what halfsave writes comes back as written, names
+  % become field names by the documented rule, halfinfo and halfload agree
+  % on parts, layers and sizes, and bad calls are errors. DATADIR holds
+  % the render fixtures (make_render_fixtures.sh).
+  cases = {
+    'what halfsave writes, halfinfo describes exactly', @round_trip
+    'attribute names become field names; the originals stay', @() field_names(datadir)
+    'parts, layers and sizes are what halfload reads', @() agrees_with_halfload(datadir)
+    'a preview and the deep and tiled parts', @() special_values(datadir)
+    'bad calls and unreadable files are errors, session goes on', @bad_calls
+  };
+end
+
+function round_trip()
+  img = rand(6, 9, 3);
+  attributes = struct('owner', 'me', 'comments', 'line one', 'utcOffset', -3600, 'expTime', 0.25, ...
+                      'chromaticities', struct('Red', [0.5 0.25], 'Green', [0.25 0.5], 'Blue', [0.125 0.0625], ...
+                                               'White', [0.3125 0.3125]), ...
+                      'framesPerSecond', [24000 1001], 'multiView', {{'left', 'right'}}, ...
+                      'worldToCamera', reshape(1:16, 4, 4)', 'originalDataWindow', [-1 -2 10 20], ...
+                      'envmap', 'cube', 'deepImageState', 'tidy', ...
+                      'keyCode', struct('FilmMfcCode', 1, 'FilmType', 2, 'Prefix', 3, 'Count', 4, 'PerfOffset', 5, ...
+                                        'PerfsPerFrame', 6, 'PerfsPerCount', 70), ...
+                      'timeCode', struct('Hours', 23, 'Minutes', 59, 'Seconds', 58, 'Frame', 29, 'DropFrame', 1, ...
+                                         'ColorFrame', 0, 'FieldPhase', 1, 'Bgf0', 0, 'Bgf1', 1, 'Bgf2', 0, ...
+                                         'UserData', 12345), ...
+                      'custom', pi, 'count', int32(-7), 'scale', single(0.5), 'offset', [1.5 -2.5], ...
+                      'axis', single([0 0 1]), 'cell', int32([3 4 5]), 'rotation', magic(3), ...
+                      'projection', single(magic(4)), 'tags', {{'a', 'bb', ''}});
+  halfsave(img, 'a.exr', 'Compression', 'dwab', 'Alpha', img(:, :, 1), 'Attributes', attributes);
+  info = halfinfo('a.exr');
+  expect_equal(info.Name, '', 'name');
+  expect_equal(info.Type, 'scanlineimage', 'type');
+  expect_same(info.DataWindow, [0 0 8 5], 'data window');
+  expect_same(info.DisplayWindow, [0 0 8 5], 'display window');
+  expect_same(info.Size, [6 9], 'size');
+  expect_equal({info.Channels.Name}, {'A', 'B', 'G', 'R'}, 'channels');
+  expect_equal({info.Channels.Type}, {'half', 'half', 'half', 'half'}, 'channel types');
+  expect_equal(info.Layers, {''}, 'layers');
+  expect_equal(info.Compression, 'dwab', 'compression');
+  expect_equal(info.LineOrder, 'increasingY', 'line order');
+  expect_same(info.PixelAspectRatio, 1, 'aspect');
+  expect_same(info.ScreenWindowCenter, [0 0], 'screen window centre');
+  expect_equal(info.Tiles, [], 'tiles');
+  expect_equal(info.MultiPart, false, 'multi-part');
+  got = info.Attributes;
+  % Structs and numbers come back as doubles; the fields' values as written.
+  want = attributes;
+  want.framesPerSecond = struct('Numerator', 24000, 'Denominator', 1001);
+  want.count = -7;
+  want.scale = 0.5;
+  want.axis = [0 0 1];
+  want.cell = [3 4 5];
+  want.projection = magic(4);
+  for name = fieldnames(want)'
+    if ~isfield(got, name{1})
+      error('no attribute %s', name{1});
+    end
+    if ~isequal(got.(name{1}), want.(name{1}))
+      error('attribute %s: got %s, want %s', name{1}, disp_text(got.(name{1})), disp_text(want.(name{1})));
+    end
+  end
+  % The two-argument call's file has no attributes but the library's own.
+  halfsave(img, 'plain.exr');
+  plain = halfinfo('plain.exr');
+  expect_equal(plain.AttributeNames, cell(1, 0), 'no attributes');
+  expect_equal(plain.Compression, 'piz', 'default compression');
+  info_file = dir('plain.exr');
+  expect_same(plain.FileSize, info_file.bytes, 'file size');
+end
+
+function text = disp_text(value)
+  text = strtrim(disp(value));
+end
+
+function field_names(datadir)
+  info = halfinfo(fullfile(datadir, 'views.exr'));
+  names = fieldnames(info.Attributes)';
+  want = {'multiView', 'com_vendor_take', 'x2d', 'a_b', 'a_b_2', repmat('n', 1, 63), 'preview'};
+  originals = {'multiView', 'com.vendor.take', '2d', 'a b', 'a_b', repmat('n', 1, 70), 'preview'};
+  % In the file's order, which is by name.
+  [~, order] = sort(originals);
+  expect_equal(names, want(order), 'field names');
+  expect_equal(info.AttributeNames, originals(order), 'original names');
+  expect_equal(info.Attributes.com_vendor_take, '12', 'a string');
+  expect_equal(info.Attributes.a_b, 0.5, 'the first of two colliding names');
+  expect_same(info.Attributes.a_b_2, 1.5, 'the second');
+end
+
+function agrees_with_halfload(datadir)
+  file = fullfile(datadir, 'render_parts.exr');
+  info = halfinfo(file);
+  expect_equal({info.Name}, {'rgba_right', 'depth_left', 'rgba_left', 'luma', 'deep', 'deep_tiles'}, 'part names');
+  expect_equal({info.Type}, {'scanlineimage', 'scanlineimage', 'tiledimage', 'scanlineimage', 'deepscanline', ...
+                            'deeptile'}, 'part types');
+  expect_equal(info(2).Layers, cell(1, 0), 'a part without colour has no layers');
+  expect_equal(info(3).Layers, {'', 'diffuse', 'spec'}, 'layers');
+  for k = [1 3 4 5]
+    for layer = info(k).Layers
+      img = halfload(file, 'Part', k, 'Layer', layer{1});
+      expect_same(size(img), [info(k).Size 3], sprintf('part %d layer %s', k, layer{1}));
+    end
+  end
+  views = halfinfo(fullfile(datadir, 'views.exr'));
+  expect_equal(views.Layers, {'', 'right'}, 'views');
+  expect_equal(views.Attributes.multiView, {'left', 'right'}, 'multiView');
+end
+
+function special_values(datadir)
+  views = halfinfo(fullfile(datadir, 'views.exr'));
+  preview = views.Attributes.preview;
+  expect_same([preview.Width preview.Height], [2 1], 'preview size');
+  expect_same(squeeze(preview.Pixels(1, 2, :))', uint8([40 50 60 128]), 'preview pixel');
+  parts = halfinfo(fullfile(datadir, 'render_parts.exr'));
+  expect_equal(parts(3).Tiles, struct('XSize', 16, 'YSize', 8, 'Mode', 'one', 'Rounding', 'down'), 'tiles');
+  expect_equal(parts(6).Tiles.XSize, 8, 'deep tiles');
+  expect_same(parts(5).Attributes.version, 1, 'a deep part''s version');
+  expect_equal(parts(1).LineOrder, 'decreasingY', 'line order');
+  expect_equal({parts(4).Channels.XSampling}, {1, 2, 2, 1}, 'chroma sampling');
+  expect_equal({parts(2).Channels.Type}, {'float'}, 'float channel');
+end
+
+function bad_calls()
+  halfsave(ones(2, 3), 'good.exr');
+  bytes = file_bytes('good.exr');
+  write_bytes('cut.exr', bytes(1:40));
+  write_bytes('text.exr', uint8('not an image at all'));
+  calls = {
+    @() halfinfo(), 'halfinfo:badArguments', 'one input'
+    @() halfinfo('good.exr', 'good.exr'), 'halfinfo:badArguments', 'one input'
+    @() two_outputs(), 'halfinfo:badArguments', 'one output'
+    @() halfinfo(5), 'halfinfo:badName', 'got double'
+    @() halfinfo(''), 'halfinfo:badName', 'non-empty'
+    @() halfinfo(['good.exr', char(0)]), 'halfinfo:badName', 'NUL'
+    @() halfinfo('missing.exr'), 'halfinfo:readFailed', '"missing.exr"'
+    @() halfinfo('.'), 'halfinfo:readFailed', 'folder'
+    @() halfinfo('cut.exr'), 'halfinfo:damaged', '"cut.exr"'
+    @() halfinfo('text.exr'), 'halfinfo:damaged', '"text.exr"'
+  };
+  for k = 1:rows(calls)
+    expect_error(calls{k, 1}, calls{k, 2}, calls{k, 3});
+  end
+  expect_same(halfinfo('good.exr').Size, [2 3], 'after bad calls');
+end
+
+function two_outputs()
+  [a, b] = halfinfo('good.exr');
+end

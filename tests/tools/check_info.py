@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""Judges halfinfo by exrheader: for every file given, the parts, their
+names, types, windows, compression, line order, channels, tiles and every
+attribute's name, and the values of attributes that exrheader prints on
+one line, must agree with what exrheader prints.
+
+Usage: check_info.py OCTAVE MEXDIR WORKDIR FILE_OR_FOLDER...
+(a folder stands for every .exr file in it)
+"""
+import glob
+import json
+import os
+import re
+import subprocess
+import sys
+
+COMPRESSIONS = {
+    "none": "none", "run-length encoding": "rle", "zip, individual scanlines": "zips",
+    "zip, multi-scanline blocks": "zip", "piz": "piz", "pxr24": "pxr24", "b44": "b44", "b44a": "b44a",
+    "dwa, small scanline blocks": "dwaa", "dwa, medium scanline blocks": "dwab",
+}
+LINE_ORDERS = {"increasing y": "increasingY", "decreasing y": "decreasingY", "random y": "randomY"}
+PIXEL_TYPES = {"16-bit floating-point": "half", "32-bit floating-point": "float", "32-bit unsigned integer": "uint"}
+OWN_FIELDS = {"channels", "compression", "dataWindow", "displayWindow", "lineOrder", "pixelAspectRatio",
+              "screenWindowCenter", "screenWindowWidth", "tiles", "name", "type"}
+ATTRIBUTE = re.compile(r"^(\S.*?) \(type (\S+)\)(?::\s?(.*))?$")
+
+
+def escaped(raw):
+    """Bytes as halfinfo shows text from a file: control characters (C0,
+    DEL, C1) and bytes of invalid UTF-8 as \\xHH."""
+    out = []
+    for ch in raw.decode("utf-8", errors="backslashreplace"):
+        code = ord(ch)
+        if code < 0x20 and ch != "\n" or code == 0x7F:
+            out.append("\\x%02x" % code)
+        elif 0x80 <= code <= 0x9F:
+            out.append("\\xc2\\x%02x" % code)
+        else:
+            out.append(ch)
+    return "".join(out)
+
+
+def exrheader(path):
+    """The parts of a file as exrheader prints them: for each, attribute
+    name -> (type, value on its line, the indented lines after it)."""
+    text = escaped(subprocess.run(["exrheader", path], capture_output=True, check=True).stdout)
+    parts, current, last = [], None, None
+    for line in text.split("\n"):
+        if current is None or re.match(r"^ part \d+:$", line):
+            if re.match(r"^ part \d+:$", line) or line.startswith("file format version"):
+                current = {}
+                parts.append(current)
+            continue
+        match = ATTRIBUTE.match(line)
+        if match:
+            last = match.group(1)
+            current[last] = (match.group(2), match.group(3) or "", [])
+        elif line.startswith("    ") and last:
+            current[last][2].append(line.strip())
+    # a single-part file has no " part N:" lines: the header follows the version
+    return [p for p in parts if p] or parts[:1]
+
+
+def box(text):
+    return [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?(?:e[-+]?\d+)?", text)]
+
+
+def number_text(value):
+    """A number as exrheader prints it (%g)."""
+    return "%g" % value
+
+
+def value_problems(name, kind, line, got):
+    if kind in ("int", "float", "double"):
+        return [] if number_text(got) == line.strip() else [f"{name}: {got!r}, exrheader {line!r}"]
+    if kind == "string":
+        return [] if f'"{got}"' == line.strip() else [f"{name}: {got!r}, exrheader {line!r}"]
+    if kind in ("v2i", "v2f", "v3i", "v3f", "box2i", "box2f"):
+        want = box(line)
+        flat = got if isinstance(got, list) else [got]
+        return [] if [float("%g" % v) for v in flat] == want else [f"{name}: {got}, exrheader {line!r}"]
+    if kind == "rational":
+        fraction = line.split(" ")[0]
+        return [] if fraction == f"{got['Numerator']:.0f}/{got['Denominator']:.0f}" else [f"{name}: {got}"]
+    return []
+
+
+def channel_lines(channels):
+    if isinstance(channels, dict):
+        channels = [channels]
+    return [c["Name"] for c in channels], [f"{c['Type']} {c['XSampling']} {c['YSampling']}" for c in channels]
+
+
+def check_part(k, header, part):
+    problems = []
+    want_name = header.get("name", ("", '""', []))[1].strip('"')
+    if part["Name"] != want_name:
+        problems.append(f"part {k}: name {part['Name']!r}, exrheader {want_name!r}")
+    if "type" in header and part["Type"] != header["type"][1].strip('"'):
+        problems.append(f"part {k}: type {part['Type']}, exrheader {header['type'][1]}")
+    for field, attribute in (("DataWindow", "dataWindow"), ("DisplayWindow", "displayWindow")):
+        if [float(v) for v in part[field]] != box(header[attribute][1]):
+            problems.append(f"part {k}: {field} {part[field]}, exrheader {header[attribute][1]}")
+    window = box(header["dataWindow"][1])
+    if part["Size"] != [window[3] - window[1] + 1, window[2] - window[0] + 1]:
+        problems.append(f"part {k}: Size {part['Size']}")
+    if part["Compression"] != COMPRESSIONS.get(header["compression"][1]):
+        problems.append(f"part {k}: compression {part['Compression']}, exrheader {header['compression'][1]}")
+    if part["LineOrder"] != LINE_ORDERS.get(header["lineOrder"][1]):
+        problems.append(f"part {k}: line order {part['LineOrder']}, exrheader {header['lineOrder'][1]}")
+    names, kinds = channel_lines(part["Channels"])
+    listed = [re.match(r"(.*), (.*), sampling (\d+) (\d+)(?:, plinear)?$", c).groups() for c in header["channels"][2]]
+    if names != [c[0] for c in listed] or kinds != [f"{PIXEL_TYPES[c[1]]} {c[2]} {c[3]}" for c in listed]:
+        problems.append(f"part {k}: channels {list(zip(names, kinds))}, exrheader {listed}")
+    if "tiles" in header:
+        tiles = part["Tiles"]
+        text = " ".join(header["tiles"][2])
+        size = re.search(r"tile size (\d+) by (\d+) pixels", text)
+        mode = {"single level": "one", "mip-map": "mipmap", "rip-map": "ripmap"}
+        want_mode = next((m for t, m in mode.items() if t in text), None)
+        if not isinstance(tiles, dict) or not size or [tiles["XSize"], tiles["YSize"]] != [int(size.group(1)), int(size.group(2))] \
+                or tiles["Mode"] != want_mode:
+            problems.append(f"part {k}: tiles {tiles}, exrheader {text}")
+    elif part["Tiles"] != []:
+        problems.append(f"part {k}: tiles {part['Tiles']} in a part without tiles")
+    names = part["AttributeNames"] if isinstance(part["AttributeNames"], list) else [part["AttributeNames"]]
+    want = [n for n in header if n not in OWN_FIELDS]
+    if sorted(names) != sorted(want):
+        problems.append(f"part {k}: attributes {sorted(names)}, exrheader {sorted(want)}")
+        return problems
+    fields = list(part["Attributes"].keys()) if isinstance(part["Attributes"], dict) else []
+    for field, name in zip(fields, names):
+        kind, line, _ = header[name]
+        problems += [f"part {k}: {p}" for p in value_problems(name, kind, line, part["Attributes"][field])]
+    return problems
+
+
+def main(octave, mexdir, workdir, files):
+    os.makedirs(workdir, exist_ok=True)
+    dump = os.path.join(workdir, "info.json")
+    script = (f"addpath('{mexdir}'); names = {{{', '.join(repr(f) for f in files)}}}; out = cell(1, numel(names));"
+              " for k = 1:numel(names), out{k} = halfinfo(names{k}); end;"
+              f" f = fopen('{dump}', 'w'); fputs(f, jsonencode(out)); fclose(f);")
+    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--eval", script], check=True)
+    with open(dump) as f:
+        infos = json.load(f)
+    failed = 0
+    for path, info in zip(files, infos):
+        parts = info if isinstance(info, list) else [info]
+        headers = exrheader(path)
+        problems = [] if len(parts) == len(headers) else [f"{len(parts)} parts, exrheader {len(headers)}"]
+        for k, (header, part) in enumerate(zip(headers, parts)):
+            problems += check_part(k + 1, header, part)
+        print(("FAIL  " if problems else "ok    ") + path + "".join("\n      " + p for p in problems))
+        failed += bool(problems)
+    print(f"{len(files) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    given = [sorted(glob.glob(os.path.join(a, "*.exr"))) if os.path.isdir(a) else [a] for a in sys.argv[4:]]
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3], [f for g in given for f in g]))
