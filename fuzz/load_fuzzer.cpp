@@ -1,6 +1,8 @@
 // libFuzzer target: any bytes through the load path that halfload runs
-// without the host, then through the copies into host planes; for the
-// first part and, through the single-part view, for the second.
+// without the host, then through the copies into host planes, for the
+// first part and, through the single-part view, for the second; and
+// through the header path that halfinfo runs.
+#include "exr_info.h"
 #include "exr_load.h"
 #include "pixel_copy.h"
 
@@ -22,5 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (outcome.status == LoadStatus::noSuchPart) break;
     }
+    ExrInfo info;
+    readExrInfoFromMemory(data, size, "input.exr", info);
     return 0;
 }

@@ -2,7 +2,15 @@
 // library reads, so that fuzzing starts from each code path.
 //
 // Usage: make_seeds FOLDER
+#include <ImfBoxAttribute.h>
 #include <ImfChannelList.h>
+#include <ImfDoubleAttribute.h>
+#include <ImfFloatVectorAttribute.h>
+#include <ImfMatrixAttribute.h>
+#include <ImfStandardAttributes.h>
+#include <ImfStringAttribute.h>
+#include <ImfStringVectorAttribute.h>
+#include <ImfVecAttribute.h>
 #include <ImfDeepFrameBuffer.h>
 #include <ImfDeepScanLineOutputFile.h>
 #include <ImfDeepScanLineOutputPart.h>
@@ -12,6 +20,7 @@
 #include <ImfMultiPartOutputFile.h>
 #include <ImfOutputFile.h>
 #include <ImfOutputPart.h>
+#include <ImfPreviewImage.h>
 #include <ImfPartType.h>
 #include <ImfRgbaFile.h>
 #include <ImfTiledRgbaFile.h>
@@ -157,6 +166,33 @@ void deep()
     file.writePixels(DeepSamples::height);
 }
 
+// An attribute of every type the library writes, for halfinfo's path.
+void attributes()
+{
+    Imf::Header header(3, 2);
+    header.channels().insert("Y", Imf::Channel(Imf::HALF));
+    header.insert("text", Imf::StringAttribute("some text"));
+    header.insert("texts", Imf::StringVectorAttribute({"a", "bb"}));
+    header.insert("number", Imf::DoubleAttribute(0.25));
+    header.insert("floats", Imf::FloatVectorAttribute({1.0f, 2.0f}));
+    header.insert("box", Imf::Box2fAttribute(Imath::Box2f(Imath::V2f(0, 1), Imath::V2f(2, 3))));
+    header.insert("matrix", Imf::M44dAttribute(Imath::M44d()));
+    header.insert("small", Imf::M33fAttribute(Imath::M33f()));
+    header.insert("point", Imf::V3iAttribute(Imath::V3i(1, 2, 3)));
+    Imf::addChromaticities(header, Imf::Chromaticities());
+    Imf::addFramesPerSecond(header, Imf::Rational(24, 1));
+    Imf::addTimeCode(header, Imf::TimeCode(1, 2, 3, 4));
+    Imf::addKeyCode(header, Imf::KeyCode(1, 2, 3, 4, 5, 4, 64));
+    Imf::addEnvmap(header, Imf::ENVMAP_CUBE);
+    header.setPreviewImage(Imf::PreviewImage(2, 2));
+    std::vector<half> luminance(6, half(0.5f));
+    Imf::FrameBuffer frame;
+    frame.insert("Y", Imf::Slice(Imf::HALF, (char*)luminance.data(), sizeof(half), 3 * sizeof(half)));
+    Imf::OutputFile file(path("attributes").c_str(), header, 0);
+    file.setFrameBuffer(frame);
+    file.writePixels(2);
+}
+
 // A flat part, a deep scan-line part and a deep tiled one.
 void multipartDeep()
 {
@@ -213,5 +249,6 @@ int main(int argc, char** argv)
     multipart();
     deep();
     multipartDeep();
+    attributes();
     return 0;
 }

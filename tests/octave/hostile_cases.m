@@ -8,7 +8,7 @@ function cases = hostile_cases(fuzzdir)
     'a short, wide image saves without buffers beyond its size', @() limited(@short_wide)
     'damaged headers and chunk tables are refused by the check that owns them', @() limited(@crafted)
     'damaged deep and multi-part files are refused fast, deep tiles as unsupported', @() limited(@() deep_and_parts(fuzzdir))
-    'every seed and past crasher ends in an error or an image', @() limited(@() replay(fuzzdir))
+    'every seed and past crasher ends in an error or an image, and its header in a struct or an error', @() limited(@() replay(fuzzdir))
     'an image larger than memory is outOfMemory, result or buffer, and the session goes on', @larger_than_memory
   };
 end
@@ -150,10 +150,25 @@ function replay(fuzzdir)
         error('%s: result is %s %s', names{k}, class(img), mat2str(size(img)));
       end
     catch err
-      if isempty(regexp(err.identifier, '^halfload:(damaged|unsupported|noColorChannels)$', 'once'))
+      if isempty(regexp(err.identifier, '^halfload:(damaged|unsupported|noColorChannels|noSuchPart)$', 'once'))
         error('%s: %s: %s', names{k}, err.identifier, err.message);
       end
       seconds = 0;
+    end
+    % halfinfo reads the headers alone: a struct or a clean error, at once.
+    start = tic();
+    try
+      info = halfinfo(names{k});
+      if ! isstruct(info) || isempty(info)
+        error('%s: halfinfo gave %s', names{k}, class(info));
+      end
+    catch err
+      if ! strcmp(err.identifier, 'halfinfo:damaged')
+        error('%s: %s: %s', names{k}, err.identifier, err.message);
+      end
+    end
+    if toc(start) > 10
+      error('%s: halfinfo took %.1f s', names{k}, toc(start));
     end
     if seconds > slowest
       slowest = seconds;

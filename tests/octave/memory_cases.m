@@ -5,6 +5,7 @@ function cases = memory_cases(~)
     '1000 saves keep memory flat', @() flat(@save_once)
     '1000 loads keep memory flat', @() flat(@load_once)
     '1000 failing calls keep memory flat', @() flat(@fail_once)
+    '1000 calls with options, parts and halfinfo keep memory flat', @() flat(@options_once)
   };
 end
 
@@ -31,6 +32,24 @@ end
 
 function load_once(k)
   img = halfload('in.exr');
+end
+
+function options_once(k)
+  if k == 1
+    halfsave(rand(64, 48, 3), 'attributes.exr', 'Compression', 'zip', 'Alpha', rand(64, 48), ...
+             'Attributes', struct('owner', 'me', 'tags', {{'a', 'b'}}, 'm', eye(4)));
+  end
+  calls = {@() halfinfo('attributes.exr'), @() with_alpha('attributes.exr'), ...
+           @() halfsave(rand(8, 8), 'o.exr', 'Alpha', rand(8, 8), 'Attributes', struct('comments', 'c')), ...
+           @() halfload('attributes.exr', 'Part', 2), @() halfinfo('bad.exr'), @() halfload('in.exr', 'Layer', 'x')};
+  try
+    calls{mod(k, numel(calls)) + 1}();
+  catch
+  end
+end
+
+function with_alpha(name)
+  [img, alpha] = halfload(name, 'Part', 1, 'Layer', '');
 end
 
 function fail_once(k)
