@@ -1,5 +1,5 @@
 function outdir = build_halfexr(outdir, varargin)
-  % BUILD_HALFEXR  Compile halfsave and halfload with the host's mex command.
+  % BUILD_HALFEXR  Compile halfsave, halfload and halfinfo with the host's mex command.
   %
   %   build_halfexr()            builds into the folder 'mex' beside this file
   %   build_halfexr(outdir)      builds into outdir
@@ -13,7 +13,7 @@ function outdir = build_halfexr(outdir, varargin)
   %   whatever version suffix they carry (OpenEXR-3_1.lib, OpenEXR-3_2.lib,
   %   ...).
   %
-  %   The help files halfsave.m and halfload.m are copied next to the
+  %   The help files halfsave.m, halfload.m and halfinfo.m are copied next to the
   %   plug-ins, where help finds them. Add outdir to the path to use them:
   %     addpath(build_halfexr())
   root = fileparts(mfilename('fullpath'));
@@ -54,7 +54,8 @@ function outdir = build_halfexr(outdir, varargin)
   end
   copyfile(fullfile(root, 'save', 'halfsave.m'), outdir);
   copyfile(fullfile(root, 'load', 'halfload.m'), outdir);
-  fprintf('halfsave and halfload built in %s\n', outdir);
+  copyfile(fullfile(root, 'info', 'halfinfo.m'), outdir);
+  fprintf('halfsave, halfload and halfinfo built in %s\n', outdir);
 end
 
 function build_in_octave(root, target, flags, sources)

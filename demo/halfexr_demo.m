@@ -48,6 +48,9 @@ function multi_part(folder, name, img)
     fprintf('  multi-part file: skipped, exrmultipart failed: %s\n', strtrim(output));
     return;
   end
+  info = halfinfo(parts);
+  fprintf('  halfinfo: %d parts named %s, sizes %s\n', numel(info), strjoin({info.Name}, ' and '), ...
+          mat2str(cat(1, info.Size)));
   [second, alpha] = halfload(parts, 'Part', 'small');
   first = halfload(parts, 'Part', 1);
   fprintf('  multi-part file %s:\n', parts);

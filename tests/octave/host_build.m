@@ -1,12 +1,12 @@
 function host_build(root)
-  % Builds both plug-ins with build_halfexr (the host's mex command) into a
+  % Builds the plug-ins with build_halfexr (the host's mex command) into a
   % fresh folder and runs them from there.
   out = tempname();
   cleanup = onCleanup(@() remove_tree(out));
   addpath(root);
   build_halfexr(out);
   addpath(out);
-  for f = {'halfsave', 'halfload'}
+  for f = {'halfsave', 'halfload', 'halfinfo'}
     if ! strcmp(which(f{1}), fullfile(out, [f{1} '.mex']))
       error('%s resolves to %s', f{1}, which(f{1}));
     end
@@ -18,6 +18,9 @@ function host_build(root)
   halfsave(img, fullfile(out, 'x.exr'));
   if ! isequal(halfload(fullfile(out, 'x.exr')), img)
     error('the plug-ins built by build_halfexr changed the image');
+  end
+  if ! isequal(halfinfo(fullfile(out, 'x.exr')).Size, [2 4])
+    error('halfinfo built by build_halfexr does not describe the image');
   end
   printf('build_halfexr built working plug-ins in %s\n', out);
 end

@@ -1,6 +1,6 @@
 function package_install(tarball)
   % Installs the package into a temporary prefix, loads it, round-trips an
-  % image, checks both help texts and uninstalls it; fails on any step.
+  % image, checks the help texts and uninstalls it; fails on any step.
   root = tempname();
   mkdir(root);
   cleanup = onCleanup(@() remove_tree(root));
@@ -16,7 +16,10 @@ function package_install(tarball)
   if ! isequal(size(back), [5 7 3]) || any(abs(back(:) - img(:)) > img(:) * 2^-10)
     error('the round trip through the installed package changed the image');
   end
-  for f = {'halfsave', 'halfload'}
+  if ! isequal(halfinfo(name).Size, [5 7])
+    error('the installed halfinfo does not describe the image');
+  end
+  for f = {'halfsave', 'halfload', 'halfinfo'}
     text = evalc(['help ' f{1}]);
     if isempty(strfind(text, upper(f{1}))) || isempty(strfind(text, [f{1} ':']))
       error('help %s does not document it: %s', f{1}, text);
@@ -29,7 +32,7 @@ function package_install(tarball)
 
   pkg('unload', 'halfexr');
   pkg('uninstall', 'halfexr');
-  if exist('halfsave') || exist('halfload') || ! isempty(pkg('list'))
+  if exist('halfsave') || exist('halfload') || exist('halfinfo') || ! isempty(pkg('list'))
     error('halfexr is still there after pkg uninstall');
   end
   leftover = [entries(fullfile(root, 'pkg')), entries(fullfile(root, 'arch'))];
