@@ -212,16 +212,12 @@ bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason&
     exr_storage_t storage;
     const exr_attr_chlist_t* channels = nullptr;
     exr_attr_box2i_t data, display;
-    exr_compression_t compression;
-    exr_lineorder_t order;
     exr_attr_v2f_t centre;
     float aspect = 1;
     if (exr_get_storage(context, part, &storage) != EXR_ERR_SUCCESS ||
         exr_get_channels(context, part, &channels) != EXR_ERR_SUCCESS || !channels ||
         exr_get_data_window(context, part, &data) != EXR_ERR_SUCCESS ||
         exr_get_display_window(context, part, &display) != EXR_ERR_SUCCESS ||
-        exr_get_compression(context, part, &compression) != EXR_ERR_SUCCESS ||
-        exr_get_lineorder(context, part, &order) != EXR_ERR_SUCCESS ||
         exr_get_pixel_aspect_ratio(context, part, &aspect) != EXR_ERR_SUCCESS) {
         reason.format("its part %d lacks a required attribute", part + 1);
         return false;
@@ -249,20 +245,29 @@ bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason&
         raw.emplace_back(c.name.str, size_t(c.name.length));
     }
     for (const std::string& layer : imageLayers(raw)) info.layers.push_back(safe(layer.data(), layer.size()));
-    info.compression = unsigned(compression) < 10 ? compressions[compression] : "unknown";
-    info.lineOrder = unsigned(order) < 3 ? lineOrders[order] : "unknown";
+    const exr_attribute_t* compression = nullptr;
+    const exr_attribute_t* order = nullptr;
+    if (exr_get_attribute_by_name(context, part, "compression", &compression) != EXR_ERR_SUCCESS || !compression ||
+        exr_get_attribute_by_name(context, part, "lineOrder", &order) != EXR_ERR_SUCCESS || !order) {
+        reason.format("its part %d lacks its compression or line order", part + 1);
+        return false;
+    }
+    info.compression = compression->uc < 10 ? compressions[compression->uc] : "unknown";
+    info.lineOrder = order->uc < 3 ? lineOrders[order->uc] : "unknown";
     info.screenWindowCenter[0] = centre.x;
     info.screenWindowCenter[1] = centre.y;
     info.screenWindowWidth = width;
-    uint32_t tileWidth = 0, tileHeight = 0;
-    exr_tile_level_mode_t levels;
-    exr_tile_round_mode_t rounding;
-    if (exr_get_tile_descriptor(context, part, &tileWidth, &tileHeight, &levels, &rounding) == EXR_ERR_SUCCESS) {
+    // The tile description from its packed byte: the core passes on the
+    // file's values, which need not be any of the enumerations' values.
+    const exr_attribute_t* tiles = nullptr;
+    if (exr_get_attribute_by_name(context, part, "tiles", &tiles) == EXR_ERR_SUCCESS && tiles &&
+        tiles->type == EXR_ATTR_TILEDESC && tiles->tiledesc) {
         info.tiled = true;
-        info.tileWidth = tileWidth;
-        info.tileHeight = tileHeight;
-        info.levelMode = unsigned(levels) < 3 ? levelModes[levels] : "unknown";
-        info.roundingMode = unsigned(rounding) < 2 ? roundingModes[rounding] : "unknown";
+        info.tileWidth = tiles->tiledesc->x_size;
+        info.tileHeight = tiles->tiledesc->y_size;
+        const unsigned levels = tiles->tiledesc->level_and_round & 0xF, rounding = tiles->tiledesc->level_and_round >> 4;
+        info.levelMode = levels < 3 ? levelModes[levels] : "unknown";
+        info.roundingMode = rounding < 2 ? roundingModes[rounding] : "unknown";
     }
     int32_t count = 0;
     if (exr_get_attribute_count(context, part, &count) != EXR_ERR_SUCCESS) count = 0;
