@@ -64,6 +64,7 @@ void save(benchmark::State& state)
         if (kind == 2) kernels::planesToRgbaPortable(image, {0, s.height}, pixels.data(), 0, s.width);
         benchmark::ClobberMemory();
     }
+    state.SetItemsProcessed(state.iterations() * samplesOf(s));
     label(state, s);
 }
 
@@ -83,12 +84,33 @@ void load(benchmark::State& state)
     label(state, s);
 }
 
+// With an alpha plane: a fourth host sample a pixel. Items are host
+// samples, so that the rate per sample compares with the colour copy's.
+void saveWithAlpha(benchmark::State& state)
+{
+    const Shape& s = shapes[state.range(0)];
+    const std::vector<double> samples = someImage(s);
+    const std::vector<double> alpha(samples.begin(), samples.begin() + int64_t(s.height) * s.width);
+    PlaneImage image{samples.data(), s.height, s.width, s.colour ? int64_t(s.height) * s.width : 0};
+    image.alpha = alpha.data();
+    std::vector<Imf::Rgba> pixels(size_t(s.height) * s.width);
+    for (auto _ : state) {
+        planesToRgba(image, pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * (samplesOf(s) + int64_t(s.height) * s.width));
+    state.SetBytesProcessed(state.iterations() * (bytesMoved(s) + int64_t(s.height) * s.width * 8));
+    state.SetLabel(std::to_string(s.height) + "x" + std::to_string(s.width) + (s.colour ? " colour" : " gray") +
+                   " + alpha");
+}
+
 constexpr int shapeCount = sizeof shapes / sizeof shapes[0];
 
 BENCHMARK(memcpySameBytes)->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(save<1>)->Name("planesToRgba")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(save<2>)->Name("planesToRgba_portable")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(save<0>)->Name("planesToRgba_straight")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveWithAlpha)->Name("planesToRgba_alpha")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
 // A loaded image is always colour: the gray shapes would repeat the colour ones.
 void colourShapes(benchmark::internal::Benchmark* b)
 {
