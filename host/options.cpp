@@ -58,6 +58,10 @@ bool optionText(const mxArray* value, std::string& text)
         return true;
     }
     if (mxGetNumberOfDimensions(array) != 2 || mxGetM(array) != 1) return false;
+    // A NUL would cut the text short and name something else.
+    const mxChar* units = mxGetChars(array);
+    for (size_t k = 0; k < mxGetNumberOfElements(array); ++k)
+        if (units[k] == 0) return false;
     const HostText bytes(array);
     if (!bytes.get()) return false;
     text = bytes.get();

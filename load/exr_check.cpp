@@ -345,6 +345,33 @@ CheckResult findLayer(exr_const_context_t context, const PartRequest& request,
     return CheckResult::noSuchLayer;
 }
 
+// The channels asked for, each in the part. Of a deep part the library
+// composites only colour and alpha into a flat image.
+CheckResult findChannels(const exr_attr_chlist_t& channels, const PartRequest& request, bool deep,
+                         LayoutFacts& facts, Reason& reason)
+{
+    for (const std::string& asked : request.channels) {
+        const exr_attr_chlist_entry_t* found = nullptr;
+        for (int k = 0; k < channels.num_channels && !found; ++k)
+            if (isChannel(channels.entries[k], std::string(), asked.c_str())) found = &channels.entries[k];
+        if (!found) {
+            char list[900] = "";
+            appendList(list, sizeof list, channelNames(channels));
+            reason.format("its part %d has no channel '%s' (its channels: %s)", facts.part + 1,
+                          asked.substr(0, 200).c_str(), list);
+            return CheckResult::noSuchChannel;
+        }
+        if (deep && asked != "R" && asked != "G" && asked != "B" && asked != "A") {
+            reason.format("its part %d is deep, and OpenEXR composites only R, G, B and A into a flat image; its "
+                          "channel '%s' needs a deep reader", facts.part + 1, asked.substr(0, 200).c_str());
+            return CheckResult::unsupported;
+        }
+        facts.channels.push_back(
+            ChannelFacts{asked, found->pixel_type == EXR_PIXEL_UINT, found->x_sampling, found->y_sampling});
+    }
+    return CheckResult::ok;
+}
+
 // Where the chosen part's header and table lie, for reading it alone.
 CheckResult placePart(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, bool tiled, bool deep,
                       LayoutFacts& facts, Reason& reason)
@@ -443,6 +470,7 @@ CheckResult checkLayout(ByteSource& source, const char* name, const PartRequest&
     if ((found = placePart(context, source, spans, storage == EXR_STORAGE_TILED, deep, facts, reason)) !=
         CheckResult::ok)
         return found;
+    if (!request.channels.empty()) return findChannels(*channels, request, deep, facts, reason);
     if ((found = findLayer(context, request, names, facts, reason)) != CheckResult::ok) return found;
     found = chooseRoute(*channels, facts, reason);
     return found == CheckResult::noColour ? noColour(context, facts, names, reason) : found;

@@ -7,8 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-enum class CheckResult { ok, damaged, unsupported, readFailed, noSuchPart, noSuchLayer, noColour };
+enum class CheckResult { ok, damaged, unsupported, readFailed, noSuchPart, noSuchLayer, noColour, noSuchChannel };
 
 // How the chosen layer's colour is read.
 enum class ColourRoute {
@@ -21,6 +22,16 @@ struct PartRequest {
     int number = 1;     // counted from 1; 0 when chosen by name
     std::string name;   // the part's name attribute, when number is 0
     std::string layer;  // "" for the unprefixed channels
+    // Channels to read at their own precision, by full name, instead of
+    // the layer's colour; none for colour.
+    std::vector<std::string> channels;
+};
+
+// A channel asked for by name, as the file holds it.
+struct ChannelFacts {
+    std::string name;
+    bool isUint = false;  // UINT samples; HALF and FLOAT are read as FLOAT
+    int xSampling = 1, ySampling = 1;
 };
 
 // What the checks learned about the chosen part.
@@ -35,6 +46,7 @@ struct LayoutFacts {
     uint64_t headerBegin = 0, headerEnd = 0, tableBegin = 0, dataBegin = 0;
     int32_t chunks = 0;
     bool tiled = false, deep = false;
+    std::vector<ChannelFacts> channels;  // the channels asked for, in the order asked
     uint32_t singlePartVersion = 2;  // the version field such a file has
 };
 

@@ -106,9 +106,28 @@ LoadStatus statusOf(CheckResult check)
     case CheckResult::noSuchPart: return LoadStatus::noSuchPart;
     case CheckResult::noSuchLayer: return LoadStatus::noSuchLayer;
     case CheckResult::noColour: return LoadStatus::noColorChannels;
+    case CheckResult::noSuchChannel: return LoadStatus::noSuchChannel;
     case CheckResult::damaged: break;
     }
     return LoadStatus::damaged;
+}
+
+// Each channel into its own buffer as FLOAT or UINT, which hold every
+// half, float and uint sample exactly; a subsampled channel at its own
+// sampling. The library decodes only the channels in the frame buffer
+// that the compression lets it skip to.
+void readNamedChannels(Imf::InputFile& file, LoadedChannels& out)
+{
+    const Imath::Box2i& window = file.header().dataWindow();
+    Imf::FrameBuffer frame;
+    for (const ChannelFacts& c : out.channels) {
+        const size_t across = size_t(out.width / c.xSampling), down = size_t(out.height / c.ySampling);
+        out.samples.emplace_back(across * down);
+        frame.insert(c.name, Imf::Slice::Make(c.isUint ? Imf::UINT : Imf::FLOAT, out.samples.back().data(), window,
+                                             sizeof(uint32_t), sizeof(uint32_t) * across, c.xSampling, c.ySampling));
+    }
+    file.setFrameBuffer(frame);
+    file.readPixels(window.min.y, window.max.y);
 }
 
 void failWith(LoadOutcome& outcome, LoadStatus status, const char* reason)
@@ -129,7 +148,9 @@ bool openLibrary(RgbaReader::File& file, const char* shown, const PartRequest& r
         bytes = file.view.get();
     }
     file.stream = std::make_unique<SourceStream>(*bytes, shown);
-    if (file.facts.route == ColourRoute::rgba)
+    if (!request.channels.empty())
+        file.general = std::make_unique<Imf::InputFile>(*file.stream, 0);  // channels by name
+    else if (file.facts.route == ColourRoute::rgba)
         file.rgba = std::make_unique<Imf::RgbaInputFile>(*file.stream, request.layer, 0);  // no worker threads
     else
         file.general = std::make_unique<Imf::InputFile>(*file.stream, 0);
@@ -210,8 +231,8 @@ LoadOutcome RgbaReader::read(LoadedImage& image) noexcept
 {
     LoadOutcome outcome;
     image = LoadedImage();
-    if (!file_) {
-        failWith(outcome, LoadStatus::readFailed, "the file is not open");
+    if (!file_ || !file_->facts.channels.empty()) {
+        failWith(outcome, LoadStatus::readFailed, "the file is not open for colour");
         return outcome;
     }
     try {
@@ -232,6 +253,32 @@ LoadOutcome RgbaReader::read(LoadedImage& image) noexcept
     }
     if (outcome.status != LoadStatus::ok) image = LoadedImage();
     file_.reset();  // the file is closed as soon as its pixels are in
+    return outcome;
+}
+
+LoadOutcome RgbaReader::read(LoadedChannels& channels) noexcept
+{
+    LoadOutcome outcome;
+    channels = LoadedChannels();
+    if (!file_ || !file_->general || file_->facts.channels.empty()) {
+        failWith(outcome, LoadStatus::readFailed, "the file is not open for channels");
+        return outcome;
+    }
+    try {
+        channels.channels = file_->facts.channels;
+        channels.height = height_;
+        channels.width = width_;
+        readNamedChannels(*file_->general, channels);
+    } catch (const std::bad_alloc&) {
+        failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
+    } catch (const std::exception& e) {
+        failWith(outcome, file_->source->readError ? LoadStatus::readFailed : LoadStatus::damaged, e.what());
+    } catch (...) {
+        failWith(outcome, file_->source->readError ? LoadStatus::readFailed : LoadStatus::damaged,
+                 "unknown error in the OpenEXR library");
+    }
+    if (outcome.status != LoadStatus::ok) channels = LoadedChannels();
+    file_.reset();
     return outcome;
 }
 

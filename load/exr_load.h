@@ -9,13 +9,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-enum class LoadStatus { ok, readFailed, damaged, unsupported, noColorChannels, noSuchPart, noSuchLayer, outOfMemory };
+enum class LoadStatus {
+    ok, readFailed, damaged, unsupported, noColorChannels, noSuchPart, noSuchLayer, noSuchChannel, outOfMemory
+};
 
 // The file's data window as a row-major pixel buffer: record 0 is the data
 // window's top-left corner.
 struct LoadedImage {
     std::unique_ptr<Imf::Rgba[]> pixels;
+    int32_t height = 0;
+    int32_t width = 0;
+};
+
+// Channels read at their own precision, each in its own row-major buffer
+// of 4-byte FLOAT or UINT samples (see channel_copy.h), in the order asked.
+struct LoadedChannels {
+    std::vector<std::vector<uint32_t>> samples;
+    std::vector<ChannelFacts> channels;
     int32_t height = 0;
     int32_t width = 0;
 };
@@ -48,6 +60,8 @@ public:
     // Reads every pixel of an open file. Fills image on success and leaves
     // it empty otherwise.
     LoadOutcome read(LoadedImage& image) noexcept;
+    // The same for a file opened with channels asked for by name.
+    LoadOutcome read(LoadedChannels& channels) noexcept;
 
     struct File;  // what an open file holds, defined where it is read
 

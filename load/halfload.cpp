@@ -5,11 +5,13 @@
 #include "file_name.h"
 #include "host_call.h"
 #include "options.h"
+#include "channel_copy.h"
 #include "pixel_copy.h"
 
 #include <climits>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,9 @@ void reportLoadFailure(const LoadOutcome& outcome, const char* name, HostError& 
         break;
     case LoadStatus::noSuchLayer:
         error.set("halfload:noSuchLayer", "cannot read the layer asked for in \"%s\": %s", shown.text, why);
+        break;
+    case LoadStatus::noSuchChannel:
+        error.set("halfload:noSuchChannel", "cannot read the channels asked for in \"%s\": %s", shown.text, why);
         break;
     case LoadStatus::outOfMemory:
         error.set("halfload:outOfMemory", "cannot read \"%s\": %s; free memory and try again", shown.text, why);
@@ -104,16 +109,49 @@ private:
     size_t planes_;
 };
 
-const char* const optionNames[] = {"Part", "Layer"};
+const char* const optionNames[] = {"Part", "Layer", "Channels"};
 const char* const optionTakes[] = {"a part number counted from 1 or a part's name",
-                                   "a layer name as text, '' for the channels without a prefix"};
-const OptionTable options{"halfload", optionNames, optionTakes, 2};
+                                   "a layer name as text, '' for the channels without a prefix",
+                                   "a channel's full name as text, or a cell array of them, such as {'Z', 'forward.u'}"};
+const OptionTable options{"halfload", optionNames, optionTakes, 3};
 
-// The part and layer asked for; the first part's unprefixed channels when
-// neither option is given.
-bool readRequest(int nrhs, const mxArray* prhs[], PartRequest& request, HostError& error)
+// 'Channels': one name, or a non-empty cell array of distinct names.
+bool readChannels(const mxArray* value, std::vector<std::string>& names, HostError& error)
 {
-    const mxArray* values[2];
+    std::string one;
+    if (optionText(value, one) && !one.empty()) {
+        names.assign(1, one);
+        return true;
+    }
+    if (!mxIsCell(value) || mxGetNumberOfElements(value) == 0) {
+        badOption(options, 2, value, error);
+        return false;
+    }
+    for (size_t k = 0; k < mxGetNumberOfElements(value); ++k) {
+        const mxArray* item = mxGetCell(value, k);
+        if (!item || !optionText(item, one) || one.empty()) {
+            char got[128];
+            describeValue(item ? item : value, got, sizeof got);
+            error.set("halfload:badArguments", "option 'Channels' takes channel names as text; element %zu is %s",
+                      k + 1, got);
+            return false;
+        }
+        for (const std::string& earlier : names)
+            if (earlier == one) {
+                error.set("halfload:badArguments", "option 'Channels' names '%s' twice; name each channel once",
+                          one.substr(0, 200).c_str());
+                return false;
+            }
+        names.push_back(one);
+    }
+    return true;
+}
+
+// The part and layer asked for, or the channels; the first part's
+// unprefixed colour when no option is given.
+bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], PartRequest& request, HostError& error)
+{
+    const mxArray* values[3];
     if (!readOptions(options, nrhs, prhs, 1, values, error)) return false;
     if (const mxArray* part = values[0]) {
         if (!optionPositiveInteger(part, INT_MAX, request.number)) {
@@ -128,7 +166,57 @@ bool readRequest(int nrhs, const mxArray* prhs[], PartRequest& request, HostErro
         badOption(options, 1, values[1], error);
         return false;
     }
-    return true;
+    if (!values[2]) return true;
+    if (values[1]) {
+        error.set("halfload:badArguments",
+                  "options 'Channels' and 'Layer' do not combine: channel names are full names, such as "
+                  "'diffuse.R'; drop 'Layer'");
+        return false;
+    }
+    if (nlhs > 1) {
+        error.set("halfload:badArguments",
+                  "with 'Channels' halfload returns one output: alpha is a channel like any other; name it, as in "
+                  "halfload(name, 'Channels', {'R', 'G', 'B', 'A'})");
+        return false;
+    }
+    return readChannels(values[2], request.channels, error);
+}
+
+// halfload(name, 'Channels', names): one plane for each channel, in the
+// order asked, made before anything is decoded.
+void loadChannels(const std::string& name, const PartRequest& request, mxArray* plhs[], HostError& error)
+{
+    const int count = int(request.channels.size());
+    ZerosCall zeros(count);
+    RgbaReader reader;
+    LoadOutcome outcome = reader.open(name.c_str(), request);
+    if (outcome.status != LoadStatus::ok) {
+        reportLoadFailure(outcome, name.c_str(), error);
+        return;
+    }
+    mxArray* result = zeros.make(reader.height(), reader.width());
+    if (!result) {
+        outcome.status = LoadStatus::outOfMemory;
+        outcome.reason.format("not enough memory for its %d x %d x %d result (%.0f MB)", reader.height(),
+                              reader.width(), count, double(reader.height()) * reader.width() * 8 * count / 1e6);
+        reportLoadFailure(outcome, name.c_str(), error);
+        return;
+    }
+    LoadedChannels channels;
+    outcome = reader.read(channels);
+    if (outcome.status != LoadStatus::ok) {
+        mxDestroyArray(result);
+        reportLoadFailure(outcome, name.c_str(), error);
+        return;
+    }
+    double* plane = static_cast<double*>(mxGetData(result));
+    const size_t planeSize = size_t(channels.height) * size_t(channels.width);
+    for (size_t k = 0; k < channels.samples.size(); ++k) {
+        const ChannelFacts& c = channels.channels[k];
+        channelToPlane(ChannelSamples{channels.samples[k].data(), c.isUint, c.xSampling, c.ySampling},
+                       channels.height, channels.width, plane + k * planeSize);
+    }
+    plhs[0] = result;
 }
 
 // One call; every resource it takes is released when it returns.
@@ -147,17 +235,21 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
     const CharName nameArray(prhs[0]);
     if (!checkFileName(nameArray.get(), "halfload", error)) return;
     PartRequest request;
-    if (!readRequest(nrhs, prhs, request, error)) return;
+    if (!readRequest(nlhs, nrhs, prhs, request, error)) return;
 
     HostText text(nameArray.get());
     if (!text.get()) {
         error.set("halfload:badName", "name cannot be converted to a file name");
         return;
     }
+    const std::string name = expandHome(text.get());
+    if (!request.channels.empty()) {
+        loadChannels(name, request, plhs, error);
+        return;
+    }
     ZerosCall zeros(3);
     ZerosCall zerosAlpha(1);
     const bool wantAlpha = nlhs == 2;
-    const std::string name = expandHome(text.get());
     RgbaReader reader;
     LoadOutcome outcome = reader.open(name.c_str(), request);
     if (outcome.status != LoadStatus::ok) {

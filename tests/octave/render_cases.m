@@ -9,6 +9,9 @@ function cases = render_cases(datadir)
     'the first part''s default layer is what the plain call reads', @() plain_call(datadir)
     'option names in any case, parts by number or name', @() option_forms(datadir)
     'bad options and missing parts or layers are errors, session goes on', @() option_errors(datadir)
+    'a subsampled channel fills its sampling block', @() subsampled_channel(datadir)
+    'deep colour and alpha by name are the composite at float precision', @() deep_channels(datadir)
+    'bad channel lists are errors before anything is decoded, session goes on', @() channel_errors(datadir)
   };
 end
 
@@ -100,7 +103,7 @@ function option_errors(datadir)
     {'Layer', 3}, 'halfload:badArguments', 'option ''Layer'' takes a layer name'
     {'Layer', ['ab'; 'cd']}, 'halfload:badArguments', 'option ''Layer'''
     {'Part'}, 'halfload:badArguments', 'option ''Part'' has no value'
-    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'' and ''Layer'''
+    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'' and ''Channels'''
     {5, 1}, 'halfload:badArguments', 'argument 2 must be an option name'
     {'Part', 7}, 'halfload:noSuchPart', 'it has 6 parts, and part 7 was asked for'
     {'Part', 'nope'}, 'halfload:noSuchPart', 'its parts are named ''rgba_right'', ''depth_left'''
@@ -120,6 +123,57 @@ function option_errors(datadir)
   % A layered file without colour at its top names its layers.
   expect_error(@() halfload(fullfile(datadir, 'part.3.exr'), 'Layer', 'x'), 'halfload:noSuchLayer', '''diffuse''');
   expect_same(halfload(file, 'Part', 1), reference(fullfile(datadir, 'part.1.exr.default.rgba')), 'after errors');
+end
+
+function subsampled_channel(datadir)
+  % The writer's sample of channel c at (x, y) is mod(7x + 13y + 5c, 23) / 4
+  % - 1.5 (exact in half); RY, the third channel of part 'luma', holds it
+  % at even x and y only, every 2 x 2 pixels.
+  planes = halfload(fullfile(datadir, 'render_parts.exr'), 'Part', 'luma', 'Channels', {'RY', 'Y'});
+  [x, y] = meshgrid(0:31, 0:23);
+  want = mod(7 * (2 * floor(x / 2)) + 13 * (2 * floor(y / 2)) + 5 * 2, 23) / 4 - 1.5;
+  expect_same(planes(:, :, 1), want, 'RY');
+  expect_same(planes(:, :, 2), mod(7 * x + 13 * y + 5 * 3, 23) / 4 - 1.5, 'Y');
+end
+
+function deep_channels(datadir)
+  file = fullfile(datadir, 'render_parts.exr');
+  planes = halfload(file, 'Part', 'deep', 'Channels', {'A', 'R'});
+  [img, alpha] = halfload(file, 'Part', 'deep');
+  % The RGBA interface composites into halves; by name into floats, which
+  % round to the same halves.
+  halfsave(planes(:, :, 2), 'r.exr', 'Alpha', planes(:, :, 1));
+  [red, rounded_alpha] = halfload('r.exr');
+  expect_same(red(:, :, 1), img(:, :, 1), 'R');
+  expect_same(rounded_alpha, alpha, 'A');
+end
+
+function channel_errors(datadir)
+  file = fullfile(datadir, 'render_parts.exr');
+  calls = {
+    {'Channels', {}}, 'halfload:badArguments', 'option ''Channels'' takes a channel''s full name'
+    {'Channels', ''}, 'halfload:badArguments', 'option ''Channels'' takes'
+    {'Channels', 5}, 'halfload:badArguments', 'got 5'
+    {'Channels', {'R', 5}}, 'halfload:badArguments', 'element 2 is 5'
+    {'Channels', {'R', 'G', 'R'}}, 'halfload:badArguments', 'names ''R'' twice'
+    {'Channels', 'R', 'Layer', 'diffuse'}, 'halfload:badArguments', 'channel names are full names'
+    {'Channels', 'nope'}, 'halfload:noSuchChannel', 'its part 1 has no channel ''nope'' (its channels: A, B, G, R)'
+    {'Channels', 'r'}, 'halfload:noSuchChannel', 'no channel ''r'''
+    {'Part', 3, 'Channels', {'R', 'diffuse'}}, 'halfload:noSuchChannel', 'diffuse.A, diffuse.B'
+    {'Part', 5, 'Channels', 'Z'}, 'halfload:unsupported', 'its channel ''Z'' needs a deep reader'
+    {'Part', 6, 'Channels', 'R'}, 'halfload:unsupported', 'deep tiled'
+    {'Part', 9, 'Channels', 'R'}, 'halfload:noSuchPart', 'it has 6 parts'
+  };
+  for k = 1:rows(calls)
+    expect_error(@() halfload(file, calls{k, 1}{:}), calls{k, 2}, calls{k, 3});
+  end
+  expect_error(@() alpha_with_channels(file), 'halfload:badArguments', 'alpha is a channel like any other');
+  expect_error(@() halfload('missing.exr', 'Channels', {}), 'halfload:badArguments', 'option ''Channels''');
+  expect_same(halfload(file, 'Part', 2, 'Channels', 'Z')(1, 1:3), [1e5 1e5 + 1 1e5 + 2], 'after errors');
+end
+
+function alpha_with_channels(file)
+  [a, b] = halfload(file, 'Channels', {'R', 'A'});
 end
 
 function name = default_name(layer)

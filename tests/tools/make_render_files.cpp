@@ -224,6 +224,51 @@ void views()
     file.writePixels(8);
 }
 
+// Samples that half rounding would lose: floats beyond the half range,
+// float subnormals, uints above 2^24, and the specials of each type.
+uint32_t specialBits(Imf::PixelType type, int k)
+{
+    static const float floats[] = {1e5f, -3.4e38f, 3.4e38f, NAN, INFINITY, -INFINITY, 1e-40f, 1.4e-45f,
+                                   -0.0f, 0.1f, 65520.0f, 123456.789f};
+    static const uint32_t uints[] = {16777217u, 4294967295u, 0u, 123456789u, 1u, 2147483648u};
+    static const float halves[] = {65504.0f, 5.9604645e-8f, -0.0f, INFINITY, NAN, 0.333251953125f, -2.0f};
+    uint32_t bits = 0;
+    if (type == Imf::UINT) return uints[k % 6];
+    if (type == Imf::HALF) return half(halves[k % 7]).bits();
+    std::memcpy(&bits, &floats[k % 12], sizeof bits);
+    return bits;
+}
+
+// Channels of each type in two parts, for reading by name.
+void channels()
+{
+    const Imf::PixelType H = Imf::HALF, F = Imf::FLOAT, U = Imf::UINT;
+    std::vector<Imf::Header> headers = {
+        part("values", Imf::SCANLINEIMAGE, Box(V2(2, 3), V2(9, 8)), Imf::ZIP_COMPRESSION,
+             {{"half", H}, {"float", F}, {"id", U}, {"depth", F}}),
+        part("motion", Imf::SCANLINEIMAGE, Box(V2(0, 0), V2(5, 3)), Imf::PIZ_COMPRESSION,
+             {{"forward.u", F}, {"forward.v", F}, {"mask", H}}),
+    };
+    Imf::MultiPartOutputFile file(path("channels.exr").c_str(), headers.data(), 2);
+    for (int p = 0; p < 2; ++p) {
+        const Imath::Box2i window = headers[p].dataWindow();
+        const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
+        std::vector<std::vector<uint32_t>> planes;
+        Imf::FrameBuffer frame;
+        int c = 0;
+        for (Imf::ChannelList::ConstIterator i = headers[p].channels().begin(); i != headers[p].channels().end();
+             ++i, ++c) {
+            // Each channel's samples 4 bytes apart; half ones in the low two.
+            planes.emplace_back(size_t(width) * height);
+            for (size_t k = 0; k < planes.back().size(); ++k) planes.back()[k] = specialBits(i.channel().type, int(k) + c);
+            frame.insert(i.name(), Imf::Slice::Make(i.channel().type, planes.back().data(), window, 4, 4 * width));
+        }
+        Imf::OutputPart out(file, p);
+        out.setFrameBuffer(frame);
+        out.writePixels(height);
+    }
+}
+
 void deepSingle()
 {
     Imf::Header header(Box(V2(0, 0), V2(23, 17)), Box(V2(2, 3), V2(21, 16)));
@@ -250,6 +295,7 @@ int main(int argc, char** argv)
         renderParts();
         views();
         deepSingle();
+        channels();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_render_files: %s\n", e.what());
         return 1;
