@@ -16,7 +16,9 @@
 %     Size               [height width] of the data window: the size of what
 %                        halfload(name, 'Part', k) returns
 %     Channels           1 x C struct array in the file's order: Name, Type
-%                        ('half', 'float', 'uint'), XSampling, YSampling
+%                        ('half', 'float', 'uint'), XSampling, YSampling;
+%                        halfload(name, 'Part', k, 'Channels', names) reads
+%                        any of them at their own precision
 %     Layers             cell array of what halfload's 'Layer' option reads
 %                        in this part ('' for the channels without a prefix)
 %     Compression        'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44',

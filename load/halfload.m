@@ -3,6 +3,7 @@
 %   img = halfload(name)
 %   img = halfload(name, 'Part', P, 'Layer', L)
 %   [img, alpha] = halfload(...)
+%   planes = halfload(name, 'Channels', {'Z', 'forward.u', ...}, 'Part', P)
 %
 %   name   file name, a character row vector (in MATLAB a string scalar
 %          works too); a leading ~ is the home folder.
@@ -12,6 +13,7 @@
 %          or luminance image (then R = G = B).
 %   alpha  H x W double array: the A channel of what was read, or all ones
 %          where there is none. Asked for only with two outputs.
+%   planes H x W x C double array, plane k the k-th channel named.
 %
 %   Options, name-value pairs after the name, in any order; names in any
 %   case, as character vectors or string scalars:
@@ -21,6 +23,17 @@
 %                 L.RY, L.BY), as OpenEXR's RGBA interface reads them; ''
 %                 (the default) is the channels without a prefix. In a
 %                 multi-view file the default view's name reads those too.
+%     'Channels' N  any channels by full name (case matters, as in the file):
+%                 one name as text, or a cell array of names, in the order
+%                 wanted. Each sample at its own precision: half and float
+%                 samples become the doubles they are (a float depth of 1e5
+%                 stays 1e5), uint samples the same integers. A channel
+%                 sampled every xs x ys pixels (the RY and BY of a
+%                 luminance-chroma image) comes back at full size, each
+%                 sample repeated over its xs x ys block. Of a deep part only
+%                 R, G, B and A, composited. Not with 'Layer' (names are full
+%                 names, 'diffuse.R') nor with two outputs (name 'A'
+%                 instead). halfinfo(name) lists each part's Channels.
 %   'Part' and 'Layer' combine. The result for a part is exactly what the
 %   RGBA interface reads from a single-part file holding that part alone,
 %   and only that part's pixels are decoded.
@@ -55,6 +68,7 @@
 %                              lists its channels, its layers and the parts with colour
 %     halfload:noSuchPart      no part of that number or name (the message lists them)
 %     halfload:noSuchLayer     no layer of that name with colour (the message lists them)
+%     halfload:noSuchChannel   a channel named is not in the part (the message lists its channels)
 %     halfload:outOfMemory     not enough memory for the image; raised before decoding
 %                              when the result does not fit
 %
@@ -67,4 +81,10 @@
 %     right = halfload('stereo.exr', 'Part', 3);
 %     diffuse = halfload('passes.exr', 'Layer', 'diffuse');
 %
-%   See also HALFSAVE.
+%     % The depth of the left view, at float precision, and where it lies
+%     info = halfinfo('stereo.exr');
+%     k = find(strcmp({info.Name}, 'depth_left'));
+%     depth = halfload('stereo.exr', 'Part', k, 'Channels', 'Z');
+%     window = info(k).DataWindow;
+%
+%   See also HALFSAVE, HALFINFO.
