@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes through the load path that halfload runs
 // without the host, then through the copies into host planes, for the
-// first part and, through the single-part view, for the second; and
-// through the header path that halfinfo runs.
+// first part and, through the single-part view, for the second; for the
+// channels R and A by name; and through the header path that halfinfo
+// runs.
 #include "exr_info.h"
 #include "exr_load.h"
 #include "pixel_copy.h"
@@ -24,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (outcome.status == LoadStatus::noSuchPart) break;
     }
+    // Channels by name, at their own precision.
+    PartRequest named;
+    named.channels = {"R", "A"};
+    LoadedChannels channels;
+    RgbaReader reader;
+    if (reader.open(data, size, "input.exr", named).status == LoadStatus::ok) reader.read(channels);
     ExrInfo info;
     readExrInfoFromMemory(data, size, "input.exr", info);
     return 0;

@@ -1,4 +1,5 @@
 // The two copies without the host: layouts, plane offsets, conversions.
+#include "channel_copy.h"
 #include "pixel_copy.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,27 @@ TEST(PlanesToRgba, SingleGivesTheHalvesOfDouble)
     planesToRgba(SinglePlaneImage{single.data(), 2, 3, 0}, a.data());
     planesToRgba(PlaneImage{widened.data(), 2, 3, 0}, b.data());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Imf::Rgba)), 0);
+}
+
+// A channel's samples land in the column-major plane, a subsampled one
+// repeated over its block; float bits and uints come out exactly.
+TEST(ChannelToPlane, SubsampledFloatAndUintSamples)
+{
+    // 2 x 2 sampling of a 4 x 6 window: 2 rows of 3 samples.
+    const float floats[] = {1e5f, -3.4e38f, 1.4e-45f, -0.0f, INFINITY, 0.1f};
+    std::vector<uint32_t> bits(6);
+    std::memcpy(bits.data(), floats, sizeof floats);
+    std::vector<double> plane(24, -7.0);
+    channelToPlane(ChannelSamples{bits.data(), false, 2, 2}, 4, 6, plane.data());
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 6; ++c) {
+            const double want = double(floats[(r / 2) * 3 + c / 2]);
+            EXPECT_EQ(std::memcmp(&plane[size_t(c * 4 + r)], &want, sizeof want), 0) << r << ", " << c;
+        }
+    const std::vector<uint32_t> ids = {16777217u, 4294967295u, 0u, 7u, 123456789u, 1u};
+    std::vector<double> idPlane(6);
+    channelToPlane(ChannelSamples{ids.data(), true, 1, 1}, 2, 3, idPlane.data());
+    EXPECT_EQ(idPlane, (std::vector<double>{16777217.0, 7.0, 4294967295.0, 123456789.0, 0.0, 1.0}));
 }
 
 }  // namespace
