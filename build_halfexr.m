@@ -33,7 +33,7 @@ function outdir = build_halfexr(outdir, varargin)
 
   flags = openexr_flags(options);
   shared = {'image/pixel_copy.cpp', 'image/copy_f16c.cpp', 'image/channel_copy.cpp', 'host/safe_text.cpp', 'host/file_name.cpp', ...
-            'host/file_descriptor.cpp', 'host/options.cpp'};
+            'host/file_descriptor.cpp', 'host/options.cpp', 'host/library_threads.cpp'};
   plugins = {
     'halfsave', [{'save/halfsave.cpp', 'save/attribute_values.cpp', 'save/exr_save.cpp', ...
                   'save/replacing_file.cpp'}, shared]

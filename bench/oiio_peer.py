@@ -1,6 +1,7 @@
-"""OpenImageIO, one thread, writing and reading the same image with the same
+"""OpenImageIO, one thread (or, with THREADS "default", its own default of
+every processor), writing and reading the same image with the same
 settings (half R, G, B, PIZ, scan lines): the tool a user would pick instead.
-Usage: /usr/bin/python3 oiio_peer.py SOURCE.exr WORKDIR ROUNDS
+Usage: /usr/bin/python3 oiio_peer.py SOURCE.exr WORKDIR ROUNDS [THREADS]
 Prints the median and range of each in seconds."""
 import statistics
 import sys
@@ -12,8 +13,9 @@ import OpenImageIO as oiio
 
 def main():
     source, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    oiio.attribute("threads", 1)
-    oiio.attribute("exr_threads", 1)
+    if (sys.argv[4] if len(sys.argv) > 4 else "1") != "default":
+        oiio.attribute("threads", 1)
+        oiio.attribute("exr_threads", 1)
     pixels = oiio.ImageInput.open(source).read_image(format="float")  # H x W x 3 float32, as a user holds it
     height, width = pixels.shape[:2]
     target = work + "/oiio.exr"

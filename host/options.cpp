@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -76,6 +78,53 @@ bool optionPositiveInteger(const mxArray* value, double max, int& number)
     if (!std::isfinite(v) || v != std::floor(v) || v < 1 || v > max) return false;
     number = int(v);
     return true;
+}
+
+// The host's own count: Octave's nproc, else MATLAB's maxNumCompThreads,
+// else the processors the system reports. Trapped calls: a missing
+// function is no error of the user's.
+int hostProcessorCount()
+{
+    mxArray* nproc = mxCreateString("nproc");
+    const struct {
+        const char* function;
+        int count;
+        mxArray** args;
+    } calls[] = {{"builtin", 1, &nproc}, {"maxNumCompThreads", 0, nullptr}};
+    int found = 0;
+    for (const auto& call : calls) {
+        mxArray* out = nullptr;
+        mxArray* failure = mexCallMATLABWithTrap(1, &out, call.count, call.args, call.function);
+        if (failure) {
+            mxDestroyArray(failure);
+        } else if (out) {
+            const double v = mxIsNumeric(out) && mxGetNumberOfElements(out) == 1 ? mxGetScalar(out) : 0;
+            mxDestroyArray(out);
+            if (v >= 1) {
+                found = int(std::min(v, 1024.0));
+                break;
+            }
+        }
+    }
+    mxDestroyArray(nproc);
+    return found ? found : std::max(1, int(std::min(std::thread::hardware_concurrency(), 1024u)));
+}
+
+bool optionThreads(const mxArray* value, int& count)
+{
+    std::string text;
+    if (optionText(value, text)) {
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (text != "auto") return false;
+        count = hostProcessorCount();
+        return true;
+    }
+    if (mxIsNumeric(value) && mxGetNumberOfElements(value) == 1 && !mxIsComplex(value) && !mxIsSparse(value) &&
+        mxGetScalar(value) == 0) {
+        count = 0;
+        return true;
+    }
+    return optionPositiveInteger(value, 1024, count);
 }
 
 bool readOptions(const OptionTable& table, int nrhs, const mxArray* prhs[], int first, const mxArray* values[],

@@ -30,6 +30,12 @@ bool optionText(const mxArray* value, std::string& text);
 // A real, finite, whole number from 1 to max, of any numeric class.
 bool optionPositiveInteger(const mxArray* value, double max, int& number);
 
+// 'Threads': a whole number from 0 to 1024 (0 and 1 mean none), or 'auto'
+// for the processor count the host reports. False for anything else.
+bool optionThreads(const mxArray* value, int& count);
+constexpr const char* threadsTakes =
+    "a whole number of threads from 0 to 1024 (0 and 1: none, the default), or 'auto' for every processor";
+
 // What a value is, for a message: a short text, a number or a class and
 // size.
 void describeValue(const mxArray* value, char* out, size_t cap);

@@ -25,6 +25,7 @@ struct PartRequest {
     // Channels to read at their own precision, by full name, instead of
     // the layer's colour; none for colour.
     std::vector<std::string> channels;
+    int threads = 0;  // the library's worker threads for the read; 0 and 1: none
 };
 
 // A channel asked for by name, as the file holds it.

@@ -139,7 +139,7 @@ void failWith(LoadOutcome& outcome, LoadStatus status, const char* reason)
 
 // The library's reader of the checked part: the first part directly, any
 // other through the view that makes it a single-part file.
-bool openLibrary(RgbaReader::File& file, const char* shown, const PartRequest& request, Reason& reason)
+bool openLibrary(RgbaReader::File& file, const char* shown, const PartRequest& request, int threads, Reason& reason)
 {
     ByteSource* bytes = file.source.get();
     if (file.facts.part > 0) {
@@ -149,17 +149,25 @@ bool openLibrary(RgbaReader::File& file, const char* shown, const PartRequest& r
     }
     file.stream = std::make_unique<SourceStream>(*bytes, shown);
     if (!request.channels.empty())
-        file.general = std::make_unique<Imf::InputFile>(*file.stream, 0);  // channels by name
+        file.general = std::make_unique<Imf::InputFile>(*file.stream, threads);  // channels by name
     else if (file.facts.route == ColourRoute::rgba)
-        file.rgba = std::make_unique<Imf::RgbaInputFile>(*file.stream, request.layer, 0);  // no worker threads
+        file.rgba = std::make_unique<Imf::RgbaInputFile>(*file.stream, request.layer, threads);
     else
-        file.general = std::make_unique<Imf::InputFile>(*file.stream, 0);
+        file.general = std::make_unique<Imf::InputFile>(*file.stream, threads);
     return true;
 }
 
 }  // namespace
 
 RgbaReader::RgbaReader() = default;
+
+// Worker threads only when asked for, and only until the pixels are in
+// (see read): a host may unload the plug-in at any time.
+int RgbaReader::startThreads(int count)
+{
+    threads_ = std::make_unique<LibraryThreads>(count);
+    return threads_->count();
+}
 RgbaReader::~RgbaReader() = default;
 
 LoadOutcome RgbaReader::open(const char* name, const PartRequest& request) noexcept
@@ -205,7 +213,7 @@ LoadOutcome RgbaReader::start(const char* name, const PartRequest& request) noex
         const CheckResult check = checkExrLayout(source, shown.text, request, file_->facts, outcome.reason);
         if (check != CheckResult::ok) {
             outcome.status = statusOf(check);
-        } else if (openLibrary(*file_, shown.text, request, outcome.reason)) {
+        } else if (openLibrary(*file_, shown.text, request, startThreads(request.threads), outcome.reason)) {
             sizeDataWindow(file_->header().dataWindow(), height_, width_, outcome);
         } else {
             outcome.status = LoadStatus::damaged;
@@ -222,6 +230,7 @@ LoadOutcome RgbaReader::start(const char* name, const PartRequest& request) noex
     }
     if (outcome.status != LoadStatus::ok) {
         file_.reset();
+        threads_.reset();
         height_ = width_ = 0;
     }
     return outcome;
@@ -253,6 +262,7 @@ LoadOutcome RgbaReader::read(LoadedImage& image) noexcept
     }
     if (outcome.status != LoadStatus::ok) image = LoadedImage();
     file_.reset();  // the file is closed as soon as its pixels are in
+    threads_.reset();
     return outcome;
 }
 
@@ -279,6 +289,7 @@ LoadOutcome RgbaReader::read(LoadedChannels& channels) noexcept
     }
     if (outcome.status != LoadStatus::ok) channels = LoadedChannels();
     file_.reset();
+    threads_.reset();
     return outcome;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "exr_check.h"
+#include "library_threads.h"
 #include "reason.h"
 
 #include <ImfRgba.h>
@@ -67,7 +68,9 @@ public:
 
 private:
     LoadOutcome start(const char* name, const PartRequest& request) noexcept;
+    int startThreads(int count);
 
+    std::unique_ptr<LibraryThreads> threads_;  // outlive the file's objects
     std::unique_ptr<File> file_;
     int32_t height_ = 0;
     int32_t width_ = 0;

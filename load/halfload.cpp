@@ -109,11 +109,12 @@ private:
     size_t planes_;
 };
 
-const char* const optionNames[] = {"Part", "Layer", "Channels"};
+const char* const optionNames[] = {"Part", "Layer", "Channels", "Threads"};
 const char* const optionTakes[] = {"a part number counted from 1 or a part's name",
                                    "a layer name as text, '' for the channels without a prefix",
-                                   "a channel's full name as text, or a cell array of them, such as {'Z', 'forward.u'}"};
-const OptionTable options{"halfload", optionNames, optionTakes, 3};
+                                   "a channel's full name as text, or a cell array of them, such as {'Z', 'forward.u'}",
+                                   threadsTakes};
+const OptionTable options{"halfload", optionNames, optionTakes, 4};
 
 // 'Channels': one name, or a non-empty cell array of distinct names.
 bool readChannels(const mxArray* value, std::vector<std::string>& names, HostError& error)
@@ -151,8 +152,12 @@ bool readChannels(const mxArray* value, std::vector<std::string>& names, HostErr
 // unprefixed colour when no option is given.
 bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], PartRequest& request, HostError& error)
 {
-    const mxArray* values[3];
+    const mxArray* values[4];
     if (!readOptions(options, nrhs, prhs, 1, values, error)) return false;
+    if (values[3] && !optionThreads(values[3], request.threads)) {
+        badOption(options, 3, values[3], error);
+        return false;
+    }
     if (const mxArray* part = values[0]) {
         if (!optionPositiveInteger(part, INT_MAX, request.number)) {
             if (mxIsNumeric(part) || !optionText(part, request.name) || request.name.empty()) {

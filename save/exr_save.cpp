@@ -1,10 +1,12 @@
 #include "exr_save.h"
 
+#include "library_threads.h"
 #include "replacing_file.h"
 
 #include <ImfHeader.h>
 #include <ImfRgbaFile.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -36,6 +38,15 @@ int64_t linesPerChunk(Imf::Compression compression)
     }
 }
 
+// With worker threads the library compresses the chunks of one
+// writePixels call side by side, so a strip holds two chunks for each
+// thread (as many as the library keeps line buffers for).
+int64_t rowsPerStrip(const SaveSettings& settings)
+{
+    if (settings.threads <= 1) return stripRows;
+    return std::max<int64_t>(stripRows, 2 * int64_t(settings.threads) * linesPerChunk(settings.compression));
+}
+
 template <typename Sample>
 void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, const SaveSettings& settings,
                  Imf::Rgba* strip)
@@ -45,11 +56,14 @@ void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, const 
     Imf::Header header(width, image.height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
                        settings.compression);
     for (const auto& attribute : settings.attributes) header.insert(attribute.first, *attribute.second);
-    // No worker threads: a host may unload the plug-in at any time.
-    Imf::RgbaOutputFile file(stream, header, image.alpha ? Imf::WRITE_RGBA : Imf::WRITE_RGB, 0);
-    // 64-bit rows: y + stripRows passes INT32_MAX on the tallest images.
-    for (int64_t y = 0; y < height; y += stripRows) {
-        const int64_t end = height - y < stripRows ? height : y + stripRows;
+    // Worker threads only when asked for, and only for this call: a host
+    // may unload the plug-in at any time. The file goes before them.
+    const LibraryThreads threads(settings.threads);
+    Imf::RgbaOutputFile file(stream, header, image.alpha ? Imf::WRITE_RGBA : Imf::WRITE_RGB, threads.count());
+    const int64_t rows = threads.count() ? rowsPerStrip(settings) : stripRows;
+    // 64-bit rows: y + rows passes INT32_MAX on the tallest images.
+    for (int64_t y = 0; y < height; y += rows) {
+        const int64_t end = height - y < rows ? height : y + rows;
         planesToRgbaRows(image, int32_t(y), int32_t(end), strip);
         // The library addresses row y at base + y * width and copies the
         // rows out during writePixels, so one strip serves every row.
@@ -76,7 +90,8 @@ SaveOutcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, 
     const int32_t width = image.width;
     // A short image needs no more than its own rows: never more than a
     // whole-image buffer.
-    const uint64_t count = uint64_t(height < stripRows ? height : stripRows) * uint64_t(width);
+    const int64_t rows = rowsPerStrip(settings);
+    const uint64_t count = uint64_t(height < rows ? height : rows) * uint64_t(width);
     const int64_t widest = widestRow(settings.compression, image.alpha != nullptr);
     if (width > widest) {
         const int64_t lines = linesPerChunk(settings.compression);

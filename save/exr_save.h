@@ -26,6 +26,7 @@ struct SaveOutcome {
 // attributes of the caller's (inserted as given, after the file's own).
 struct SaveSettings {
     Imf::Compression compression = Imf::PIZ_COMPRESSION;
+    int threads = 0;  // the library's worker threads for this call; 0 and 1: none
     std::vector<std::pair<std::string, std::shared_ptr<Imf::Attribute>>> attributes;
 };
 

@@ -99,12 +99,12 @@ void reportSaveFailure(const SaveOutcome& outcome, const char* name, HostError& 
     }
 }
 
-const char* const optionNames[] = {"Compression", "Alpha", "Attributes"};
+const char* const optionNames[] = {"Compression", "Alpha", "Attributes", "Threads"};
 const char* const optionTakes[] = {
     "one of 'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44', 'b44a', 'dwaa', 'dwab'",
     "an H x W real, full double or single array, as tall and wide as img",
-    "a scalar struct whose fields are header attributes, such as struct('owner', 'me')"};
-const OptionTable options{"halfsave", optionNames, optionTakes, 3};
+    "a scalar struct whose fields are header attributes, such as struct('owner', 'me')", threadsTakes};
+const OptionTable options{"halfsave", optionNames, optionTakes, 4};
 
 bool readCompression(const mxArray* value, Imf::Compression& compression)
 {
@@ -179,7 +179,7 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error)
     if (!checkFileName(nameArray.get(), "halfsave", error)) return;
 
     // Every option is read before any file is touched.
-    const mxArray* values[3];
+    const mxArray* values[4];
     if (!readOptions(options, nrhs, prhs, 2, values, error)) return;
     SaveSettings settings;
     if (values[0] && !readCompression(values[0], settings.compression)) {
@@ -192,6 +192,10 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error)
         return;
     }
     if (values[2] && !readAttributes(values[2], settings, error)) return;
+    if (values[3] && !optionThreads(values[3], settings.threads)) {
+        badOption(options, 3, values[3], error);
+        return;
+    }
 
     HostText text(nameArray.get());
     if (!text.get()) {

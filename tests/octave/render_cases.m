@@ -103,7 +103,7 @@ function option_errors(datadir)
     {'Layer', 3}, 'halfload:badArguments', 'option ''Layer'' takes a layer name'
     {'Layer', ['ab'; 'cd']}, 'halfload:badArguments', 'option ''Layer'''
     {'Part'}, 'halfload:badArguments', 'option ''Part'' has no value'
-    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'' and ''Channels'''
+    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'', ''Channels'' and ''Threads'''
     {5, 1}, 'halfload:badArguments', 'argument 2 must be an option name'
     {'Part', 7}, 'halfload:noSuchPart', 'it has 6 parts, and part 7 was asked for'
     {'Part', 'nope'}, 'halfload:noSuchPart', 'its parts are named ''rgba_right'', ''depth_left'''

@@ -120,7 +120,7 @@ function bad_options()
     {'Compression'}, 'option ''Compression'' has no value; it takes one of ''none'''
     {'Compression', 'lzw'}, 'option ''Compression'' takes one of ''none'', ''rle'''
     {'Compression', 3}, 'got 3'
-    {'Level', 3}, 'unknown option ''Level''; the options are ''Compression'', ''Alpha'' and ''Attributes'''
+    {'Level', 3}, 'unknown option ''Level''; the options are ''Compression'', ''Alpha'', ''Attributes'' and ''Threads'''
     {'Alpha', ones(4, 6)}, 'option ''Alpha'' takes an H x W real, full double or single array'
     {'Alpha', ones(4, 5, 2)}, 'got a 4x10 double'
     {'Alpha', uint8(ones(4, 5))}, 'uint8'
