@@ -192,15 +192,16 @@ int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::
     return planesToRgbaBlocks(image, rows, pixels);
 }
 
-HALFEXR_F16C int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)
+HALFEXR_F16C int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples,
+                                      int64_t xBegin, int64_t xEnd)
 {
     const int64_t rows = height;
-    const int64_t blocksEnd = width - width % blockColumns;
+    const int64_t blocksEnd = xEnd - (xEnd - xBegin) % blockColumns;
     const int64_t rowsEnd = rows - rows % 4;
     double* red = samples;
     double* green = red + rows * width;
     double* blue = green + rows * width;
-    for (int64_t x0 = 0; x0 < blocksEnd; x0 += blockColumns) {
+    for (int64_t x0 = xBegin; x0 < blocksEnd; x0 += blockColumns) {
         for (int64_t y0 = 0; y0 < rowsEnd; y0 += 4) {
             __m256 r[4], g[4], b[4];
             for (int k = 0; k < 4; ++k) loadRecords(pixels + (y0 + k) * width + x0, r[k], g[k], b[k]);
@@ -227,7 +228,7 @@ int64_t planesToRgbaF16C(const PlaneImageOf<Sample>&, RowRange, Imf::Rgba*)
 {
     return 0;
 }
-int64_t rgbaToPlanesF16C(const Imf::Rgba*, int32_t, int32_t, double*) { return 0; }
+int64_t rgbaToPlanesF16C(const Imf::Rgba*, int32_t, int32_t, double*, int64_t xBegin, int64_t) { return xBegin; }
 
 #endif
 

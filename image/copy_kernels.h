@@ -35,6 +35,9 @@ bool haveAvxF16C();
 // them when haveAvxF16C() is true.
 template <typename Sample>
 int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels);
-int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);
+// The load copy takes the columns xBegin <= x < xEnd only, and returns the
+// first column of the range it left to the portable loops.
+int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t xBegin,
+                         int64_t xEnd);
 
 }  // namespace kernels

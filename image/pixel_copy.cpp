@@ -79,10 +79,16 @@ template void planesToRgbaRows(const SinglePlaneImage&, int32_t, int32_t, Imf::R
 template void planesToRgba(const PlaneImage&, Imf::Rgba*);
 template void planesToRgba(const SinglePlaneImage&, Imf::Rgba*);
 
+void rgbaToPlanesColumns(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
+                         int64_t x1)
+{
+    const int64_t done = kernels::haveAvxF16C() ? kernels::rgbaToPlanesF16C(pixels, height, width, samples, x0, x1) : x0;
+    kernels::rgbaToPlanesPortable(pixels, height, width, samples, done, x1);
+}
+
 void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)
 {
-    const int64_t done = kernels::haveAvxF16C() ? kernels::rgbaToPlanesF16C(pixels, height, width, samples) : 0;
-    kernels::rgbaToPlanesPortable(pixels, height, width, samples, done, width);
+    rgbaToPlanesColumns(pixels, height, width, samples, 0, width);
 }
 
 // Blocks of columns, as above, so that each output column is written in

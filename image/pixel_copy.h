@@ -50,6 +50,11 @@ void planesToRgbaRows(const PlaneImageOf<Sample>& image, int32_t firstRow, int32
 // alpha is not read.
 void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);
 
+// The same for the columns x0 <= x < x1 only, so that pieces of an image
+// can be copied side by side.
+void rgbaToPlanesColumns(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
+                         int64_t x1);
+
 // Fills all height * width doubles of samples from the pixels' a, in the
 // same column-major order.
 void rgbaAlphaToPlane(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);

@@ -161,8 +161,9 @@ bool openLibrary(RgbaReader::File& file, const char* shown, const PartRequest& r
 
 RgbaReader::RgbaReader() = default;
 
-// Worker threads only when asked for, and only until the pixels are in
-// (see read): a host may unload the plug-in at any time.
+// Worker threads only when asked for, and only as long as the reader: a
+// host may unload the plug-in at any time. They outlive the file, so that
+// the copy of its pixels can use them too.
 int RgbaReader::startThreads(int count)
 {
     threads_ = std::make_unique<LibraryThreads>(count);
@@ -262,7 +263,6 @@ LoadOutcome RgbaReader::read(LoadedImage& image) noexcept
     }
     if (outcome.status != LoadStatus::ok) image = LoadedImage();
     file_.reset();  // the file is closed as soon as its pixels are in
-    threads_.reset();
     return outcome;
 }
 
@@ -289,7 +289,6 @@ LoadOutcome RgbaReader::read(LoadedChannels& channels) noexcept
     }
     if (outcome.status != LoadStatus::ok) channels = LoadedChannels();
     file_.reset();
-    threads_.reset();
     return outcome;
 }
 

@@ -58,6 +58,9 @@ public:
     // The data window's size, once open succeeded.
     int32_t height() const { return height_; }
     int32_t width() const { return width_; }
+    // The worker threads that the read ran on (0 for none); they stay until
+    // the reader is gone.
+    int threads() const { return threads_ ? threads_->count() : 0; }
     // Reads every pixel of an open file. Fills image on success and leaves
     // it empty otherwise.
     LoadOutcome read(LoadedImage& image) noexcept;

@@ -6,6 +6,7 @@
 #include "host_call.h"
 #include "options.h"
 #include "channel_copy.h"
+#include "parallel_copy.h"
 #include "pixel_copy.h"
 
 #include <climits>
@@ -282,7 +283,8 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
         reportLoadFailure(outcome, name.c_str(), error);
         return;
     }
-    rgbaToPlanes(image.pixels.get(), image.height, image.width, static_cast<double*>(mxGetData(result)));
+    rgbaToPlanesOnThreads(image.pixels.get(), image.height, image.width, static_cast<double*>(mxGetData(result)),
+                          reader.threads());
     plhs[0] = result;
     if (alpha) {
         rgbaAlphaToPlane(image.pixels.get(), image.height, image.width, static_cast<double*>(mxGetData(alpha)));

@@ -1,6 +1,7 @@
 #include "exr_save.h"
 
 #include "library_threads.h"
+#include "parallel_copy.h"
 #include "replacing_file.h"
 
 #include <ImfHeader.h>
@@ -64,7 +65,7 @@ void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, const 
     // 64-bit rows: y + rows passes INT32_MAX on the tallest images.
     for (int64_t y = 0; y < height; y += rows) {
         const int64_t end = height - y < rows ? height : y + rows;
-        planesToRgbaRows(image, int32_t(y), int32_t(end), strip);
+        planesToRgbaRowsOnThreads(image, int32_t(y), int32_t(end), strip, threads.count());
         // The library addresses row y at base + y * width and copies the
         // rows out during writePixels, so one strip serves every row.
         // Done on integers: the shifted base lies outside the strip.

@@ -56,8 +56,16 @@ std::vector<std::pair<std::string, LoadCopy>> loadCopies()
     };
     if (kernels::haveAvxF16C())
         copies.push_back({"f16c", [](const Imf::Rgba* p, int32_t h, int32_t w, double* s) {
-                              kernels::rgbaToPlanesPortable(p, h, w, s, kernels::rgbaToPlanesF16C(p, h, w, s), w);
+                              kernels::rgbaToPlanesPortable(p, h, w, s, kernels::rgbaToPlanesF16C(p, h, w, s, 0, w), w);
                           }});
+    // in pieces of columns, as threads share a load: 5 columns, then 11,
+    // then the rest, none on a block's edge
+    copies.push_back({"column pieces", [](const Imf::Rgba* p, int32_t h, int32_t w, double* s) {
+                          const int64_t a = std::min<int64_t>(5, w), b = std::min<int64_t>(16, w);
+                          rgbaToPlanesColumns(p, h, w, s, 0, a);
+                          rgbaToPlanesColumns(p, h, w, s, a, b);
+                          rgbaToPlanesColumns(p, h, w, s, b, w);
+                      }});
     return copies;
 }
 

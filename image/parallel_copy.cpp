@@ -1,0 +1,61 @@
+#include "parallel_copy.h"
+
+#include <IlmThreadPool.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// One piece of a copy as a task of the library's global pool.
+class CopyTask : public IlmThread::Task {
+public:
+    CopyTask(IlmThread::TaskGroup* group, std::function<void()> piece) : Task(group), piece_(std::move(piece)) {}
+    void execute() override { piece_(); }
+
+private:
+    std::function<void()> piece_;
+};
+
+// Splits [begin, end) into two pieces a thread, each a multiple of step
+// long but the last, and waits until every piece is done.
+void inPieces(int64_t begin, int64_t end, int64_t step, int threads, const std::function<void(int64_t, int64_t)>& copy)
+{
+    const int64_t pieces = 2 * int64_t(threads);
+    const int64_t length = std::max<int64_t>(step, ((end - begin) / pieces + step - 1) / step * step);
+    IlmThread::TaskGroup group;  // its destructor waits for the tasks
+    for (int64_t at = begin; at < end; at += length) {
+        const int64_t stop = std::min(end, at + length);
+        IlmThread::ThreadPool::addGlobalTask(new CopyTask(&group, [&copy, at, stop] { copy(at, stop); }));
+    }
+}
+
+}  // namespace
+
+template <typename Sample>
+void planesToRgbaRowsOnThreads(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow,
+                               Imf::Rgba* pixels, int threads)
+{
+    if (threads <= 1 || endRow - firstRow < 8) {
+        planesToRgbaRows(image, firstRow, endRow, pixels);
+        return;
+    }
+    // Pieces of whole 4-row groups, as the fast copy takes rows.
+    inPieces(firstRow, endRow, 4, threads, [&](int64_t y0, int64_t y1) {
+        planesToRgbaRows(image, int32_t(y0), int32_t(y1), pixels + (y0 - firstRow) * int64_t(image.width));
+    });
+}
+
+void rgbaToPlanesOnThreads(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int threads)
+{
+    if (threads <= 1 || width < 16) {
+        rgbaToPlanes(pixels, height, width, samples);
+        return;
+    }
+    // Pieces of whole 8-column blocks.
+    inPieces(0, width, 8, threads,
+             [&](int64_t x0, int64_t x1) { rgbaToPlanesColumns(pixels, height, width, samples, x0, x1); });
+}
+
+template void planesToRgbaRowsOnThreads(const PlaneImage&, int32_t, int32_t, Imf::Rgba*, int);
+template void planesToRgbaRowsOnThreads(const SinglePlaneImage&, int32_t, int32_t, Imf::Rgba*, int);

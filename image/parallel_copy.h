@@ -1,0 +1,14 @@
+// The two copies in pieces on the library's worker threads, when a call
+// has started some (LibraryThreads): the save copy by rows, the load copy
+// by columns. Each piece converts its own samples exactly as one copy of
+// the whole would, so the results are the same bit for bit. With threads
+// of 0 or 1 they are the plain copies.
+#pragma once
+
+#include "pixel_copy.h"
+
+template <typename Sample>
+void planesToRgbaRowsOnThreads(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow,
+                               Imf::Rgba* pixels, int threads);
+
+void rgbaToPlanesOnThreads(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int threads);
