@@ -34,6 +34,10 @@
 %                 R, G, B and A, composited. Not with 'Layer' (names are full
 %                 names, 'diffuse.R') nor with two outputs (name 'A'
 %                 instead). halfinfo(name) lists each part's Channels.
+%     'Threads'  T  the library's worker threads for this call: a whole
+%                 number (0 or 1, the default, for none) or 'auto' for the
+%                 processor count the host reports. Every thread has ended
+%                 when the call returns; the array is the same either way.
 %   'Part' and 'Layer' combine. The result for a part is exactly what the
 %   RGBA interface reads from a single-part file holding that part alone,
 %   and only that part's pixels are decoded.

@@ -52,6 +52,12 @@
 %                    lineOrder, pixelAspectRatio, screenWindowCenter,
 %                    screenWindowWidth, tiles, name, type, chunkCount,
 %                    version) are refused.
+%     'Threads'      the library's worker threads for this call: a whole
+%                    number (0 or 1, the default, for none) or 'auto' for the
+%                    processor count the host reports. The file is the same
+%                    byte for byte; every thread has ended when the call
+%                    returns. For many files at once, use the host's parallel
+%                    workers with one thread each instead.
 %   Every bad option is an error before any file is touched.
 %
 %   Rounding: each sample is rounded twice, each time to nearest (ties to
