@@ -6,14 +6,7 @@ function info_speed(mexdir, folder, height, width, rounds)
   single_file = fullfile(folder, 'info_single.exr');
   many_file = fullfile(folder, 'info_ten_parts.exr');
   halfsave(render_scene(height, width), single_file);
-  inputs = '';
-  for k = 1:10
-    inputs = [inputs sprintf(' "%s::p%d"', single_file, k)];
-  end
-  [status, output] = system(sprintf('exrmultipart -combine -i%s -o "%s"', inputs, many_file));
-  if status ~= 0
-    error('exrmultipart failed: %s', output);
-  end
+  ten_parts(single_file, many_file);
   printf('%d x %d, medians; halfload of %d rounds, halfinfo of %d\n', height, width, rounds, 100 * rounds);
   files = {single_file, 'single part'; many_file, '10 parts, part 10 loaded'};
   for k = 1:size(files, 1)

@@ -8,14 +8,7 @@ function part_of_many(mexdir, folder, height, width, rounds)
   single_file = fullfile(folder, 'single.exr');
   many_file = fullfile(folder, 'ten_parts.exr');
   halfsave(img, single_file);
-  inputs = '';
-  for k = 1:10
-    inputs = [inputs sprintf(' "%s::p%d"', single_file, k)];
-  end
-  [status, output] = system(sprintf('exrmultipart -combine -i%s -o "%s"', inputs, many_file));
-  if status ~= 0
-    error('exrmultipart failed: %s', output);
-  end
+  ten_parts(single_file, many_file);
   want = halfload(single_file);
   if ~isequal(halfload(many_file, 'Part', 7), want) || ~isequal(halfload(many_file, 'Part', 'p7'), want)
     error('part 7 differs from the single-part file');

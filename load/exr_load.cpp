@@ -137,6 +137,26 @@ void failWith(LoadOutcome& outcome, LoadStatus status, const char* reason)
 }
 
 
+// Runs a read of the library's, turning what it throws into an outcome:
+// unless the system failed a read, what the library refuses in a checked
+// file is its content.
+template <typename Read>
+LoadOutcome guarded(const ByteSource& source, Read read) noexcept
+{
+    LoadOutcome outcome;
+    try {
+        read();
+    } catch (const std::bad_alloc&) {
+        failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
+    } catch (const std::exception& e) {
+        failWith(outcome, source.readError ? LoadStatus::readFailed : LoadStatus::damaged, e.what());
+    } catch (...) {
+        failWith(outcome, source.readError ? LoadStatus::readFailed : LoadStatus::damaged,
+                 "unknown error in the OpenEXR library");
+    }
+    return outcome;
+}
+
 // The library's reader of the checked part: the first part directly, any
 // other through the view that makes it a single-part file.
 bool openLibrary(RgbaReader::File& file, const char* shown, const PartRequest& request, int threads, Reason& reason)
@@ -245,7 +265,7 @@ LoadOutcome RgbaReader::read(LoadedImage& image) noexcept
         failWith(outcome, LoadStatus::readFailed, "the file is not open for colour");
         return outcome;
     }
-    try {
+    outcome = guarded(*file_->source, [&] {
         image.pixels.reset(new Imf::Rgba[size_t(height_) * size_t(width_)]);
         image.height = height_;
         image.width = width_;
@@ -253,14 +273,7 @@ LoadOutcome RgbaReader::read(LoadedImage& image) noexcept
             readRgba(*file_->rgba, image.pixels.get(), width_);
         else
             readFullChroma(*file_->general, file_->facts.prefix, image.pixels.get(), width_);
-    } catch (const std::bad_alloc&) {
-        failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
-    } catch (const std::exception& e) {
-        failWith(outcome, file_->source->readError ? LoadStatus::readFailed : LoadStatus::damaged, e.what());
-    } catch (...) {
-        failWith(outcome, file_->source->readError ? LoadStatus::readFailed : LoadStatus::damaged,
-                 "unknown error in the OpenEXR library");
-    }
+    });
     if (outcome.status != LoadStatus::ok) image = LoadedImage();
     file_.reset();  // the file is closed as soon as its pixels are in
     return outcome;
@@ -274,19 +287,12 @@ LoadOutcome RgbaReader::read(LoadedChannels& channels) noexcept
         failWith(outcome, LoadStatus::readFailed, "the file is not open for channels");
         return outcome;
     }
-    try {
+    outcome = guarded(*file_->source, [&] {
         channels.channels = file_->facts.channels;
         channels.height = height_;
         channels.width = width_;
         readNamedChannels(*file_->general, channels);
-    } catch (const std::bad_alloc&) {
-        failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
-    } catch (const std::exception& e) {
-        failWith(outcome, file_->source->readError ? LoadStatus::readFailed : LoadStatus::damaged, e.what());
-    } catch (...) {
-        failWith(outcome, file_->source->readError ? LoadStatus::readFailed : LoadStatus::damaged,
-                 "unknown error in the OpenEXR library");
-    }
+    });
     if (outcome.status != LoadStatus::ok) channels = LoadedChannels();
     file_.reset();
     return outcome;

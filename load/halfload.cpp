@@ -16,40 +16,30 @@
 
 namespace {
 
+// Each failure's identifier and message: the file's name, then the reason.
+struct Report {
+    LoadStatus status;
+    const char* id;
+    const char* pattern;
+};
+
+const Report reports[] = {
+    {LoadStatus::readFailed, "halfload:readFailed",
+     "cannot read \"%s\": %s. Check the name and that it is an OpenEXR image"},
+    {LoadStatus::damaged, "halfload:damaged", "cannot read \"%s\": %s; the file is damaged or not an OpenEXR image"},
+    {LoadStatus::unsupported, "halfload:unsupported", "cannot read \"%s\": %s"},
+    {LoadStatus::noColorChannels, "halfload:noColorChannels", "cannot read \"%s\" as an RGB image: %s"},
+    {LoadStatus::noSuchPart, "halfload:noSuchPart", "cannot read the part asked for in \"%s\": %s"},
+    {LoadStatus::noSuchLayer, "halfload:noSuchLayer", "cannot read the layer asked for in \"%s\": %s"},
+    {LoadStatus::noSuchChannel, "halfload:noSuchChannel", "cannot read the channels asked for in \"%s\": %s"},
+    {LoadStatus::outOfMemory, "halfload:outOfMemory", "cannot read \"%s\": %s; free memory and try again"},
+};
+
 void reportLoadFailure(const LoadOutcome& outcome, const char* name, HostError& error)
 {
     const ShownName shown(name);
-    const char* why = outcome.reason.text;
-    switch (outcome.status) {
-    case LoadStatus::ok:
-        break;
-    case LoadStatus::readFailed:
-        error.set("halfload:readFailed", "cannot read \"%s\": %s. Check the name and that it is an OpenEXR image",
-                  shown.text, why);
-        break;
-    case LoadStatus::damaged:
-        error.set("halfload:damaged", "cannot read \"%s\": %s; the file is damaged or not an OpenEXR image",
-                  shown.text, why);
-        break;
-    case LoadStatus::unsupported:
-        error.set("halfload:unsupported", "cannot read \"%s\": %s", shown.text, why);
-        break;
-    case LoadStatus::noColorChannels:
-        error.set("halfload:noColorChannels", "cannot read \"%s\" as an RGB image: %s", shown.text, why);
-        break;
-    case LoadStatus::noSuchPart:
-        error.set("halfload:noSuchPart", "cannot read the part asked for in \"%s\": %s", shown.text, why);
-        break;
-    case LoadStatus::noSuchLayer:
-        error.set("halfload:noSuchLayer", "cannot read the layer asked for in \"%s\": %s", shown.text, why);
-        break;
-    case LoadStatus::noSuchChannel:
-        error.set("halfload:noSuchChannel", "cannot read the channels asked for in \"%s\": %s", shown.text, why);
-        break;
-    case LoadStatus::outOfMemory:
-        error.set("halfload:outOfMemory", "cannot read \"%s\": %s; free memory and try again", shown.text, why);
-        break;
-    }
+    for (const Report& report : reports)
+        if (report.status == outcome.status) error.set(report.id, report.pattern, shown.text, outcome.reason.text);
 }
 
 // The arguments of builtin('zeros', height, width, planes), made before any
