@@ -227,28 +227,22 @@ LoadOutcome RgbaReader::open(const void* data, size_t size, const char* name, co
 // escaped and shortened.
 LoadOutcome RgbaReader::start(const char* name, const PartRequest& request) noexcept
 {
-    LoadOutcome outcome;
+    LoadOutcome checked;
     ByteSource& source = *file_->source;
     const ShownName shown(name);
-    try {
-        const CheckResult check = checkExrLayout(source, shown.text, request, file_->facts, outcome.reason);
+    // Once the file is open and its size known, what the library refuses
+    // is the file's content unless the system failed a read.
+    LoadOutcome outcome = guarded(source, [&] {
+        const CheckResult check = checkExrLayout(source, shown.text, request, file_->facts, checked.reason);
         if (check != CheckResult::ok) {
-            outcome.status = statusOf(check);
-        } else if (openLibrary(*file_, shown.text, request, startThreads(request.threads), outcome.reason)) {
-            sizeDataWindow(file_->header().dataWindow(), height_, width_, outcome);
+            checked.status = statusOf(check);
+        } else if (openLibrary(*file_, shown.text, request, startThreads(request.threads), checked.reason)) {
+            sizeDataWindow(file_->header().dataWindow(), height_, width_, checked);
         } else {
-            outcome.status = LoadStatus::damaged;
+            checked.status = LoadStatus::damaged;
         }
-    } catch (const std::bad_alloc&) {
-        failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
-    } catch (const std::exception& e) {
-        // The file was opened and its size known: unless the system failed a
-        // read, what the library refuses is the file's content.
-        failWith(outcome, source.readError ? LoadStatus::readFailed : LoadStatus::damaged, e.what());
-    } catch (...) {
-        failWith(outcome, source.readError ? LoadStatus::readFailed : LoadStatus::damaged,
-                 "unknown error in the OpenEXR library");
-    }
+    });
+    if (outcome.status == LoadStatus::ok) outcome = checked;
     if (outcome.status != LoadStatus::ok) {
         file_.reset();
         threads_.reset();
