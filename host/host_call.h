@@ -70,6 +70,10 @@ class CharName {
 public:
     explicit CharName(const mxArray* name) : name_(name)
     {
+#if !defined(HAVE_OCTAVE)
+        // (Octave has no string class; there its mxIsClass also leaks a
+        // copy of the class name of every cell element or field it is asked
+        // about.)
         if (mxIsClass(name, "string")) {
             mxArray* in = const_cast<mxArray*>(name);
             mxArray* failure = mexCallMATLABWithTrap(1, &converted_, 1, &in, "char");
@@ -80,6 +84,7 @@ public:
                 name_ = converted_;
             }
         }
+#endif
     }
     ~CharName()
     {
