@@ -3,6 +3,7 @@
 #include "exr_info.h"
 #include "file_name.h"
 #include "host_call.h"
+#include "options.h"
 
 #include <new>
 #include <string>
@@ -148,11 +149,17 @@ mxArray* hostInfo(const ExrInfo& info)
     return s;
 }
 
+// 'Threads' is taken as halfsave and halfload take it, so that one set of
+// options serves all three; reading headers needs no threads.
+const char* const optionNames[] = {"Threads"};
+const char* const optionTakes[] = {threadsTakes};
+const OptionTable options{"halfinfo", optionNames, optionTakes, 1};
+
 // One call; every resource it takes is released when it returns.
 void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error)
 {
-    if (nrhs != 1) {
-        error.set("halfinfo:badArguments", "halfinfo takes one input, info = halfinfo(name); got %d", nrhs);
+    if (nrhs < 1) {
+        error.set("halfinfo:badArguments", "halfinfo takes a file name, info = halfinfo(name); got no input");
         return;
     }
     if (nlhs > 1) {
@@ -161,6 +168,13 @@ void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
     }
     const CharName nameArray(prhs[0]);
     if (!checkFileName(nameArray.get(), "halfinfo", error)) return;
+    const mxArray* values[1];
+    int threads = 0;
+    if (!readOptions(options, nrhs, prhs, 1, values, error)) return;
+    if (values[0] && !optionThreads(values[0], threads)) {
+        badOption(options, 0, values[0], error);
+        return;
+    }
     HostText text(nameArray.get());
     if (!text.get()) {
         error.set("halfinfo:badName", "name cannot be converted to a file name");

@@ -1,6 +1,8 @@
 % HALFINFO  What an OpenEXR file holds, from its headers alone.
 %
 %   info = halfinfo(name)
+%   info = halfinfo(name, 'Threads', n)   (taken as halfload takes it, and
+%                                         ignored: headers need no threads)
 %
 %   name  file name, a character row vector (in MATLAB a string scalar
 %         works too); a leading ~ is the home folder.
@@ -52,7 +54,7 @@
 %   come with control characters and invalid UTF-8 written as \xHH.
 %
 %   Errors (identifier: cause):
-%     halfinfo:badArguments  not exactly one input, or more than one output
+%     halfinfo:badArguments  no name, an unknown option, or more than one output
 %     halfinfo:badName       name not a non-empty character row vector
 %     halfinfo:readFailed    the file cannot be opened or read
 %     halfinfo:damaged       the file is damaged or not an OpenEXR image

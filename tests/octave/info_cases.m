@@ -127,8 +127,9 @@ function bad_calls()
   write_bytes('cut.exr', bytes(1:40));
   write_bytes('text.exr', uint8('not an image at all'));
   calls = {
-    @() halfinfo(), 'halfinfo:badArguments', 'one input'
-    @() halfinfo('good.exr', 'good.exr'), 'halfinfo:badArguments', 'one input'
+    @() halfinfo(), 'halfinfo:badArguments', 'takes a file name'
+    @() halfinfo('good.exr', 'good.exr'), 'halfinfo:badArguments', 'unknown option ''good.exr''; the options are ''Threads'''
+    @() halfinfo('good.exr', 'Threads', -2), 'halfinfo:badArguments', 'option ''Threads'' takes a whole number'
     @() two_outputs(), 'halfinfo:badArguments', 'one output'
     @() halfinfo(5), 'halfinfo:badName', 'got double'
     @() halfinfo(''), 'halfinfo:badName', 'non-empty'
@@ -142,6 +143,7 @@ function bad_calls()
     expect_error(calls{k, 1}, calls{k, 2}, calls{k, 3});
   end
   expect_same(halfinfo('good.exr').Size, [2 3], 'after bad calls');
+  expect_equal(halfinfo('good.exr', 'threads', 'auto'), halfinfo('good.exr'), 'Threads is taken and changes nothing');
 end
 
 function two_outputs()
