@@ -42,7 +42,7 @@ function(add_octave_mex name source core)
   add_library(${name} MODULE ${source} ${PROJECT_SOURCE_DIR}/host/options.cpp)
   target_compile_options(${name} PRIVATE ${OCTAVE_INCFLAGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host)
-  target_link_libraries(${name} PRIVATE ${core} -L${OCTAVE_LIBDIR} ${OCTAVE_LIBS})
+  target_link_libraries(${name} PRIVATE ${core} halfexr_host -L${OCTAVE_LIBDIR} ${OCTAVE_LIBS})
   target_link_options(${name} PRIVATE ${OCTAVE_DL_LDFLAGS} "${HALFEXR_EXPORT_FLAG}")
   if(HALFEXR_SANITIZED)
     # The host was not built with the sanitizers: the plug-in takes their
