@@ -178,6 +178,25 @@ bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], PartRequest& request
     return readChannels(values[2], request.channels, error);
 }
 
+bool openReader(RgbaReader& reader, const std::string& name, const PartRequest& request, HostError& error)
+{
+    const LoadOutcome outcome = reader.open(name.c_str(), request);
+    if (outcome.status == LoadStatus::ok) return true;
+    reportLoadFailure(outcome, name.c_str(), error);
+    return false;
+}
+
+// A result of planes planes that does not fit, said before any pixel is
+// decoded.
+void reportNoRoom(const RgbaReader& reader, const std::string& name, int planes, HostError& error)
+{
+    LoadOutcome outcome;
+    outcome.status = LoadStatus::outOfMemory;
+    outcome.reason.format("not enough memory for its %d x %d x %d result (%.0f MB)", reader.height(), reader.width(),
+                          planes, double(reader.height()) * reader.width() * 8 * planes / 1e6);
+    reportLoadFailure(outcome, name.c_str(), error);
+}
+
 // halfload(name, 'Channels', names): one plane for each channel, in the
 // order asked, made before anything is decoded.
 void loadChannels(const std::string& name, const PartRequest& request, mxArray* plhs[], HostError& error)
@@ -185,21 +204,14 @@ void loadChannels(const std::string& name, const PartRequest& request, mxArray* 
     const int count = int(request.channels.size());
     ZerosCall zeros(count);
     RgbaReader reader;
-    LoadOutcome outcome = reader.open(name.c_str(), request);
-    if (outcome.status != LoadStatus::ok) {
-        reportLoadFailure(outcome, name.c_str(), error);
-        return;
-    }
+    if (!openReader(reader, name, request, error)) return;
     mxArray* result = zeros.make(reader.height(), reader.width());
     if (!result) {
-        outcome.status = LoadStatus::outOfMemory;
-        outcome.reason.format("not enough memory for its %d x %d x %d result (%.0f MB)", reader.height(),
-                              reader.width(), count, double(reader.height()) * reader.width() * 8 * count / 1e6);
-        reportLoadFailure(outcome, name.c_str(), error);
+        reportNoRoom(reader, name, count, error);
         return;
     }
     LoadedChannels channels;
-    outcome = reader.read(channels);
+    const LoadOutcome outcome = reader.read(channels);
     if (outcome.status != LoadStatus::ok) {
         mxDestroyArray(result);
         reportLoadFailure(outcome, name.c_str(), error);
@@ -247,26 +259,18 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
     ZerosCall zerosAlpha(1);
     const bool wantAlpha = nlhs == 2;
     RgbaReader reader;
-    LoadOutcome outcome = reader.open(name.c_str(), request);
-    if (outcome.status != LoadStatus::ok) {
-        reportLoadFailure(outcome, name.c_str(), error);
-        return;
-    }
+    if (!openReader(reader, name, request, error)) return;
     // The result is made before any pixel is decoded, so that an image too
     // large for memory fails at once; it reaches plhs only once it is full.
     mxArray* result = zeros.make(reader.height(), reader.width());
     mxArray* alpha = result && wantAlpha ? zerosAlpha.make(reader.height(), reader.width()) : nullptr;
     if (!result || (wantAlpha && !alpha)) {
         if (result) mxDestroyArray(result);
-        outcome.status = LoadStatus::outOfMemory;
-        outcome.reason.format("not enough memory for its %d x %d x %d result (%.0f MB)", reader.height(),
-                              reader.width(), wantAlpha ? 4 : 3,
-                              double(reader.height()) * reader.width() * (wantAlpha ? 32 : 24) / 1e6);
-        reportLoadFailure(outcome, name.c_str(), error);
+        reportNoRoom(reader, name, wantAlpha ? 4 : 3, error);
         return;
     }
     LoadedImage image;
-    outcome = reader.read(image);
+    const LoadOutcome outcome = reader.read(image);
     if (outcome.status != LoadStatus::ok) {
         mxDestroyArray(result);
         if (alpha) mxDestroyArray(alpha);
