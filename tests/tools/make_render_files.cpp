@@ -138,6 +138,27 @@ Imf::Header part(const char* name, const std::string& type, Imath::Box2i window,
     return header;
 }
 
+// Part k of a multi-part file, every line or every tile, from the
+// pixels its header asks for.
+template <typename Part, typename Pixels>
+void writeScanLines(Imf::MultiPartOutputFile& file, const std::vector<Imf::Header>& headers, int k)
+{
+    Part out(file, k);
+    Pixels pixels(headers[size_t(k)]);
+    out.setFrameBuffer(pixels.frame());
+    const Imath::Box2i& window = headers[size_t(k)].dataWindow();
+    out.writePixels(window.max.y - window.min.y + 1);
+}
+
+template <typename Part, typename Pixels>
+void writeTiles(Imf::MultiPartOutputFile& file, const std::vector<Imf::Header>& headers, int k)
+{
+    Part out(file, k);
+    Pixels pixels(headers[size_t(k)]);
+    out.setFrameBuffer(pixels.frame());
+    out.writeTiles(0, out.numXTiles() - 1, 0, out.numYTiles() - 1);
+}
+
 using Box = Imath::Box2i;
 using V2 = Imath::V2i;
 
@@ -162,42 +183,12 @@ void renderParts()
     headers[2].setTileDescription(Imf::TileDescription(16, 8, Imf::ONE_LEVEL));
     headers[5].setTileDescription(Imf::TileDescription(8, 8, Imf::ONE_LEVEL));
     Imf::MultiPartOutputFile file(path("render_parts.exr").c_str(), headers.data(), int(headers.size()));
-    {
-        Imf::OutputPart out(file, 0);
-        FlatPixels pixels(headers[0]);
-        out.setFrameBuffer(pixels.frame());
-        out.writePixels(30);
-    }
-    {
-        Imf::OutputPart out(file, 1);
-        FlatPixels pixels(headers[1]);
-        out.setFrameBuffer(pixels.frame());
-        out.writePixels(40);
-    }
-    {
-        Imf::TiledOutputPart out(file, 2);
-        FlatPixels pixels(headers[2]);
-        out.setFrameBuffer(pixels.frame());
-        out.writeTiles(0, out.numXTiles() - 1, 0, out.numYTiles() - 1);
-    }
-    {
-        Imf::OutputPart out(file, 3);
-        FlatPixels pixels(headers[3]);
-        out.setFrameBuffer(pixels.frame());
-        out.writePixels(24);
-    }
-    {
-        Imf::DeepScanLineOutputPart out(file, 4);
-        DeepPixels pixels(headers[4]);
-        out.setFrameBuffer(pixels.frame());
-        out.writePixels(15);
-    }
-    {
-        Imf::DeepTiledOutputPart out(file, 5);
-        DeepPixels pixels(headers[5]);
-        out.setFrameBuffer(pixels.frame());
-        out.writeTiles(0, out.numXTiles() - 1, 0, out.numYTiles() - 1);
-    }
+    writeScanLines<Imf::OutputPart, FlatPixels>(file, headers, 0);
+    writeScanLines<Imf::OutputPart, FlatPixels>(file, headers, 1);
+    writeTiles<Imf::TiledOutputPart, FlatPixels>(file, headers, 2);
+    writeScanLines<Imf::OutputPart, FlatPixels>(file, headers, 3);
+    writeScanLines<Imf::DeepScanLineOutputPart, DeepPixels>(file, headers, 4);
+    writeTiles<Imf::DeepTiledOutputPart, DeepPixels>(file, headers, 5);
 }
 
 // Two views, the default one unprefixed: what stereo renderers write.
