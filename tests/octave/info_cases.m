@@ -95,7 +95,7 @@ function agrees_with_halfload(datadir)
   expect_equal({info.Type}, {'scanlineimage', 'scanlineimage', 'tiledimage', 'scanlineimage', 'deepscanline', ...
                             'deeptile'}, 'part types');
   expect_equal(info(2).Layers, cell(1, 0), 'a part without colour has no layers');
-  expect_equal(info(3).Layers, {'', 'diffuse', 'spec'}, 'layers');
+  expect_equal(info(3).Layers, {'', 'diffuse', 'specular'}, 'layers');
   for k = [1 3 4 5]
     for layer = info(k).Layers
       img = halfload(file, 'Part', k, 'Layer', layer{1});

@@ -19,7 +19,7 @@ CASES = [
     ("channels.exr", 2, ["mask", "forward.u"]),
     ("channels.exr", "motion", ["forward.v"]),
     ("render_parts.exr", 2, ["Z"]),
-    ("render_parts.exr", "rgba_left", ["diffuse.A", "R", "spec.Y"]),
+    ("render_parts.exr", "rgba_left", ["diffuse.A", "R", "specular.Y"]),
 ]
 
 

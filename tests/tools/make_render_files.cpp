@@ -171,7 +171,7 @@ void renderParts()
         part("depth_left", Imf::SCANLINEIMAGE, Box(V2(0, 0), V2(49, 39)), Imf::ZIP_COMPRESSION, {{"Z", F}}),
         part("rgba_left", Imf::TILEDIMAGE, Box(V2(-4, 2), V2(36, 30)), Imf::ZIP_COMPRESSION,
              {{"R", H}, {"G", H}, {"B", H}, {"diffuse.R", H}, {"diffuse.G", H}, {"diffuse.B", H},
-              {"diffuse.A", H}, {"spec.Y", H}, {"mask.A", H}}),
+              {"diffuse.A", H}, {"specular.Y", H}, {"mask.A", H}}),
         part("luma", Imf::SCANLINEIMAGE, Box(V2(0, 0), V2(31, 23)), Imf::RLE_COMPRESSION,
              {{"Y", H}, {"RY", H}, {"BY", H}, {"A", H}}, 2),
         part("deep", Imf::DEEPSCANLINE, Box(V2(1, 1), V2(20, 15)), Imf::ZIPS_COMPRESSION,

@@ -17,7 +17,7 @@ done << 'END'
 part.1.exr
 part.3.exr
 part.3.exr diffuse
-part.3.exr spec
+part.3.exr specular
 part.4.exr
 part.5.exr
 views.exr
