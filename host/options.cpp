@@ -1,13 +1,14 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
 #include <thread>
 
 namespace {
 
+// Names match in any case, as the hosts' own options do.
 bool sameName(const std::string& given, const char* name)
 {
     if (given.size() != std::strlen(name)) return false;
@@ -70,6 +71,18 @@ bool optionText(const mxArray* value, std::string& text)
     return true;
 }
 
+bool optionChoice(const mxArray* value, const char* const names[], int count, int& which)
+{
+    std::string text;
+    if (!optionText(value, text)) return false;
+    for (int k = 0; k < count; ++k)
+        if (sameName(text, names[k])) {
+            which = k;
+            return true;
+        }
+    return false;
+}
+
 bool optionPositiveInteger(const mxArray* value, double max, int& number)
 {
     if (!mxIsNumeric(value) || mxIsComplex(value) || mxIsSparse(value) || mxGetNumberOfElements(value) != 1)
@@ -112,10 +125,9 @@ int hostProcessorCount()
 
 bool optionThreads(const mxArray* value, int& count)
 {
-    std::string text;
-    if (optionText(value, text)) {
-        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (text != "auto") return false;
+    static const char* const automatic[] = {"auto"};
+    int which = 0;
+    if (optionChoice(value, automatic, 1, which)) {
         count = hostProcessorCount();
         return true;
     }

@@ -27,6 +27,10 @@ bool readOptions(const OptionTable& table, int nrhs, const mxArray* prhs[], int 
 // UTF-8 text. False for anything else.
 bool optionText(const mxArray* value, std::string& text);
 
+// Text naming one of names, in any case: which one. False for anything
+// else.
+bool optionChoice(const mxArray* value, const char* const names[], int count, int& which);
+
 // A real, finite, whole number from 1 to max, of any numeric class.
 bool optionPositiveInteger(const mxArray* value, double max, int& number);
 

@@ -120,13 +120,11 @@ mxArray* hostInfo(const ExrInfo& info)
         const PartInfo& part = info.parts[p];
         const std::vector<double> data(part.dataWindow, part.dataWindow + 4);
         const std::vector<double> display(part.displayWindow, part.displayWindow + 4);
-        mxArray* tiles = mxCreateDoubleMatrix(0, 0, mxREAL);
-        if (part.tiled) {
-            mxDestroyArray(tiles);
-            tiles = record({"XSize", "YSize", "Mode", "Rounding"},
-                           {mxCreateDoubleScalar(part.tileWidth), mxCreateDoubleScalar(part.tileHeight),
-                            mxCreateString(part.levelMode.c_str()), mxCreateString(part.roundingMode.c_str())});
-        }
+        mxArray* tiles = part.tiled ? record({"XSize", "YSize", "Mode", "Rounding"},
+                                             {mxCreateDoubleScalar(part.tileWidth), mxCreateDoubleScalar(part.tileHeight),
+                                              mxCreateString(part.levelMode.c_str()),
+                                              mxCreateString(part.roundingMode.c_str())})
+                                    : mxCreateDoubleMatrix(0, 0, mxREAL);
         mxArray* values[] = {mxCreateString(part.name.c_str()),
                              mxCreateString(part.type.c_str()),
                              row(data),

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -161,6 +163,20 @@ std::string partName(exr_const_context_t context, int part)
     return name;
 }
 
+// printf at the end of the terminated text out, within its capacity.
+#if defined(__GNUC__)
+__attribute__((format(printf, 3, 4)))
+#endif
+void appendFormat(char* out, size_t cap, const char* pattern, ...)
+{
+    const size_t used = std::strlen(out);
+    if (used + 1 >= cap) return;
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(out + used, cap - used, pattern, args);
+    va_end(args);
+}
+
 // Items joined by ", " into out, escaped, cut at a whole item, and ended
 // with ", and N more" when they do not all fit.
 void appendList(char* out, size_t cap, const std::vector<std::string>& items)
@@ -179,8 +195,7 @@ void appendList(char* out, size_t cap, const std::vector<std::string>& items)
             break;
         }
     }
-    if (listed < items.size())
-        std::snprintf(out + used, cap - used, ", and %zu more", items.size() - listed);
+    if (listed < items.size()) appendFormat(out, cap, ", and %zu more", items.size() - listed);
 }
 
 std::vector<std::string> quoted(const std::vector<std::string>& names)
@@ -196,18 +211,20 @@ std::vector<std::string> quoted(const std::vector<std::string>& names)
 CheckResult noColour(exr_const_context_t context, const LayoutFacts& facts, const std::vector<std::string>& names,
                      Reason& reason)
 {
+    // Each list stops short of the text's end, so that the ones after it
+    // and the advice still fit: channels to 560 bytes, layers to 760,
+    // parts to 960.
     char list[1024] = "";
     std::snprintf(list, sizeof list, "it has no %sR, %sG, %sB or %sY channel (its channels: ", facts.prefix.c_str(),
                   facts.prefix.c_str(), facts.prefix.c_str(), facts.prefix.c_str());
-    if (names.empty()) std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), "none");
+    if (names.empty()) appendFormat(list, sizeof list, "none");
     appendList(list, 560, names);
-    std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), ")");
+    appendFormat(list, sizeof list, ")");
     const std::vector<std::string> layers = imageLayers(names);
     if (!layers.empty()) {
-        std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), "; its layers: ");
+        appendFormat(list, sizeof list, "; its layers: ");
         appendList(list, 760, quoted(layers));
-        std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list),
-                      "; read one with halfload(name, 'Layer', '%s')", layers.front().c_str());
+        appendFormat(list, sizeof list, "; read one with halfload(name, 'Layer', '%s')", layers.front().c_str());
     }
     if (facts.parts > 1) {
         std::vector<std::string> withColour;
@@ -218,15 +235,13 @@ CheckResult noColour(exr_const_context_t context, const LayoutFacts& facts, cons
             withColour.push_back(std::to_string(p + 1) + (named.empty() ? "" : " '" + named + "'"));
         }
         if (withColour.empty()) {
-            std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list),
-                          "; no other of its %d parts has colour channels", facts.parts);
+            appendFormat(list, sizeof list, "; no other of its %d parts has colour channels", facts.parts);
         } else {
-            std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), "; of its %d parts, ",
-                          facts.parts);
+            appendFormat(list, sizeof list, "; of its %d parts, ", facts.parts);
             appendList(list, 960, withColour);
-            std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list),
-                          " %s colour; read one with halfload(name, 'Part', %s)", withColour.size() > 1 ? "have" : "has",
-                          withColour.front().substr(0, withColour.front().find(' ')).c_str());
+            appendFormat(list, sizeof list, " %s colour; read one with halfload(name, 'Part', %s)",
+                         withColour.size() > 1 ? "have" : "has",
+                         withColour.front().substr(0, withColour.front().find(' ')).c_str());
         }
     }
     reason.set(list);

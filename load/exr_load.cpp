@@ -22,7 +22,8 @@ struct RgbaReader::File {
     std::unique_ptr<PartView> view;  // for a part other than the first
     std::unique_ptr<SourceStream> stream;
     LayoutFacts facts;
-    // One of the two, by facts.route.
+    // One of the two: the RGBA interface for colour on its route, the
+    // general reader for full-resolution chroma and for channels by name.
     std::unique_ptr<Imf::RgbaInputFile> rgba;
     std::unique_ptr<Imf::InputFile> general;
 

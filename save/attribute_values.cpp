@@ -17,7 +17,6 @@
 #include <ImfTimeCodeAttribute.h>
 #include <ImfVecAttribute.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -228,24 +227,13 @@ Attribute chromaticities(const mxArray* v)
 // One of the names, in any case, or its number.
 bool enumerated(const mxArray* v, const char* const names[], int count, int& which)
 {
-    std::string text;
     std::vector<double> x;
     if (reals(v, 1, x)) {
         if (!isInteger(x[0], 0, count - 1)) return false;
         which = int(x[0]);
         return true;
     }
-    if (!optionText(v, text)) return false;
-    for (int k = 0; k < count; ++k) {
-        bool same = text.size() == std::strlen(names[k]);
-        for (size_t i = 0; same && i < text.size(); ++i)
-            same = std::tolower(static_cast<unsigned char>(text[i])) == std::tolower(static_cast<unsigned char>(names[k][i]));
-        if (same) {
-            which = k;
-            return true;
-        }
-    }
-    return false;
+    return optionChoice(v, names, count, which);
 }
 
 template <typename M, typename Element>

@@ -7,7 +7,6 @@
 #include "host_call.h"
 #include "options.h"
 
-#include <cctype>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -108,22 +107,14 @@ const OptionTable options{"halfsave", optionNames, optionTakes, 4};
 
 bool readCompression(const mxArray* value, Imf::Compression& compression)
 {
-    static const struct {
-        const char* name;
-        Imf::Compression compression;
-    } names[] = {{"none", Imf::NO_COMPRESSION}, {"rle", Imf::RLE_COMPRESSION},     {"zips", Imf::ZIPS_COMPRESSION},
-                 {"zip", Imf::ZIP_COMPRESSION},  {"piz", Imf::PIZ_COMPRESSION},     {"pxr24", Imf::PXR24_COMPRESSION},
-                 {"b44", Imf::B44_COMPRESSION},  {"b44a", Imf::B44A_COMPRESSION},   {"dwaa", Imf::DWAA_COMPRESSION},
-                 {"dwab", Imf::DWAB_COMPRESSION}};
-    std::string text;
-    if (!optionText(value, text)) return false;
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const auto& n : names)
-        if (text == n.name) {
-            compression = n.compression;
-            return true;
-        }
-    return false;
+    static const char* const names[] = {"none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"};
+    static const Imf::Compression compressions[] = {
+        Imf::NO_COMPRESSION, Imf::RLE_COMPRESSION,   Imf::ZIPS_COMPRESSION, Imf::ZIP_COMPRESSION,  Imf::PIZ_COMPRESSION,
+        Imf::PXR24_COMPRESSION, Imf::B44_COMPRESSION, Imf::B44A_COMPRESSION, Imf::DWAA_COMPRESSION, Imf::DWAB_COMPRESSION};
+    int which = 0;
+    if (!optionChoice(value, names, 10, which)) return false;
+    compression = compressions[which];
+    return true;
 }
 
 bool checkAlpha(const mxArray* alpha, int32_t height, int32_t width)
