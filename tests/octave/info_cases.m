@@ -8,6 +8,7 @@ function cases = info_cases(datadir)
     'attribute names become field names; the originals stay', @() field_names(datadir)
     'parts, layers and sizes are what halfload reads', @() agrees_with_halfload(datadir)
     'a preview and the deep and tiled parts', @() special_values(datadir)
+    'an attribute of a type OpenEXR does not define comes as its type and bytes', @unknown_type
     'bad calls and unreadable files are errors, session goes on', @bad_calls
   };
 end
@@ -119,6 +120,18 @@ function special_values(datadir)
   expect_equal(parts(1).LineOrder, 'decreasingY', 'line order');
   expect_equal({parts(4).Channels.XSampling}, {1, 2, 2, 1}, 'chroma sampling');
   expect_equal({parts(2).Channels.Type}, {'float'}, 'float channel');
+end
+
+function unknown_type()
+  % A string attribute whose type name is changed to one of the same
+  % length that no reader knows.
+  halfsave(ones(2, 3), 'u.exr', 'Attributes', struct('note', 'abc'));
+  bytes = file_bytes('u.exr');
+  at = strfind(char(bytes(:)'), ["note" char(0) "string" char(0)]);
+  bytes(at + 5:at + 10) = uint8('vendor');
+  write_bytes('u.exr', bytes);
+  info = halfinfo('u.exr');
+  expect_equal(info.Attributes.note, struct('Type', 'vendor', 'Bytes', uint8('abc')), 'unknown type');
 end
 
 function bad_calls()
