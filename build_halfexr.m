@@ -33,8 +33,8 @@ function outdir = build_halfexr(outdir, varargin)
 
   flags = openexr_flags(options);
   shared = {'image/pixel_copy.cpp', 'image/copy_f16c.cpp', 'image/channel_copy.cpp', 'image/parallel_copy.cpp', ...
-            'host/safe_text.cpp', 'host/file_name.cpp', ...
-            'host/file_descriptor.cpp', 'host/options.cpp', 'host/library_threads.cpp'};
+            'common/safe_text.cpp', 'common/file_descriptor.cpp', 'common/library_threads.cpp', ...
+            'common/exr_names.cpp', 'host/file_name.cpp', 'host/options.cpp', 'host/report.cpp'};
   plugins = {
     'halfsave', [{'save/halfsave.cpp', 'save/attribute_values.cpp', 'save/exr_save.cpp', ...
                   'save/replacing_file.cpp'}, shared]
@@ -43,7 +43,7 @@ function outdir = build_halfexr(outdir, varargin)
     'halfinfo', [{'info/halfinfo.cpp', 'info/exr_info.cpp', 'load/header_walk.cpp', 'load/byte_source.cpp', ...
                   'load/layers.cpp', 'load/core_file.cpp'}, shared]
   };
-  includes = cellfun(@(d) ['-I' fullfile(root, d)], {'image', 'save', 'load', 'info', 'host'}, 'UniformOutput', false);
+  includes = cellfun(@(d) ['-I' fullfile(root, d)], {'image', 'save', 'load', 'info', 'common', 'host'}, 'UniformOutput', false);
   octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   for k = 1:size(plugins, 1)
     sources = cellfun(@(f) fullfile(root, f), plugins{k, 2}, 'UniformOutput', false);

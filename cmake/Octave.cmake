@@ -38,10 +38,9 @@ function(add_octave_mex name source core)
   if(ARGC GREATER 3)
     set(folder ${ARGV3})
   endif()
-  # Every entry reads its options with the one parser.
-  add_library(${name} MODULE ${source} ${PROJECT_SOURCE_DIR}/host/options.cpp)
+  # Every entry reads its options with the one parser, in halfexr_host.
+  add_library(${name} MODULE ${source})
   target_compile_options(${name} PRIVATE ${OCTAVE_INCFLAGS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host)
   target_link_libraries(${name} PRIVATE ${core} halfexr_host -L${OCTAVE_LIBDIR} ${OCTAVE_LIBS})
   target_link_options(${name} PRIVATE ${OCTAVE_DL_LDFLAGS} "${HALFEXR_EXPORT_FLAG}")
   if(HALFEXR_SANITIZED)

@@ -11,7 +11,7 @@ file(COPY ${SOURCE}/COPYING ${SOURCE}/package/INDEX ${SOURCE}/package/post_insta
 file(COPY ${SOURCE}/save/halfsave.m ${SOURCE}/load/halfload.m ${SOURCE}/info/halfinfo.m DESTINATION ${root}/inst)
 file(GLOB sources ${SOURCE}/image/*.cpp ${SOURCE}/image/*.h ${SOURCE}/save/*.cpp ${SOURCE}/save/*.h
      ${SOURCE}/load/*.cpp ${SOURCE}/load/*.h ${SOURCE}/info/*.cpp ${SOURCE}/info/*.h
-     ${SOURCE}/host/*.cpp ${SOURCE}/host/*.h)
+     ${SOURCE}/host/*.cpp ${SOURCE}/host/*.h ${SOURCE}/common/*.cpp ${SOURCE}/common/*.h)
 file(COPY ${sources} ${SOURCE}/package/Makefile ${SOURCE}/cmake/mex_exports.map ${SOURCE}/cmake/mex_exports.txt DESTINATION ${root}/src)
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${OUTPUT} halfexr WORKING_DIRECTORY ${STAGE}
                 RESULT_VARIABLE failed)

@@ -17,20 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PartRequest request;
         request.number = part;
         LoadedImage image;
-        const LoadOutcome outcome = loadRgbaExrFromMemory(data, size, "input.exr", image, request);
-        if (outcome.status == LoadStatus::ok) {
+        const Outcome outcome = loadRgbaExrFromMemory(data, size, "input.exr", image, request);
+        if (outcome.failure == Failure::none) {
             std::vector<double> samples(size_t(image.height) * size_t(image.width) * 3);
             rgbaToPlanes(image.pixels.get(), image.height, image.width, samples.data());
             rgbaAlphaToPlane(image.pixels.get(), image.height, image.width, samples.data());
         }
-        if (outcome.status == LoadStatus::noSuchPart) break;
+        if (outcome.failure == Failure::noSuchPart) break;
     }
     // Channels by name, at their own precision.
     PartRequest named;
     named.channels = {"R", "A"};
     LoadedChannels channels;
     RgbaReader reader;
-    if (reader.open(data, size, "input.exr", named).status == LoadStatus::ok) reader.read(channels);
+    if (reader.open(data, size, "input.exr", named).failure == Failure::none) reader.read(channels);
     ExrInfo info;
     readExrInfoFromMemory(data, size, "input.exr", info);
     return 0;

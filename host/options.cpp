@@ -36,15 +36,13 @@ void describeValue(const mxArray* value, char* out, size_t cap)
 
 namespace {
 
-void idOf(const OptionTable& table, char* id, size_t cap) { std::snprintf(id, cap, "%s:badArguments", table.function); }
-
 // "'Layer' and 'Part'"
-std::string namesOf(const OptionTable& table)
+std::string namesOf(const char* const names[], int count)
 {
     std::string list;
-    for (int k = 0; k < table.count; ++k) {
-        if (k) list += k + 1 == table.count ? " and " : ", ";
-        list += std::string("'") + table.names[k] + "'";
+    for (int k = 0; k < count; ++k) {
+        if (k) list += k + 1 == count ? " and " : ", ";
+        list += std::string("'") + names[k] + "'";
     }
     return list;
 }
@@ -139,41 +137,46 @@ bool optionThreads(const mxArray* value, int& count)
     return optionPositiveInteger(value, 1024, count);
 }
 
-bool readOptions(const OptionTable& table, int nrhs, const mxArray* prhs[], int first, const mxArray* values[],
-                 HostError& error)
+bool findOptions(const char* function, const char* const names[], const char* const takes[], int count, int nrhs,
+                 const mxArray* prhs[], int first, int rows[], HostError& error)
 {
     char id[64];
-    idOf(table, id, sizeof id);
-    for (int k = 0; k < table.count; ++k) values[k] = nullptr;
+    std::snprintf(id, sizeof id, "%s:badArguments", function);
     for (int at = first; at < nrhs; at += 2) {
         std::string given;
         if (!optionText(prhs[at], given)) {
             char what[128];
             describeValue(prhs[at], what, sizeof what);
-            error.set(id, "argument %d must be an option name (%s); got %s", at + 1, namesOf(table).c_str(), what);
+            error.set(id, "argument %d must be an option name (%s); got %s", at + 1, namesOf(names, count).c_str(),
+                      what);
             return false;
         }
         int found = -1;
-        for (int k = 0; k < table.count && found < 0; ++k)
-            if (sameName(given, table.names[k])) found = k;
+        for (int k = 0; k < count && found < 0; ++k)
+            if (sameName(given, names[k])) found = k;
         if (found < 0) {
             if (given.size() > 60) given = given.substr(0, 60) + "...";
-            error.set(id, "unknown option '%s'; the options are %s", given.c_str(), namesOf(table).c_str());
+            error.set(id, "unknown option '%s'; the options are %s", given.c_str(), namesOf(names, count).c_str());
             return false;
         }
         if (at + 1 >= nrhs) {
-            error.set(id, "option '%s' has no value; it takes %s", table.names[found], table.takes[found]);
+            error.set(id, "option '%s' has no value; it takes %s", names[found], takes[found]);
             return false;
         }
-        values[found] = prhs[at + 1];
+        for (int earlier = first; earlier < at; earlier += 2)
+            if (rows[(earlier - first) / 2] == found) {
+                error.set(id, "option '%s' is given more than once; give it once", names[found]);
+                return false;
+            }
+        rows[(at - first) / 2] = found;
     }
     return true;
 }
 
-void badOption(const OptionTable& table, int k, const mxArray* value, HostError& error)
+void badOption(const char* function, const char* name, const char* takes, const mxArray* value, HostError& error)
 {
     char id[64], what[128];
-    idOf(table, id, sizeof id);
+    std::snprintf(id, sizeof id, "%s:badArguments", function);
     describeValue(value, what, sizeof what);
-    error.set(id, "option '%s' takes %s; got %s", table.names[k], table.takes[k], what);
+    error.set(id, "option '%s' takes %s; got %s", name, takes, what);
 }

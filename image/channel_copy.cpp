@@ -1,5 +1,7 @@
 #include "channel_copy.h"
 
+#include "copy_kernels.h"
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -8,7 +10,7 @@ namespace {
 
 // Columns in blocks, as the colour copies walk them: each output column
 // is written in order while the rows are read a cache line at a time.
-constexpr int64_t blockColumns = 8;
+using kernels::blockColumns;
 
 inline double valueOf(uint32_t bits, std::true_type) { return double(bits); }
 

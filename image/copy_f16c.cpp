@@ -1,4 +1,5 @@
-// The copies with AVX and F16C, 4 rows by 8 columns at a time.
+// The copies with AVX and F16C, blockRows (4) rows by blockColumns (8)
+// columns at a time.
 //
 // The hardware's conversions give the library's results bit for bit: both
 // round to nearest even, keep subnormals and overflow to infinity. They
@@ -71,31 +72,29 @@ HALFEXR_F16C inline bool columnToRecords(const Sample* red, int64_t planeOffset,
     return true;
 }
 
-// Rows y0 <= y < y1 of column x, one sample at a time; pixels holds row
+// Rows y0 <= y < y1 of column x by the portable loop; pixels holds row
 // `first` at record 0.
 template <typename Sample>
 void scalarColumn(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, int64_t first, int64_t x, int64_t y0,
                   int64_t y1)
 {
-    const half one(1.0f);
-    for (int64_t y = y0; y < y1; ++y) {
-        const Sample* red = image.samples + x * int64_t(image.height) + y;
-        pixels[(y - first) * image.width + x] =
-            Imf::Rgba(toHalf(red[0]), toHalf(red[image.planeOffset]), toHalf(red[2 * image.planeOffset]),
-                      image.alpha ? toHalf(image.alpha[x * int64_t(image.height) + y]) : one);
-    }
+    planesToRgbaPortable(image, RowRange{y0, y1}, pixels + (y0 - first) * image.width, x, x + 1);
 }
 
+static_assert(blockColumns == 8 && blockRows == 4, "the vectors hold 8 floats or 4 doubles");
+
+}  // namespace
+
 template <typename Sample>
-HALFEXR_F16C int64_t planesToRgbaBlocks(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels)
+HALFEXR_F16C int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels)
 {
     const int64_t height = image.height;
     const int64_t width = image.width;
     const int64_t offset = image.planeOffset;
     const int64_t blocksEnd = width - width % blockColumns;
-    const int64_t rowsEnd = rows.y1 - (rows.y1 - rows.y0) % 4;
+    const int64_t rowsEnd = rows.y1 - (rows.y1 - rows.y0) % blockRows;
     for (int64_t x0 = 0; x0 < blocksEnd; x0 += blockColumns) {
-        for (int64_t y0 = rows.y0; y0 < rowsEnd; y0 += 4) {
+        for (int64_t y0 = rows.y0; y0 < rowsEnd; y0 += blockRows) {
             // Ask for the same rows of the block after next. Each column is
             // a separate stream far from the others, too many for the
             // hardware's prefetcher when a strip of rows is taken at a time.
@@ -111,12 +110,14 @@ HALFEXR_F16C int64_t planesToRgbaBlocks(const PlaneImageOf<Sample>& image, RowRa
             for (int64_t x = x0; x < x0 + blockColumns; ++x)
                 if (!columnToRecords(image.samples + x * height + y0, offset,
                                      image.alpha ? image.alpha + x * height + y0 : nullptr, out + x, width))
-                    scalarColumn(image, pixels, rows.y0, x, y0, y0 + 4);
+                    scalarColumn(image, pixels, rows.y0, x, y0, y0 + blockRows);
         }
         for (int64_t x = x0; x < x0 + blockColumns; ++x) scalarColumn(image, pixels, rows.y0, x, rowsEnd, rows.y1);
     }
     return blocksEnd;
 }
+
+namespace {
 
 // Row y0 + k of the block as three vectors of 8 floats.
 HALFEXR_F16C inline void loadRecords(const Imf::Rgba* in, __m256& r, __m256& g, __m256& b)
@@ -186,23 +187,17 @@ bool haveAvxF16C()
     return have;
 }
 
-template <typename Sample>
-int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels)
-{
-    return planesToRgbaBlocks(image, rows, pixels);
-}
-
 HALFEXR_F16C int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples,
                                       int64_t xBegin, int64_t xEnd)
 {
     const int64_t rows = height;
     const int64_t blocksEnd = xEnd - (xEnd - xBegin) % blockColumns;
-    const int64_t rowsEnd = rows - rows % 4;
+    const int64_t rowsEnd = rows - rows % blockRows;
     double* red = samples;
     double* green = red + rows * width;
     double* blue = green + rows * width;
     for (int64_t x0 = xBegin; x0 < blocksEnd; x0 += blockColumns) {
-        for (int64_t y0 = 0; y0 < rowsEnd; y0 += 4) {
+        for (int64_t y0 = 0; y0 < rowsEnd; y0 += blockRows) {
             __m256 r[4], g[4], b[4];
             for (int k = 0; k < 4; ++k) loadRecords(pixels + (y0 + k) * width + x0, r[k], g[k], b[k]);
             storeColumns(red, rows, x0, y0, r);

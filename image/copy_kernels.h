@@ -14,6 +14,9 @@
 namespace kernels {
 
 constexpr int64_t blockColumns = 8;
+// The vector copies take 4 rows of a block at a time: 4 doubles to a
+// vector.
+constexpr int64_t blockRows = 4;
 
 // Rows y0 <= y < y1 of the image, row y into record (y - y0) * width.
 struct RowRange {

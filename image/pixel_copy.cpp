@@ -6,10 +6,8 @@
 
 namespace kernels {
 
-namespace {
-
 template <typename Sample>
-void planesToRgbaColumns(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1)
+void planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1)
 {
     const int64_t height = image.height;
     const int64_t width = image.width;
@@ -26,14 +24,6 @@ void planesToRgbaColumns(const PlaneImageOf<Sample>& image, RowRange rows, Imf::
             }
         }
     }
-}
-
-}  // namespace
-
-template <typename Sample>
-void planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1)
-{
-    planesToRgbaColumns(image, rows, pixels, x0, x1);
 }
 
 template void planesToRgbaPortable(const PlaneImage&, RowRange, Imf::Rgba*, int64_t, int64_t);

@@ -2,6 +2,7 @@
 
 #include "byte_source.h"
 #include "core_file.h"
+#include "exr_names.h"
 #include "layers.h"
 #include "safe_text.h"
 
@@ -80,12 +81,7 @@ InfoValue matrix(const T* m, size_t n)
     return numbers(std::move(x), n, n);
 }
 
-const char* const compressions[] = {"none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"};
-const char* const lineOrders[] = {"increasingY", "decreasingY", "randomY"};
-const char* const levelModes[] = {"one", "mipmap", "ripmap"};
-const char* const roundingModes[] = {"down", "up"};
-const char* const envmaps[] = {"latlong", "cube"};
-const char* const deepStates[] = {"messy", "sorted", "nonOverlapping", "tidy"};
+using namespace exrNames;
 
 template <size_t N>
 InfoValue named(const char* const (&names)[N], unsigned value)
@@ -93,11 +89,21 @@ InfoValue named(const char* const (&names)[N], unsigned value)
     return value < N ? text(names[value]) : number(value);
 }
 
+// The level and rounding modes of a tile description, from its packed
+// byte: the core passes on the file's values, which need not be any of
+// the enumerations' values.
+struct TileModes {
+    explicit TileModes(const exr_attr_tiledesc_t& t)
+        : levels(unsigned(EXR_GET_TILE_LEVEL_MODE(t))), rounding(unsigned(EXR_GET_TILE_ROUND_MODE(t)))
+    {
+    }
+    unsigned levels, rounding;
+};
+
 InfoValue timeCode(const exr_attr_timecode_t& t)
 {
     const Imf::TimeCode c(t.time_and_flags, t.user_data);
-    return record({"Hours", "Minutes", "Seconds", "Frame", "DropFrame", "ColorFrame", "FieldPhase", "Bgf0", "Bgf1",
-                   "Bgf2", "UserData"},
+    return record({std::begin(timeCodeFields), std::end(timeCodeFields)},
                   {number(c.hours()), number(c.minutes()), number(c.seconds()), number(c.frame()),
                    number(c.dropFrame()), number(c.colorFrame()), number(c.fieldPhase()), number(c.bgf0()),
                    number(c.bgf1()), number(c.bgf2()), number(c.userData())});
@@ -105,14 +111,14 @@ InfoValue timeCode(const exr_attr_timecode_t& t)
 
 InfoValue keyCode(const exr_attr_keycode_t& k)
 {
-    return record({"FilmMfcCode", "FilmType", "Prefix", "Count", "PerfOffset", "PerfsPerFrame", "PerfsPerCount"},
+    return record({std::begin(keyCodeFields), std::end(keyCodeFields)},
                   {number(k.film_mfc_code), number(k.film_type), number(k.prefix), number(k.count),
                    number(k.perf_offset), number(k.perfs_per_frame), number(k.perfs_per_count)});
 }
 
 InfoValue chromaticities(const exr_attr_chromaticities_t& c)
 {
-    return record({"Red", "Green", "Blue", "White"}, {row({c.red_x, c.red_y}), row({c.green_x, c.green_y}),
+    return record({std::begin(chromaticityFields), std::end(chromaticityFields)}, {row({c.red_x, c.red_y}), row({c.green_x, c.green_y}),
                                                       row({c.blue_x, c.blue_y}), row({c.white_x, c.white_y})});
 }
 
@@ -168,11 +174,12 @@ InfoValue value(const exr_attribute_t& a)
         for (int32_t k = 0; k < a.stringvector->n_strings; ++k) v.texts.push_back(safe(a.stringvector->strings[k]));
         return v;
     }
-    case EXR_ATTR_TILEDESC:
+    case EXR_ATTR_TILEDESC: {
+        const TileModes modes(*a.tiledesc);
         return record({"XSize", "YSize", "Mode", "Rounding"},
-                      {number(a.tiledesc->x_size), number(a.tiledesc->y_size),
-                       named(levelModes, unsigned(EXR_GET_TILE_LEVEL_MODE(*a.tiledesc))),
-                       named(roundingModes, unsigned(EXR_GET_TILE_ROUND_MODE(*a.tiledesc)))});
+                      {number(a.tiledesc->x_size), number(a.tiledesc->y_size), named(levelModes, modes.levels),
+                       named(roundingModes, modes.rounding)});
+    }
     case EXR_ATTR_TIMECODE: return timeCode(*a.timecode);
     case EXR_ATTR_V2I: return row({double(a.v2i->x), double(a.v2i->y)});
     case EXR_ATTR_V2F: return row({a.v2f->x, a.v2f->y});
@@ -193,10 +200,8 @@ InfoValue value(const exr_attribute_t& a)
 // The attributes that have fields of their own.
 bool hasItsOwnField(const char* name)
 {
-    for (const char* own : {"channels", "compression", "dataWindow", "displayWindow", "lineOrder", "pixelAspectRatio",
-                            "screenWindowCenter", "screenWindowWidth", "tiles", "name", "type"})
-        if (std::strcmp(name, own) == 0) return true;
-    return false;
+    const Layout* owned = layoutNamed(name);
+    return owned && owned->infoField;
 }
 
 void box(const exr_attr_box2i_t& b, int64_t out[4])
@@ -229,8 +234,7 @@ bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason&
         reason.format("its part %d lacks its screen window", part + 1);
         return false;
     }
-    const char* types[] = {"scanlineimage", "tiledimage", "deepscanline", "deeptile"};
-    info.type = unsigned(storage) < 4 ? types[storage] : "unknown";
+    info.type = nameOf(partTypes, unsigned(storage));
     const char* name = nullptr;
     if (exr_get_name(context, part, &name) == EXR_ERR_SUCCESS && name) info.name = safe(name, std::strlen(name));
     box(data, info.dataWindow);
@@ -240,8 +244,8 @@ bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason&
     std::vector<std::string> raw;
     for (int k = 0; k < channels->num_channels; ++k) {
         const exr_attr_chlist_entry_t& c = channels->entries[k];
-        const char* pixel = c.pixel_type == EXR_PIXEL_HALF ? "half" : c.pixel_type == EXR_PIXEL_FLOAT ? "float" : "uint";
-        info.channels.push_back(ChannelInfo{safe(c.name), pixel, c.x_sampling, c.y_sampling});
+        info.channels.push_back(
+            ChannelInfo{safe(c.name), nameOf(pixelTypes, unsigned(c.pixel_type), "uint"), c.x_sampling, c.y_sampling});
         raw.emplace_back(c.name.str, size_t(c.name.length));
     }
     for (const std::string& layer : imageLayers(raw)) info.layers.push_back(safe(layer.data(), layer.size()));
@@ -252,22 +256,20 @@ bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason&
         reason.format("its part %d lacks its compression or line order", part + 1);
         return false;
     }
-    info.compression = compression->uc < 10 ? compressions[compression->uc] : "unknown";
-    info.lineOrder = order->uc < 3 ? lineOrders[order->uc] : "unknown";
+    info.compression = nameOf(compressions, compression->uc);
+    info.lineOrder = nameOf(lineOrders, order->uc);
     info.screenWindowCenter[0] = centre.x;
     info.screenWindowCenter[1] = centre.y;
     info.screenWindowWidth = width;
-    // The tile description from its packed byte: the core passes on the
-    // file's values, which need not be any of the enumerations' values.
     const exr_attribute_t* tiles = nullptr;
     if (exr_get_attribute_by_name(context, part, "tiles", &tiles) == EXR_ERR_SUCCESS && tiles &&
         tiles->type == EXR_ATTR_TILEDESC && tiles->tiledesc) {
         info.tiled = true;
         info.tileWidth = tiles->tiledesc->x_size;
         info.tileHeight = tiles->tiledesc->y_size;
-        const unsigned levels = tiles->tiledesc->level_and_round & 0xF, rounding = tiles->tiledesc->level_and_round >> 4;
-        info.levelMode = levels < 3 ? levelModes[levels] : "unknown";
-        info.roundingMode = rounding < 2 ? roundingModes[rounding] : "unknown";
+        const TileModes modes(*tiles->tiledesc);
+        info.levelMode = nameOf(levelModes, modes.levels);
+        info.roundingMode = nameOf(roundingModes, modes.rounding);
     }
     int32_t count = 0;
     if (exr_get_attribute_count(context, part, &count) != EXR_ERR_SUCCESS) count = 0;
@@ -282,56 +284,44 @@ bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason&
     return true;
 }
 
-InfoOutcome describe(ByteSource& source, const char* name, ExrInfo& info)
+Outcome describe(ByteSource& source, const char* name, ExrInfo& info) noexcept
 {
-    InfoOutcome outcome;
     info = ExrInfo();
     const ShownName shown(name);
-    try {
+    Outcome outcome = guarded([&](Outcome& described) {
         CoreFile file;
         int parts = 0;
-        if (!file.open(source, shown.text, outcome.reason) || exr_get_count(file.context(), &parts) != EXR_ERR_SUCCESS) {
-            outcome.status = source.readError ? InfoStatus::readFailed : InfoStatus::damaged;
-            return outcome;
+        if (!file.open(source, shown.text, described.reason) || exr_get_count(file.context(), &parts) != EXR_ERR_SUCCESS) {
+            described.failure = source.readError ? Failure::readFailed : Failure::damaged;
+            return;
         }
         info.fileSize = source.size();
         unsigned char flags = 0;
         info.multiPart = source.readAt(&flags, 1, 5) == 1 && (flags & 0x10);
         info.parts.resize(size_t(parts));
         for (int p = 0; p < parts; ++p)
-            if (!describePart(file.context(), p, info.parts[size_t(p)], outcome.reason)) {
-                outcome.status = InfoStatus::damaged;
-                info = ExrInfo();
-                return outcome;
+            if (!describePart(file.context(), p, info.parts[size_t(p)], described.reason)) {
+                described.failure = Failure::damaged;
+                return;
             }
-    } catch (const std::bad_alloc&) {
-        info = ExrInfo();
-        outcome.status = InfoStatus::outOfMemory;
-        outcome.reason.set("not enough memory");
-    }
+    });
+    if (!outcome.ok()) info = ExrInfo();
     return outcome;
 }
 
 }  // namespace
 
-InfoOutcome readExrInfo(const char* name, ExrInfo& info) noexcept
+Outcome readExrInfo(const char* name, ExrInfo& info) noexcept
 {
-    InfoOutcome outcome;
-    try {
-        auto bytes = std::make_unique<FileBytes>();  // 64 kB of cached head: not on the stack
-        if (!bytes->open(name, outcome.reason)) {
-            outcome.status = InfoStatus::readFailed;
-            return outcome;
-        }
-        return describe(*bytes, name, info);
-    } catch (const std::bad_alloc&) {
-        outcome.status = InfoStatus::outOfMemory;
-        outcome.reason.set("not enough memory");
-    }
-    return outcome;
+    std::unique_ptr<FileBytes> bytes;  // 64 kB of cached head: not on the stack
+    const Outcome opened = guarded([&](Outcome& outcome) {
+        bytes = std::make_unique<FileBytes>();
+        if (!bytes->open(name, outcome.reason)) outcome.failure = Failure::readFailed;
+    });
+    return opened.ok() ? describe(*bytes, name, info) : opened;
 }
 
-InfoOutcome readExrInfoFromMemory(const void* data, size_t size, const char* name, ExrInfo& info) noexcept
+Outcome readExrInfoFromMemory(const void* data, size_t size, const char* name, ExrInfo& info) noexcept
 {
     MemoryBytes bytes(data, size);
     return describe(bytes, name, info);

@@ -2,7 +2,7 @@
 // halfinfo, the tests and the fuzzer call it. No pixel is decoded.
 #pragma once
 
-#include "reason.h"
+#include "outcome.h"
 
 #include <cstdint>
 #include <string>
@@ -51,17 +51,11 @@ struct ExrInfo {
     bool multiPart = false;
 };
 
-enum class InfoStatus { ok, readFailed, damaged, outOfMemory };
-
-struct InfoOutcome {
-    InfoStatus status = InfoStatus::ok;
-    Reason reason;
-};
-
 // The file's parts with everything their headers say. Damaged files are
-// refused as halfload refuses their headers. Never throws.
-InfoOutcome readExrInfo(const char* name, ExrInfo& info) noexcept;
-InfoOutcome readExrInfoFromMemory(const void* data, size_t size, const char* name, ExrInfo& info) noexcept;
+// refused as halfload refuses their headers. A failure is readFailed,
+// damaged or outOfMemory. Never throws.
+Outcome readExrInfo(const char* name, ExrInfo& info) noexcept;
+Outcome readExrInfoFromMemory(const void* data, size_t size, const char* name, ExrInfo& info) noexcept;
 
 // Valid host field names for attribute names: letters, digits and
 // underscores kept, any other byte made '_', an 'x' put before a name that

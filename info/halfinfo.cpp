@@ -4,33 +4,13 @@
 #include "file_name.h"
 #include "host_call.h"
 #include "options.h"
+#include "report.h"
 
 #include <new>
 #include <string>
 #include <vector>
 
 namespace {
-
-void reportInfoFailure(const InfoOutcome& outcome, const char* name, HostError& error)
-{
-    const ShownName shown(name);
-    const char* why = outcome.reason.text;
-    switch (outcome.status) {
-    case InfoStatus::ok:
-        break;
-    case InfoStatus::readFailed:
-        error.set("halfinfo:readFailed", "cannot read \"%s\": %s. Check the name and that it is an OpenEXR image",
-                  shown.text, why);
-        break;
-    case InfoStatus::damaged:
-        error.set("halfinfo:damaged", "cannot read \"%s\": %s; the file is damaged or not an OpenEXR image",
-                  shown.text, why);
-        break;
-    case InfoStatus::outOfMemory:
-        error.set("halfinfo:outOfMemory", "cannot read \"%s\": %s; free memory and try again", shown.text, why);
-        break;
-    }
-}
 
 mxArray* row(const std::vector<double>& x)
 {
@@ -149,9 +129,9 @@ mxArray* hostInfo(const ExrInfo& info)
 
 // 'Threads' is taken as halfsave and halfload take it, so that one set of
 // options serves all three; reading headers needs no threads.
-const char* const optionNames[] = {"Threads"};
-const char* const optionTakes[] = {threadsTakes};
-const OptionTable options{"halfinfo", optionNames, optionTakes, 1};
+const Option<int> options[] = {
+    {"Threads", threadsTakes, [](const mxArray* value, int& threads, HostError&) { return optionThreads(value, threads); }},
+};
 
 // One call; every resource it takes is released when it returns.
 void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error)
@@ -166,13 +146,8 @@ void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
     }
     const CharName nameArray(prhs[0]);
     if (!checkFileName(nameArray.get(), "halfinfo", error)) return;
-    const mxArray* values[1];
     int threads = 0;
-    if (!readOptions(options, nrhs, prhs, 1, values, error)) return;
-    if (values[0] && !optionThreads(values[0], threads)) {
-        badOption(options, 0, values[0], error);
-        return;
-    }
+    if (!readOptions("halfinfo", options, nrhs, prhs, 1, threads, error)) return;
     HostText text(nameArray.get());
     if (!text.get()) {
         error.set("halfinfo:badName", "name cannot be converted to a file name");
@@ -180,9 +155,9 @@ void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
     }
     const std::string name = expandHome(text.get());
     ExrInfo info;
-    const InfoOutcome outcome = readExrInfo(name.c_str(), info);
-    if (outcome.status != InfoStatus::ok) {
-        reportInfoFailure(outcome, name.c_str(), error);
+    const Outcome outcome = readExrInfo(name.c_str(), info);
+    if (!outcome.ok()) {
+        reportFailure("halfinfo", outcome, name.c_str(), error);
         return;
     }
     plhs[0] = hostInfo(info);
@@ -192,11 +167,5 @@ void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    HostError error;
-    try {
-        infoCall(nlhs, plhs, nrhs, prhs, error);
-    } catch (const std::bad_alloc&) {
-        error.set("halfinfo:outOfMemory", "halfinfo ran out of memory; free memory and try again");
-    }
-    error.raiseIfFailed();
+    runCall("halfinfo", [&](HostError& error) { infoCall(nlhs, plhs, nrhs, prhs, error); });
 }

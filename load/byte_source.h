@@ -9,6 +9,20 @@
 
 #include <cstdint>
 
+// OpenEXR's numbers are little-endian whatever the machine: the value of
+// the bytes at at[0..bytes), and the same bytes from a value.
+inline uint64_t getLittle(const unsigned char* at, int bytes)
+{
+    uint64_t value = 0;
+    for (int k = 0; k < bytes; ++k) value |= uint64_t(at[k]) << (8 * k);
+    return value;
+}
+
+inline void putLittle(unsigned char* at, uint64_t value, int bytes)
+{
+    for (int k = 0; k < bytes; ++k) at[k] = static_cast<unsigned char>(value >> (8 * k));
+}
+
 class ByteSource {
 public:
     virtual ~ByteSource() = default;

@@ -208,7 +208,7 @@ std::vector<std::string> quoted(const std::vector<std::string>& names)
 // "its channels: ..." and then whatever else the file offers: the part's
 // layers and the other parts that hold an image, with the call that reads
 // one.
-CheckResult noColour(exr_const_context_t context, const LayoutFacts& facts, const std::vector<std::string>& names,
+Failure noColour(exr_const_context_t context, const LayoutFacts& facts, const std::vector<std::string>& names,
                      Reason& reason)
 {
     // Each list stops short of the text's end, so that the ones after it
@@ -245,7 +245,7 @@ CheckResult noColour(exr_const_context_t context, const LayoutFacts& facts, cons
         }
     }
     reason.set(list);
-    return CheckResult::noColour;
+    return Failure::noColorChannels;
 }
 
 bool isChannel(const exr_attr_chlist_entry_t& channel, const std::string& prefix, const char* name)
@@ -258,7 +258,7 @@ bool isChannel(const exr_attr_chlist_entry_t& channel, const std::string& prefix
 // R, G, B, A and Y must be at full resolution; the chroma channels RY and
 // BY at 2 x 2, as OpenEXR's luminance-chroma files hold them, or at full
 // resolution, as other writers make them.
-CheckResult chooseRoute(const exr_attr_chlist_t& channels, LayoutFacts& facts, Reason& reason)
+Failure chooseRoute(const exr_attr_chlist_t& channels, LayoutFacts& facts, Reason& reason)
 {
     const std::string& prefix = facts.prefix;
     int chroma = 0, fullChroma = 0, colour = 0, luminance = 0;
@@ -273,7 +273,7 @@ CheckResult chooseRoute(const exr_attr_chlist_t& channels, LayoutFacts& facts, R
             if (full) continue;
             reason.format("its channel %s is sampled every %d x %d pixels, and halfload reads R, G, B, A and Y "
                           "only at full resolution", c.name.str, c.x_sampling, c.y_sampling);
-            return CheckResult::unsupported;
+            return Failure::unsupported;
         }
         if (isChannel(c, prefix, "RY") || isChannel(c, prefix, "BY")) {
             ++chroma;
@@ -282,40 +282,40 @@ CheckResult chooseRoute(const exr_attr_chlist_t& channels, LayoutFacts& facts, R
             } else if (c.x_sampling != 2 || c.y_sampling != 2) {
                 reason.format("its chroma channel %s is sampled every %d x %d pixels, and halfload reads chroma "
                               "at 2 x 2 or at full resolution", c.name.str, c.x_sampling, c.y_sampling);
-                return CheckResult::unsupported;
+                return Failure::unsupported;
             }
         }
     }
     if (fullChroma && (fullChroma != chroma || colour)) {
         reason.set("its chroma channels RY and BY are sampled unlike each other or sit beside R, G, B, "
                    "which halfload cannot combine");
-        return CheckResult::unsupported;
+        return Failure::unsupported;
     }
     facts.route = fullChroma ? ColourRoute::fullChroma : ColourRoute::rgba;
-    return colour || luminance ? CheckResult::ok : CheckResult::noColour;
+    return colour || luminance ? Failure::none : Failure::noColorChannels;
 }
 
 // The part asked for, by number or by name.
-CheckResult findPart(exr_const_context_t context, const PartRequest& request, LayoutFacts& facts, Reason& reason)
+Failure findPart(exr_const_context_t context, const PartRequest& request, LayoutFacts& facts, Reason& reason)
 {
     if (request.number > 0) {
         if (request.number <= facts.parts) {
             facts.part = request.number - 1;
-            return CheckResult::ok;
+            return Failure::none;
         }
         if (facts.parts == 1)
             reason.format("it has 1 part, and part %d was asked for", request.number);
         else
             reason.format("it has %d parts, and part %d was asked for; ask for 1 to %d", facts.parts,
                           request.number, facts.parts);
-        return CheckResult::noSuchPart;
+        return Failure::noSuchPart;
     }
     std::vector<std::string> names;
     for (int p = 0; p < facts.parts; ++p) {
         const std::string named = partName(context, p);
         if (!named.empty() && named == request.name) {
             facts.part = p;
-            return CheckResult::ok;
+            return Failure::none;
         }
         if (!named.empty()) names.push_back("'" + named + "'");
     }
@@ -327,12 +327,12 @@ CheckResult findPart(exr_const_context_t context, const PartRequest& request, La
     appendList(list, sizeof list, names);
     std::string asked = request.name;
     reason.format("it has no part named '%s'; %s", asked.substr(0, 200).c_str(), list);
-    return CheckResult::noSuchPart;
+    return Failure::noSuchPart;
 }
 
 // A layer asked for by name must hold an image; the default one may lack
 // it, which the colour check reports with what the file has instead.
-CheckResult findLayer(exr_const_context_t context, const PartRequest& request,
+Failure findLayer(exr_const_context_t context, const PartRequest& request,
                       const std::vector<std::string>& names, LayoutFacts& facts, Reason& reason)
 {
     std::string defaultView;
@@ -345,11 +345,11 @@ CheckResult findLayer(exr_const_context_t context, const PartRequest& request,
             defaultView = view[0];
     }
     facts.prefix = layerPrefix(request.layer, defaultView);
-    if (facts.prefix.empty()) return CheckResult::ok;
+    if (facts.prefix.empty()) return Failure::none;
     const std::vector<std::string> layers = imageLayers(names);
     const std::string layer = facts.prefix.substr(0, facts.prefix.size() - 1);
     for (const std::string& have : layers)
-        if (have == layer) return CheckResult::ok;
+        if (have == layer) return Failure::none;
     char list[900] = "";
     if (layers.empty())
         std::snprintf(list, sizeof list, "it has no layer with R, G, B or Y channels");
@@ -357,12 +357,12 @@ CheckResult findLayer(exr_const_context_t context, const PartRequest& request,
         std::snprintf(list, sizeof list, "its layers are ");
     appendList(list, sizeof list, quoted(layers));
     reason.format("it has no layer '%s' with R, G, B or Y channels; %s", layer.substr(0, 200).c_str(), list);
-    return CheckResult::noSuchLayer;
+    return Failure::noSuchLayer;
 }
 
 // The channels asked for, each in the part. Of a deep part the library
 // composites only colour and alpha into a flat image.
-CheckResult findChannels(const exr_attr_chlist_t& channels, const PartRequest& request, bool deep,
+Failure findChannels(const exr_attr_chlist_t& channels, const PartRequest& request, bool deep,
                          LayoutFacts& facts, Reason& reason)
 {
     for (const std::string& asked : request.channels) {
@@ -374,33 +374,33 @@ CheckResult findChannels(const exr_attr_chlist_t& channels, const PartRequest& r
             appendList(list, sizeof list, channelNames(channels));
             reason.format("its part %d has no channel '%s' (its channels: %s)", facts.part + 1,
                           asked.substr(0, 200).c_str(), list);
-            return CheckResult::noSuchChannel;
+            return Failure::noSuchChannel;
         }
         if (deep && asked != "R" && asked != "G" && asked != "B" && asked != "A") {
             reason.format("its part %d is deep, and OpenEXR composites only R, G, B and A into a flat image; its "
                           "channel '%s' needs a deep reader", facts.part + 1, asked.substr(0, 200).c_str());
-            return CheckResult::unsupported;
+            return Failure::unsupported;
         }
         facts.channels.push_back(
             ChannelFacts{asked, found->pixel_type == EXR_PIXEL_UINT, found->x_sampling, found->y_sampling});
     }
-    return CheckResult::ok;
+    return Failure::none;
 }
 
 // Where the chosen part's header and table lie, for reading it alone.
-CheckResult placePart(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, bool tiled, bool deep,
+Failure placePart(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, bool tiled, bool deep,
                       LayoutFacts& facts, Reason& reason)
 {
     if (size_t(facts.parts) != spans.begin.size()) {
         reason.set("its headers cannot be told apart");
-        return CheckResult::damaged;
+        return Failure::damaged;
     }
     uint64_t tables = 0, total = 0;
     for (int p = 0; p < facts.parts; ++p) {
         int32_t chunks = 0;
         if (exr_get_chunk_count(context, p, &chunks) != EXR_ERR_SUCCESS || chunks < 1) {
             reason.format("the chunk count of its part %d cannot be read", p + 1);
-            return CheckResult::damaged;
+            return Failure::damaged;
         }
         if (p == facts.part) {
             facts.tableBegin = spans.tablesBegin + tables;
@@ -415,88 +415,88 @@ CheckResult placePart(exr_const_context_t context, ByteSource& source, const Hea
     if (facts.dataBegin > source.size()) {
         reason.format("its tables of %llu chunks do not fit in its %llu bytes", (unsigned long long)total,
                       (unsigned long long)source.size());
-        return CheckResult::damaged;
+        return Failure::damaged;
     }
     unsigned char word[4] = {};
     if (source.readAt(word, 4, 4) != 4) {
         reason.set("its version cannot be read");
-        return CheckResult::damaged;
+        return Failure::damaged;
     }
-    const uint32_t version = uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 | uint32_t(word[3]) << 24;
+    const uint32_t version = uint32_t(getLittle(word, 4));
     facts.tiled = tiled;
     facts.deep = deep;
     constexpr uint32_t tiledFlag = 0x200, longNamesFlag = 0x400, nonImageFlag = 0x800;
     facts.singlePartVersion =
         2 | (version & longNamesFlag) | (deep ? nonImageFlag : 0) | (tiled && !deep ? tiledFlag : 0);
-    return CheckResult::ok;
+    return Failure::none;
 }
 
-CheckResult checkLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
+Failure checkLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
                         Reason& reason)
 {
     CoreFile file;
-    if (!file.open(source, name, reason)) return CheckResult::damaged;
+    if (!file.open(source, name, reason)) return Failure::damaged;
     const exr_const_context_t context = file.context();
     const HeaderSpans& spans = file.spans();
     if (exr_get_count(context, &facts.parts) != EXR_ERR_SUCCESS || facts.parts < 1) {
         reason.set("its parts cannot be counted");
-        return CheckResult::damaged;
+        return Failure::damaged;
     }
-    CheckResult found = findPart(context, request, facts, reason);
-    if (found != CheckResult::ok) return found;
+    Failure found = findPart(context, request, facts, reason);
+    if (found != Failure::none) return found;
     const int part = facts.part;
     exr_storage_t storage;
     if (exr_get_storage(context, part, &storage) != EXR_ERR_SUCCESS) {
         if (!file.reported()) reason.format("its part %d cannot be read", part + 1);
-        return CheckResult::damaged;
+        return Failure::damaged;
     }
     if (storage == EXR_STORAGE_DEEP_TILED) {
         reason.set("it holds a deep tiled image, which OpenEXR cannot composite into a flat one");
-        return CheckResult::unsupported;
+        return Failure::unsupported;
     }
     const bool deep = storage == EXR_STORAGE_DEEP_SCANLINE;
     const exr_attr_chlist_t* channels = partChannels(context, part);
     if (!channels) {
         reason.set("its channel list cannot be read");
-        return CheckResult::damaged;
+        return Failure::damaged;
     }
     const std::vector<std::string> names = channelNames(*channels);
     if (deep && (std::find(names.begin(), names.end(), "Z") == names.end() ||
                  std::find(names.begin(), names.end(), "A") == names.end())) {
         reason.set("it holds deep data without the Z and A channels by which OpenEXR composites it");
-        return CheckResult::unsupported;
+        return Failure::unsupported;
     }
     int32_t chunks = 0;
     if (exr_get_chunk_count(context, part, &chunks) != EXR_ERR_SUCCESS || chunks < 1) {
         if (!file.reported()) reason.set("its chunk count cannot be read");
-        return CheckResult::damaged;
+        return Failure::damaged;
     }
     if (uint64_t(chunks) * 8 > source.size()) {
         reason.format("its table of %d chunks does not fit in its %llu bytes", chunks,
                       (unsigned long long)source.size());
-        return CheckResult::damaged;
+        return Failure::damaged;
     }
     const bool fits = storage == EXR_STORAGE_TILED ? tileChunksFit(context, part, source.size(), reason)
                                                    : scanlineChunksFit(context, part, source.size(), reason);
     if (!fits) {
         if (!reason.text[0]) reason.set("its chunk table is damaged");
-        return CheckResult::damaged;
+        return Failure::damaged;
     }
     if ((found = placePart(context, source, spans, storage == EXR_STORAGE_TILED, deep, facts, reason)) !=
-        CheckResult::ok)
+        Failure::none)
         return found;
     if (!request.channels.empty()) return findChannels(*channels, request, deep, facts, reason);
-    if ((found = findLayer(context, request, names, facts, reason)) != CheckResult::ok) return found;
+    if ((found = findLayer(context, request, names, facts, reason)) != Failure::none) return found;
     found = chooseRoute(*channels, facts, reason);
-    return found == CheckResult::noColour ? noColour(context, facts, names, reason) : found;
+    return found == Failure::noColorChannels ? noColour(context, facts, names, reason) : found;
 }
 
 }  // namespace
 
-CheckResult checkExrLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
+Failure checkExrLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
                            Reason& reason)
 {
-    const CheckResult result = checkLayout(source, name, request, facts, reason);
+    const Failure result = checkLayout(source, name, request, facts, reason);
     // A read the system failed is not damage to the file.
-    return result == CheckResult::damaged && source.readError ? CheckResult::readFailed : result;
+    return result == Failure::damaged && source.readError ? Failure::readFailed : result;
 }

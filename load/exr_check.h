@@ -3,13 +3,11 @@
 #pragma once
 
 #include "byte_source.h"
-#include "reason.h"
+#include "outcome.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-enum class CheckResult { ok, damaged, unsupported, readFailed, noSuchPart, noSuchLayer, noColour, noSuchChannel };
 
 // How the chosen layer's colour is read.
 enum class ColourRoute {
@@ -57,6 +55,8 @@ struct LayoutFacts {
 // decode to more than their compression can produce. No valid file fails
 // these. A part or layer the file does not have, a layer without R, G, B
 // or Y, and colour channels sampled in a way that no route reads are
-// refused with what the file does have.
-CheckResult checkExrLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
+// refused with what the file does have. none when the file passes; else
+// damaged, unsupported, readFailed, noSuchPart, noSuchLayer,
+// noColorChannels or noSuchChannel, with the reason.
+Failure checkExrLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
                            Reason& reason);

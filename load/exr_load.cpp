@@ -35,16 +35,13 @@ namespace {
 // Width and height in 64 bits: max - min + 1 of two int32 corners can pass
 // 2^31. The core parser refuses such windows first; this keeps the
 // arithmetic below sound whatever it lets through.
-bool sizeDataWindow(const Imath::Box2i& window, int32_t& height, int32_t& width, LoadOutcome& outcome)
+bool sizeDataWindow(const Imath::Box2i& window, int32_t& height, int32_t& width, Outcome& outcome)
 {
     const int64_t w = int64_t(window.max.x) - window.min.x + 1;
     const int64_t h = int64_t(window.max.y) - window.min.y + 1;
-    if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX) {
-        outcome.status = LoadStatus::damaged;
-        outcome.reason.format("its data window (%d, %d)-(%d, %d) is empty, inverted or too large", window.min.x,
-                              window.min.y, window.max.x, window.max.y);
-        return false;
-    }
+    if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX)
+        return outcome.failFormat(Failure::damaged, "its data window (%d, %d)-(%d, %d) is empty, inverted or too large",
+                                  window.min.x, window.min.y, window.max.x, window.max.y);
     width = int32_t(w);
     height = int32_t(h);
     return true;
@@ -98,21 +95,6 @@ void readFullChroma(Imf::InputFile& file, const std::string& prefix, Imf::Rgba* 
     }
 }
 
-LoadStatus statusOf(CheckResult check)
-{
-    switch (check) {
-    case CheckResult::ok: return LoadStatus::ok;
-    case CheckResult::unsupported: return LoadStatus::unsupported;
-    case CheckResult::readFailed: return LoadStatus::readFailed;
-    case CheckResult::noSuchPart: return LoadStatus::noSuchPart;
-    case CheckResult::noSuchLayer: return LoadStatus::noSuchLayer;
-    case CheckResult::noColour: return LoadStatus::noColorChannels;
-    case CheckResult::noSuchChannel: return LoadStatus::noSuchChannel;
-    case CheckResult::damaged: break;
-    }
-    return LoadStatus::damaged;
-}
-
 // Each channel into its own buffer as FLOAT or UINT, which hold every
 // half, float and uint sample exactly; a subsampled channel at its own
 // sampling. The library decodes only the channels in the frame buffer
@@ -131,31 +113,16 @@ void readNamedChannels(Imf::InputFile& file, LoadedChannels& out)
     file.readPixels(window.min.y, window.max.y);
 }
 
-void failWith(LoadOutcome& outcome, LoadStatus status, const char* reason)
-{
-    outcome.status = status;
-    outcome.reason.set(reason);
-}
-
-
 // Runs a read of the library's, turning what it throws into an outcome:
 // unless the system failed a read, what the library refuses in a checked
 // file is its content.
 template <typename Read>
-LoadOutcome guarded(const ByteSource& source, Read read) noexcept
+Outcome guardedRead(const ByteSource& source, Read read) noexcept
 {
-    LoadOutcome outcome;
-    try {
-        read();
-    } catch (const std::bad_alloc&) {
-        failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
-    } catch (const std::exception& e) {
-        failWith(outcome, source.readError ? LoadStatus::readFailed : LoadStatus::damaged, e.what());
-    } catch (...) {
-        failWith(outcome, source.readError ? LoadStatus::readFailed : LoadStatus::damaged,
-                 "unknown error in the OpenEXR library");
-    }
-    return outcome;
+    return guarded([&](Outcome&) { read(); },
+                   [&](Outcome& outcome, const char* what) {
+                       outcome.libraryFailed(source.readError ? Failure::readFailed : Failure::damaged, what);
+                   });
 }
 
 // The library's reader of the checked part: the first part directly, any
@@ -192,59 +159,49 @@ int RgbaReader::startThreads(int count)
 }
 RgbaReader::~RgbaReader() = default;
 
-LoadOutcome RgbaReader::open(const char* name, const PartRequest& request) noexcept
+Outcome RgbaReader::open(const char* name, const PartRequest& request) noexcept
 {
-    LoadOutcome outcome;
-    try {
+    const Outcome opened = guarded([&](Outcome& outcome) {
         auto bytes = std::make_unique<FileBytes>();
         if (!bytes->open(name, outcome.reason)) {
-            outcome.status = LoadStatus::readFailed;
-            return outcome;
+            outcome.failure = Failure::readFailed;
+            return;
         }
         file_ = std::make_unique<File>();
         file_->source = std::move(bytes);
-    } catch (const std::bad_alloc&) {
-        failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
-        return outcome;
-    }
-    return start(name, request);
+    });
+    return opened.ok() ? start(name, request) : opened;
 }
 
-LoadOutcome RgbaReader::open(const void* data, size_t size, const char* name, const PartRequest& request) noexcept
+Outcome RgbaReader::open(const void* data, size_t size, const char* name, const PartRequest& request) noexcept
 {
-    try {
+    const Outcome opened = guarded([&](Outcome&) {
         file_ = std::make_unique<File>();
         file_->source = std::make_unique<MemoryBytes>(data, size);
-    } catch (const std::bad_alloc&) {
-        LoadOutcome outcome;
-        failWith(outcome, LoadStatus::outOfMemory, "not enough memory");
-        return outcome;
-    }
-    return start(name, request);
+    });
+    return opened.ok() ? start(name, request) : opened;
 }
 
 // Checks the layout first, so that a damaged or hostile header is refused
 // before the library sizes tables and buffers by it. Messages show the name
 // escaped and shortened.
-LoadOutcome RgbaReader::start(const char* name, const PartRequest& request) noexcept
+Outcome RgbaReader::start(const char* name, const PartRequest& request) noexcept
 {
-    LoadOutcome checked;
+    Outcome checked;
     ByteSource& source = *file_->source;
     const ShownName shown(name);
     // Once the file is open and its size known, what the library refuses
     // is the file's content unless the system failed a read.
-    LoadOutcome outcome = guarded(source, [&] {
-        const CheckResult check = checkExrLayout(source, shown.text, request, file_->facts, checked.reason);
-        if (check != CheckResult::ok) {
-            checked.status = statusOf(check);
-        } else if (openLibrary(*file_, shown.text, request, startThreads(request.threads), checked.reason)) {
+    Outcome outcome = guardedRead(source, [&] {
+        checked.failure = checkExrLayout(source, shown.text, request, file_->facts, checked.reason);
+        if (!checked.ok()) return;
+        if (openLibrary(*file_, shown.text, request, startThreads(request.threads), checked.reason))
             sizeDataWindow(file_->header().dataWindow(), height_, width_, checked);
-        } else {
-            checked.status = LoadStatus::damaged;
-        }
+        else
+            checked.failure = Failure::damaged;
     });
-    if (outcome.status == LoadStatus::ok) outcome = checked;
-    if (outcome.status != LoadStatus::ok) {
+    if (outcome.ok()) outcome = checked;
+    if (!outcome.ok()) {
         file_.reset();
         threads_.reset();
         height_ = width_ = 0;
@@ -252,15 +209,15 @@ LoadOutcome RgbaReader::start(const char* name, const PartRequest& request) noex
     return outcome;
 }
 
-LoadOutcome RgbaReader::read(LoadedImage& image) noexcept
+Outcome RgbaReader::read(LoadedImage& image) noexcept
 {
-    LoadOutcome outcome;
+    Outcome outcome;
     image = LoadedImage();
     if (!file_ || !file_->facts.channels.empty()) {
-        failWith(outcome, LoadStatus::readFailed, "the file is not open for colour");
+        outcome.fail(Failure::readFailed, "the file is not open for colour");
         return outcome;
     }
-    outcome = guarded(*file_->source, [&] {
+    outcome = guardedRead(*file_->source, [&] {
         image.pixels.reset(new Imf::Rgba[size_t(height_) * size_t(width_)]);
         image.height = height_;
         image.width = width_;
@@ -269,43 +226,43 @@ LoadOutcome RgbaReader::read(LoadedImage& image) noexcept
         else
             readFullChroma(*file_->general, file_->facts.prefix, image.pixels.get(), width_);
     });
-    if (outcome.status != LoadStatus::ok) image = LoadedImage();
+    if (!outcome.ok()) image = LoadedImage();
     file_.reset();  // the file is closed as soon as its pixels are in
     return outcome;
 }
 
-LoadOutcome RgbaReader::read(LoadedChannels& channels) noexcept
+Outcome RgbaReader::read(LoadedChannels& channels) noexcept
 {
-    LoadOutcome outcome;
+    Outcome outcome;
     channels = LoadedChannels();
     if (!file_ || !file_->general || file_->facts.channels.empty()) {
-        failWith(outcome, LoadStatus::readFailed, "the file is not open for channels");
+        outcome.fail(Failure::readFailed, "the file is not open for channels");
         return outcome;
     }
-    outcome = guarded(*file_->source, [&] {
+    outcome = guardedRead(*file_->source, [&] {
         channels.channels = file_->facts.channels;
         channels.height = height_;
         channels.width = width_;
         readNamedChannels(*file_->general, channels);
     });
-    if (outcome.status != LoadStatus::ok) channels = LoadedChannels();
+    if (!outcome.ok()) channels = LoadedChannels();
     file_.reset();
     return outcome;
 }
 
-LoadOutcome loadRgbaExr(const char* name, LoadedImage& image, const PartRequest& request) noexcept
+Outcome loadRgbaExr(const char* name, LoadedImage& image, const PartRequest& request) noexcept
 {
     RgbaReader reader;
     image = LoadedImage();
-    const LoadOutcome opened = reader.open(name, request);
-    return opened.status == LoadStatus::ok ? reader.read(image) : opened;
+    const Outcome opened = reader.open(name, request);
+    return opened.ok() ? reader.read(image) : opened;
 }
 
-LoadOutcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image,
+Outcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image,
                                   const PartRequest& request) noexcept
 {
     RgbaReader reader;
     image = LoadedImage();
-    const LoadOutcome opened = reader.open(data, size, name, request);
-    return opened.status == LoadStatus::ok ? reader.read(image) : opened;
+    const Outcome opened = reader.open(data, size, name, request);
+    return opened.ok() ? reader.read(image) : opened;
 }

@@ -4,17 +4,13 @@
 
 #include "exr_check.h"
 #include "library_threads.h"
-#include "reason.h"
+#include "outcome.h"
 
 #include <ImfRgba.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-enum class LoadStatus {
-    ok, readFailed, damaged, unsupported, noColorChannels, noSuchPart, noSuchLayer, noSuchChannel, outOfMemory
-};
 
 // The file's data window as a row-major pixel buffer: record 0 is the data
 // window's top-left corner.
@@ -33,14 +29,11 @@ struct LoadedChannels {
     int32_t width = 0;
 };
 
-struct LoadOutcome {
-    LoadStatus status = LoadStatus::ok;
-    Reason reason;  // why, when status is not ok
-};
-
 // One file, opened and checked first and read afterwards, so that a caller
 // can make room for the result in between, knowing its size, before any
-// pixel is decoded. Nothing here throws.
+// pixel is decoded. Nothing here throws. A failure is readFailed,
+// damaged, unsupported, noColorChannels, noSuchPart, noSuchLayer,
+// noSuchChannel or outOfMemory.
 class RgbaReader {
 public:
     RgbaReader();
@@ -50,10 +43,10 @@ public:
 
     // Opens the file (UTF-8 name), checks its layout and reads the header
     // of the part asked for (the first, unprefixed layer by default).
-    LoadOutcome open(const char* name, const PartRequest& request = PartRequest()) noexcept;
+    Outcome open(const char* name, const PartRequest& request = PartRequest()) noexcept;
     // The same for a file's bytes that the caller keeps alive; name is used
     // in messages only.
-    LoadOutcome open(const void* data, size_t size, const char* name,
+    Outcome open(const void* data, size_t size, const char* name,
                      const PartRequest& request = PartRequest()) noexcept;
     // The data window's size, once open succeeded.
     int32_t height() const { return height_; }
@@ -63,14 +56,14 @@ public:
     int threads() const { return threads_ ? threads_->count() : 0; }
     // Reads every pixel of an open file. Fills image on success and leaves
     // it empty otherwise.
-    LoadOutcome read(LoadedImage& image) noexcept;
+    Outcome read(LoadedImage& image) noexcept;
     // The same for a file opened with channels asked for by name.
-    LoadOutcome read(LoadedChannels& channels) noexcept;
+    Outcome read(LoadedChannels& channels) noexcept;
 
     struct File;  // what an open file holds, defined where it is read
 
 private:
-    LoadOutcome start(const char* name, const PartRequest& request) noexcept;
+    Outcome start(const char* name, const PartRequest& request) noexcept;
     int startThreads(int count);
 
     std::unique_ptr<LibraryThreads> threads_;  // outlive the file's objects
@@ -80,6 +73,6 @@ private:
 };
 
 // open and read in one.
-LoadOutcome loadRgbaExr(const char* name, LoadedImage& image, const PartRequest& request = PartRequest()) noexcept;
-LoadOutcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image,
+Outcome loadRgbaExr(const char* name, LoadedImage& image, const PartRequest& request = PartRequest()) noexcept;
+Outcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image,
                                   const PartRequest& request = PartRequest()) noexcept;

@@ -5,6 +5,7 @@
 #include "file_name.h"
 #include "host_call.h"
 #include "options.h"
+#include "report.h"
 #include "channel_copy.h"
 #include "parallel_copy.h"
 #include "pixel_copy.h"
@@ -15,32 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Each failure's identifier and message: the file's name, then the reason.
-struct Report {
-    LoadStatus status;
-    const char* id;
-    const char* pattern;
-};
-
-const Report reports[] = {
-    {LoadStatus::readFailed, "halfload:readFailed",
-     "cannot read \"%s\": %s. Check the name and that it is an OpenEXR image"},
-    {LoadStatus::damaged, "halfload:damaged", "cannot read \"%s\": %s; the file is damaged or not an OpenEXR image"},
-    {LoadStatus::unsupported, "halfload:unsupported", "cannot read \"%s\": %s"},
-    {LoadStatus::noColorChannels, "halfload:noColorChannels", "cannot read \"%s\" as an RGB image: %s"},
-    {LoadStatus::noSuchPart, "halfload:noSuchPart", "cannot read the part asked for in \"%s\": %s"},
-    {LoadStatus::noSuchLayer, "halfload:noSuchLayer", "cannot read the layer asked for in \"%s\": %s"},
-    {LoadStatus::noSuchChannel, "halfload:noSuchChannel", "cannot read the channels asked for in \"%s\": %s"},
-    {LoadStatus::outOfMemory, "halfload:outOfMemory", "cannot read \"%s\": %s; free memory and try again"},
-};
-
-void reportLoadFailure(const LoadOutcome& outcome, const char* name, HostError& error)
-{
-    const ShownName shown(name);
-    for (const Report& report : reports)
-        if (report.status == outcome.status) error.set(report.id, report.pattern, shown.text, outcome.reason.text);
-}
 
 // The arguments of builtin('zeros', height, width, planes), made before any
 // file is opened: in MATLAB a failed allocation of the host's ends the call
@@ -100,25 +75,38 @@ private:
     size_t planes_;
 };
 
-const char* const optionNames[] = {"Part", "Layer", "Channels", "Threads"};
-const char* const optionTakes[] = {"a part number counted from 1 or a part's name",
-                                   "a layer name as text, '' for the channels without a prefix",
-                                   "a channel's full name as text, or a cell array of them, such as {'Z', 'forward.u'}",
-                                   threadsTakes};
-const OptionTable options{"halfload", optionNames, optionTakes, 4};
+// What the options ask for; Layer may be given as ''.
+struct LoadCall {
+    PartRequest request;
+    bool layer = false;
+};
+
+// 'Part': a number from 1, or a part's name.
+bool readPart(const mxArray* value, LoadCall& call, HostError&)
+{
+    PartRequest& request = call.request;
+    if (optionPositiveInteger(value, INT_MAX, request.number)) return true;
+    if (mxIsNumeric(value) || !optionText(value, request.name) || request.name.empty()) return false;
+    request.number = 0;
+    return true;
+}
+
+bool readLayer(const mxArray* value, LoadCall& call, HostError&)
+{
+    call.layer = true;
+    return optionText(value, call.request.layer);
+}
 
 // 'Channels': one name, or a non-empty cell array of distinct names.
-bool readChannels(const mxArray* value, std::vector<std::string>& names, HostError& error)
+bool readChannels(const mxArray* value, LoadCall& call, HostError& error)
 {
+    std::vector<std::string>& names = call.request.channels;
     std::string one;
     if (optionText(value, one) && !one.empty()) {
         names.assign(1, one);
         return true;
     }
-    if (!mxIsCell(value) || mxGetNumberOfElements(value) == 0) {
-        badOption(options, 2, value, error);
-        return false;
-    }
+    if (!mxIsCell(value) || mxGetNumberOfElements(value) == 0) return false;
     for (size_t k = 0; k < mxGetNumberOfElements(value); ++k) {
         const mxArray* item = mxGetCell(value, k);
         if (!item || !optionText(item, one) || one.empty()) {
@@ -139,31 +127,23 @@ bool readChannels(const mxArray* value, std::vector<std::string>& names, HostErr
     return true;
 }
 
+const Option<LoadCall> options[] = {
+    {"Part", "a part number counted from 1 or a part's name", readPart},
+    {"Layer", "a layer name as text, '' for the channels without a prefix", readLayer},
+    {"Channels", "a channel's full name as text, or a cell array of them, such as {'Z', 'forward.u'}", readChannels},
+    {"Threads", threadsTakes,
+     [](const mxArray* value, LoadCall& call, HostError&) { return optionThreads(value, call.request.threads); }},
+};
+
 // The part and layer asked for, or the channels; the first part's
 // unprefixed colour when no option is given.
 bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], PartRequest& request, HostError& error)
 {
-    const mxArray* values[4];
-    if (!readOptions(options, nrhs, prhs, 1, values, error)) return false;
-    if (values[3] && !optionThreads(values[3], request.threads)) {
-        badOption(options, 3, values[3], error);
-        return false;
-    }
-    if (const mxArray* part = values[0]) {
-        if (!optionPositiveInteger(part, INT_MAX, request.number)) {
-            if (mxIsNumeric(part) || !optionText(part, request.name) || request.name.empty()) {
-                badOption(options, 0, part, error);
-                return false;
-            }
-            request.number = 0;
-        }
-    }
-    if (values[1] && !optionText(values[1], request.layer)) {
-        badOption(options, 1, values[1], error);
-        return false;
-    }
-    if (!values[2]) return true;
-    if (values[1]) {
+    LoadCall call;
+    if (!readOptions("halfload", options, nrhs, prhs, 1, call, error)) return false;
+    request = call.request;
+    if (request.channels.empty()) return true;
+    if (call.layer) {
         error.set("halfload:badArguments",
                   "options 'Channels' and 'Layer' do not combine: channel names are full names, such as "
                   "'diffuse.R'; drop 'Layer'");
@@ -175,26 +155,25 @@ bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], PartRequest& request
                   "halfload(name, 'Channels', {'R', 'G', 'B', 'A'})");
         return false;
     }
-    return readChannels(values[2], request.channels, error);
+    return true;
 }
 
 bool openReader(RgbaReader& reader, const std::string& name, const PartRequest& request, HostError& error)
 {
-    const LoadOutcome outcome = reader.open(name.c_str(), request);
-    if (outcome.status == LoadStatus::ok) return true;
-    reportLoadFailure(outcome, name.c_str(), error);
-    return false;
+    const Outcome outcome = reader.open(name.c_str(), request);
+    reportFailure("halfload", outcome, name.c_str(), error);
+    return outcome.ok();
 }
 
 // A result of planes planes that does not fit, said before any pixel is
 // decoded.
 void reportNoRoom(const RgbaReader& reader, const std::string& name, int planes, HostError& error)
 {
-    LoadOutcome outcome;
-    outcome.status = LoadStatus::outOfMemory;
-    outcome.reason.format("not enough memory for its %d x %d x %d result (%.0f MB)", reader.height(), reader.width(),
-                          planes, double(reader.height()) * reader.width() * 8 * planes / 1e6);
-    reportLoadFailure(outcome, name.c_str(), error);
+    Outcome outcome;
+    outcome.failFormat(Failure::outOfMemory, "not enough memory for its %d x %d x %d result (%.0f MB)",
+                       reader.height(), reader.width(), planes,
+                       double(reader.height()) * reader.width() * 8 * planes / 1e6);
+    reportFailure("halfload", outcome, name.c_str(), error);
 }
 
 // halfload(name, 'Channels', names): one plane for each channel, in the
@@ -211,10 +190,10 @@ void loadChannels(const std::string& name, const PartRequest& request, mxArray* 
         return;
     }
     LoadedChannels channels;
-    const LoadOutcome outcome = reader.read(channels);
-    if (outcome.status != LoadStatus::ok) {
+    const Outcome outcome = reader.read(channels);
+    if (!outcome.ok()) {
         mxDestroyArray(result);
-        reportLoadFailure(outcome, name.c_str(), error);
+        reportFailure("halfload", outcome, name.c_str(), error);
         return;
     }
     double* plane = static_cast<double*>(mxGetData(result));
@@ -270,11 +249,11 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
         return;
     }
     LoadedImage image;
-    const LoadOutcome outcome = reader.read(image);
-    if (outcome.status != LoadStatus::ok) {
+    const Outcome outcome = reader.read(image);
+    if (!outcome.ok()) {
         mxDestroyArray(result);
         if (alpha) mxDestroyArray(alpha);
-        reportLoadFailure(outcome, name.c_str(), error);
+        reportFailure("halfload", outcome, name.c_str(), error);
         return;
     }
     rgbaToPlanesOnThreads(image.pixels.get(), image.height, image.width, static_cast<double*>(mxGetData(result)),
@@ -290,13 +269,5 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    HostError error;
-    try {
-        loadCall(nlhs, plhs, nrhs, prhs, error);
-    } catch (const std::bad_alloc&) {
-        // A name or an option's text that did not fit in memory; the
-        // arrays of the host are made through a trapped call.
-        error.set("halfload:outOfMemory", "halfload ran out of memory; free memory and try again");
-    }
-    error.raiseIfFailed();
+    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, error); });
 }

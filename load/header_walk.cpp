@@ -24,7 +24,7 @@ public:
     {
         unsigned char b[4];
         if (!bytes(b, 4)) return false;
-        value = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        value = int32_t(uint32_t(getLittle(b, 4)));
         return true;
     }
     bool skip(uint64_t n)

@@ -26,10 +26,3 @@ std::string layerPrefix(const std::string& layer, const std::string& defaultView
     if (layer.empty() || layer == defaultView) return std::string();
     return layer + ".";
 }
-
-std::string quotedList(const std::vector<std::string>& names)
-{
-    std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "'" : ", '") + name + "'";
-    return list;
-}

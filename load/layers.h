@@ -14,6 +14,3 @@ std::vector<std::string> imageLayers(const std::vector<std::string>& channels);
 // layer: none for "" and for a multi-view file's default view (whose
 // channels are unprefixed), else the layer and a dot.
 std::string layerPrefix(const std::string& layer, const std::string& defaultView);
-
-// "'', 'left', 'right'", for messages.
-std::string quotedList(const std::vector<std::string>& names);

@@ -7,18 +7,6 @@ namespace {
 
 constexpr uint64_t partNumberSize = 4;
 
-void putLittle(unsigned char* at, uint64_t value, int bytes)
-{
-    for (int k = 0; k < bytes; ++k) at[k] = static_cast<unsigned char>(value >> (8 * k));
-}
-
-uint64_t getLittle(const unsigned char* at, int bytes)
-{
-    uint64_t value = 0;
-    for (int k = 0; k < bytes; ++k) value |= uint64_t(at[k]) << (8 * k);
-    return value;
-}
-
 }  // namespace
 
 // A chunk's length without its part number, from its own header: after the

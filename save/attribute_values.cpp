@@ -1,5 +1,6 @@
 #include "attribute_values.h"
 
+#include "exr_names.h"
 #include "options.h"
 
 #include <ImfBoxAttribute.h>
@@ -28,25 +29,7 @@ namespace {
 
 using Attribute = std::shared_ptr<Imf::Attribute>;
 
-enum class Kind { text, number, pair, chromaticities, rational, textList, matrix44, box, envmap, deepState, keyCode,
-                  timeCode };
-
-struct Standard {
-    const char* name;
-    Kind kind;
-};
-
-const Standard standards[] = {
-    {"owner", Kind::text}, {"comments", Kind::text}, {"capDate", Kind::text}, {"renderingTransform", Kind::text},
-    {"lookModTransform", Kind::text}, {"wrapmodes", Kind::text}, {"whiteLuminance", Kind::number},
-    {"xDensity", Kind::number}, {"utcOffset", Kind::number}, {"longitude", Kind::number},
-    {"latitude", Kind::number}, {"altitude", Kind::number}, {"focus", Kind::number}, {"expTime", Kind::number},
-    {"aperture", Kind::number}, {"isoSpeed", Kind::number}, {"dwaCompressionLevel", Kind::number},
-    {"adoptedNeutral", Kind::pair}, {"chromaticities", Kind::chromaticities},
-    {"framesPerSecond", Kind::rational}, {"multiView", Kind::textList}, {"worldToCamera", Kind::matrix44},
-    {"worldToNDC", Kind::matrix44}, {"originalDataWindow", Kind::box}, {"envmap", Kind::envmap},
-    {"deepImageState", Kind::deepState}, {"keyCode", Kind::keyCode}, {"timeCode", Kind::timeCode},
-};
+using exrNames::Kind;
 
 // What each standard kind takes, for messages.
 const char* takes(Kind kind)
@@ -73,28 +56,6 @@ const char* takes(Kind kind)
     }
     return "";
 }
-
-// The attributes that the file's layout owns, and what sets each.
-struct Owned {
-    const char* name;
-    const char* setBy;
-};
-
-const Owned owned[] = {
-    {"channels", "img and the 'Alpha' option set it"},
-    {"compression", "use the 'Compression' option"},
-    {"dataWindow", "img's size sets it"},
-    {"displayWindow", "img's size sets it"},
-    {"lineOrder", "halfsave writes increasing Y"},
-    {"pixelAspectRatio", "halfsave writes 1"},
-    {"screenWindowCenter", "halfsave writes (0, 0)"},
-    {"screenWindowWidth", "halfsave writes 1"},
-    {"tiles", "halfsave writes scan lines"},
-    {"name", "halfsave writes a single-part file"},
-    {"type", "halfsave writes a single-part scan-line file"},
-    {"chunkCount", "the library sets it"},
-    {"version", "the library sets it"},
-};
 
 bool isReal(const mxArray* v) { return mxIsNumeric(v) && !mxIsComplex(v) && !mxIsSparse(v); }
 
@@ -164,10 +125,9 @@ bool fields(const mxArray* v, const char* const names[], int count, Object& obje
 
 Attribute keyCode(const mxArray* v)
 {
-    static const char* const names[] = {"FilmMfcCode", "FilmType", "Prefix", "Count",
-                                        "PerfOffset", "PerfsPerFrame", "PerfsPerCount"};
+    using exrNames::keyCodeFields;
     Imf::KeyCode code;
-    const bool ok = fields(v, names, 7, code, [](Imf::KeyCode& c, int k, double x) {
+    const bool ok = fields(v, keyCodeFields, exrNames::count(keyCodeFields), code, [](Imf::KeyCode& c, int k, double x) {
         const int n = int(x);
         switch (k) {
         case 0: c.setFilmMfcCode(n); break;
@@ -184,10 +144,9 @@ Attribute keyCode(const mxArray* v)
 
 Attribute timeCode(const mxArray* v)
 {
-    static const char* const names[] = {"Hours", "Minutes", "Seconds", "Frame", "DropFrame", "ColorFrame",
-                                        "FieldPhase", "Bgf0", "Bgf1", "Bgf2", "UserData"};
+    using exrNames::timeCodeFields;
     Imf::TimeCode code;
-    const bool ok = fields(v, names, 11, code, [](Imf::TimeCode& c, int k, double x) {
+    const bool ok = fields(v, timeCodeFields, exrNames::count(timeCodeFields), code, [](Imf::TimeCode& c, int k, double x) {
         switch (k) {
         case 0: c.setHours(int(x)); break;
         case 1: c.setMinutes(int(x)); break;
@@ -209,7 +168,7 @@ Attribute chromaticities(const mxArray* v)
 {
     std::vector<double> c;
     if (mxIsStruct(v) && mxGetNumberOfElements(v) == 1 && mxGetNumberOfFields(v) == 4) {
-        for (const char* corner : {"Red", "Green", "Blue", "White"}) {
+        for (const char* corner : exrNames::chromaticityFields) {
             const mxArray* xy = mxGetField(v, 0, corner);
             std::vector<double> pair;
             if (!xy || !reals(xy, 2, pair)) return nullptr;
@@ -282,17 +241,14 @@ Attribute standard(Kind kind, const mxArray* v)
             return std::make_shared<Imf::Box2iAttribute>(
                 Imath::Box2i(Imath::V2i(int(x[0]), int(x[1])), Imath::V2i(int(x[2]), int(x[3]))));
         break;
-    case Kind::envmap: {
-        static const char* const names[] = {"latlong", "cube"};
-        if (enumerated(v, names, 2, which)) return std::make_shared<Imf::EnvmapAttribute>(Imf::Envmap(which));
+    case Kind::envmap:
+        if (enumerated(v, exrNames::envmaps, exrNames::count(exrNames::envmaps), which))
+            return std::make_shared<Imf::EnvmapAttribute>(Imf::Envmap(which));
         break;
-    }
-    case Kind::deepState: {
-        static const char* const names[] = {"messy", "sorted", "nonOverlapping", "tidy"};
-        if (enumerated(v, names, 4, which))
+    case Kind::deepState:
+        if (enumerated(v, exrNames::deepStates, exrNames::count(exrNames::deepStates), which))
             return std::make_shared<Imf::DeepImageStateAttribute>(Imf::DeepImageState(which));
         break;
-    }
     case Kind::keyCode: return keyCode(v);
     case Kind::timeCode: return timeCode(v);
     }
@@ -362,15 +318,12 @@ bool readAttributes(const mxArray* value, SaveSettings& settings, HostError& err
     for (int f = 0; f < mxGetNumberOfFields(value); ++f) {
         const char* name = mxGetFieldNameByNumber(value, f);
         const mxArray* v = mxGetFieldByNumber(value, 0, f);
-        for (const Owned& o : owned)
-            if (std::strcmp(name, o.name) == 0) {
-                error.set("halfsave:badArguments",
-                          "option 'Attributes': attribute '%s' belongs to the file's layout; %s", name, o.setBy);
-                return false;
-            }
-        const Standard* known = nullptr;
-        for (const Standard& s : standards)
-            if (std::strcmp(name, s.name) == 0) known = &s;
+        if (const exrNames::Layout* owned = exrNames::layoutNamed(name)) {
+            error.set("halfsave:badArguments", "option 'Attributes': attribute '%s' belongs to the file's layout; %s",
+                      name, owned->setBy);
+            return false;
+        }
+        const exrNames::Standard* known = exrNames::standardNamed(name);
         Attribute attribute;
         try {
             if (v) attribute = known ? standard(known->kind, v) : generic(v);

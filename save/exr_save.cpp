@@ -8,6 +8,7 @@
 #include <ImfRgbaFile.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -80,13 +81,13 @@ void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, const 
 
 int64_t widestRow(Imf::Compression compression, bool alpha)
 {
-    return INT_MAX / (linesPerChunk(compression) * (alpha ? 8 : bytesPerRgbPixel));
+    const int64_t bytesPerPixel = alpha ? 4 * 2 : 3 * 2;  // R, G, B (and A) of half
+    return INT_MAX / (linesPerChunk(compression) * bytesPerPixel);
 }
 
 template <typename Sample>
-SaveOutcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, const SaveSettings& settings) noexcept
+Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, const SaveSettings& settings) noexcept
 {
-    SaveOutcome outcome;
     const int32_t height = image.height;
     const int32_t width = image.width;
     // A short image needs no more than its own rows: never more than a
@@ -94,41 +95,37 @@ SaveOutcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, 
     const int64_t rows = rowsPerStrip(settings);
     const uint64_t count = uint64_t(height < rows ? height : rows) * uint64_t(width);
     const int64_t widest = widestRow(settings.compression, image.alpha != nullptr);
+    Outcome outcome;
     if (width > widest) {
         const int64_t lines = linesPerChunk(settings.compression);
-        outcome.status = SaveStatus::tooLarge;
-        outcome.reason.format("it is %d pixels wide, and OpenEXR reads back at most %lld pixels a row of this kind "
-                              "(a chunk of %lld row%s must stay below 2 GB)",
-                              width, (long long)widest, (long long)lines, lines > 1 ? "s" : "");
+        outcome.failFormat(Failure::tooLarge,
+                           "it is %d pixels wide, and OpenEXR reads back at most %lld pixels a row of this kind "
+                           "(a chunk of %lld row%s must stay below 2 GB)",
+                           width, (long long)widest, (long long)lines, lines > 1 ? "s" : "");
         return outcome;
     }
-    if (height < 1 || width < 1 || count > SIZE_MAX / sizeof(Imf::Rgba)) {
-        outcome.status = SaveStatus::outOfMemory;
-        outcome.reason.format("%d x %d pixels do not fit in memory", height, width);
+    if (height < 1 || width < 1) {
+        outcome.failFormat(Failure::emptyImage, "it is %d x %d pixels", height, width);
         return outcome;
     }
-    try {
-        std::unique_ptr<Imf::Rgba[]> strip(new Imf::Rgba[size_t(count)]);
-        ReplacingFile output;
-        if (!output.open(name, outcome.reason)) {
-            outcome.status = SaveStatus::writeFailed;
-            return outcome;
-        }
-        DescriptorStream stream(output.fd(), ShownName(name).text);
-        writePixels(stream, image, settings, strip.get());
-        if (!output.commit(stream.error(), outcome.reason)) outcome.status = SaveStatus::writeFailed;
-    } catch (const std::bad_alloc&) {
-        outcome.status = SaveStatus::outOfMemory;
-        outcome.reason.set("not enough memory");
-    } catch (const std::exception& e) {
-        outcome.status = SaveStatus::writeFailed;
-        outcome.reason.set(e.what());
-    } catch (...) {
-        outcome.status = SaveStatus::writeFailed;
-        outcome.reason.set("unknown error in the OpenEXR library");
+    if (count > SIZE_MAX / sizeof(Imf::Rgba)) {
+        outcome.failFormat(Failure::outOfMemory, "%d x %d pixels do not fit in memory", height, width);
+        return outcome;
     }
-    return outcome;
+    return guarded(
+        [&](Outcome& written) {
+            std::unique_ptr<Imf::Rgba[]> strip(new Imf::Rgba[size_t(count)]);
+            ReplacingFile output;
+            if (!output.open(name, written.reason)) {
+                written.failure = Failure::writeFailed;
+                return;
+            }
+            DescriptorStream stream(output.fd(), ShownName(name).text);
+            writePixels(stream, image, settings, strip.get());
+            if (!output.commit(stream.error(), written.reason)) written.failure = Failure::writeFailed;
+        },
+        [](Outcome& written, const char* what) { written.libraryFailed(Failure::writeFailed, what); });
 }
 
-template SaveOutcome saveRgbHalfExr(const char*, const PlaneImage&, const SaveSettings&) noexcept;
-template SaveOutcome saveRgbHalfExr(const char*, const SinglePlaneImage&, const SaveSettings&) noexcept;
+template Outcome saveRgbHalfExr(const char*, const PlaneImage&, const SaveSettings&) noexcept;
+template Outcome saveRgbHalfExr(const char*, const SinglePlaneImage&, const SaveSettings&) noexcept;

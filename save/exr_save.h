@@ -2,25 +2,17 @@
 // host: the plug-in and the tests both call it.
 #pragma once
 
+#include "outcome.h"
 #include "pixel_copy.h"
-#include "reason.h"
 
 #include <ImfAttribute.h>
 #include <ImfCompression.h>
 
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-enum class SaveStatus { ok, tooLarge, outOfMemory, writeFailed };
-
-struct SaveOutcome {
-    SaveStatus status = SaveStatus::ok;
-    Reason reason;  // the library's or the system's words when status is not ok
-};
 
 // What a call may set beyond the image: the compression and header
 // attributes of the caller's (inserted as given, after the file's own).
@@ -35,16 +27,15 @@ struct SaveSettings {
 // more than INT_MAX bytes, at 6 bytes a pixel for R, G, B half and 8 with
 // A. For PIZ without alpha a row holds at most 11184810 pixels.
 int64_t widestRow(Imf::Compression compression, bool alpha);
-constexpr int64_t linesPerPizChunk = 32;
-constexpr int64_t bytesPerRgbPixel = 3 * 2;
-constexpr int64_t maxSaveWidth = INT_MAX / (linesPerPizChunk * bytesPerRgbPixel);
 
 // The file: scan lines in increasing Y, channels R, G, B (and A with an
 // alpha plane) of type half, data window = display window =
 // (0, 0)-(width - 1, height - 1), pixel aspect ratio 1, the compression and
 // attributes of the settings (PIZ and none by default). An image wider
-// than widestRow is refused (tooLarge) before any file is opened. For
-// double and float samples. Never throws.
+// than widestRow is refused (tooLarge), and one without pixels
+// (emptyImage), before any file is opened; a failure is tooLarge,
+// emptyImage, outOfMemory or writeFailed. For double and float samples.
+// Never throws.
 template <typename Sample>
-SaveOutcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image,
+Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image,
                            const SaveSettings& settings = SaveSettings()) noexcept;

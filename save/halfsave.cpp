@@ -2,10 +2,12 @@
 // a gray (H x W) or colour (H x W x 3) array as an OpenEXR file with half R,
 // G, B channels (and A).
 #include "attribute_values.h"
+#include "exr_names.h"
 #include "exr_save.h"
 #include "file_name.h"
 #include "host_call.h"
 #include "options.h"
+#include "report.h"
 
 #include <cstdint>
 #include <new>
@@ -76,59 +78,51 @@ bool checkImageShape(const mxArray* img, int32_t& height, int32_t& width, HostEr
     return true;
 }
 
-void reportSaveFailure(const SaveOutcome& outcome, const char* name, HostError& error)
-{
-    const ShownName shown(name);
-    switch (outcome.status) {
-    case SaveStatus::ok:
-        break;
-    case SaveStatus::tooLarge:
-        error.set("halfsave:tooLarge", "cannot write \"%s\": %s; save the image in narrower pieces", shown.text,
-                  outcome.reason.text);
-        break;
-    case SaveStatus::outOfMemory:
-        error.set("halfsave:outOfMemory", "cannot write \"%s\": %s; free memory or save a smaller image",
-                  shown.text, outcome.reason.text);
-        break;
-    case SaveStatus::writeFailed:
-        error.set("halfsave:writeFailed",
-                  "cannot write \"%s\": %s. Check that the folder exists, can be written and has room", shown.text,
-                  outcome.reason.text);
-        break;
-    }
-}
-
-const char* const optionNames[] = {"Compression", "Alpha", "Attributes", "Threads"};
-const char* const optionTakes[] = {
-    "one of 'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44', 'b44a', 'dwaa', 'dwab'",
-    "an H x W real, full double or single array, as tall and wide as img",
-    "a scalar struct whose fields are header attributes, such as struct('owner', 'me')", threadsTakes};
-const OptionTable options{"halfsave", optionNames, optionTakes, 4};
-
-bool readCompression(const mxArray* value, Imf::Compression& compression)
-{
-    static const char* const names[] = {"none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"};
-    static const Imf::Compression compressions[] = {
-        Imf::NO_COMPRESSION, Imf::RLE_COMPRESSION,   Imf::ZIPS_COMPRESSION, Imf::ZIP_COMPRESSION,  Imf::PIZ_COMPRESSION,
-        Imf::PXR24_COMPRESSION, Imf::B44_COMPRESSION, Imf::B44A_COMPRESSION, Imf::DWAA_COMPRESSION, Imf::DWAB_COMPRESSION};
-    int which = 0;
-    if (!optionChoice(value, names, 10, which)) return false;
-    compression = compressions[which];
-    return true;
-}
-
 bool checkAlpha(const mxArray* alpha, int32_t height, int32_t width)
 {
     return (mxIsDouble(alpha) || mxIsSingle(alpha)) && !mxIsComplex(alpha) && !mxIsSparse(alpha) &&
            mxGetNumberOfDimensions(alpha) == 2 && mxGetM(alpha) == size_t(height) && mxGetN(alpha) == size_t(width);
 }
 
+// What the options set: the file's settings and the alpha plane, checked
+// against the image's size.
+struct SaveCall {
+    SaveSettings settings;
+    const mxArray* alpha = nullptr;
+    int32_t height = 0, width = 0;
+};
+
+bool readCompression(const mxArray* value, SaveCall& call, HostError&)
+{
+    int which = 0;
+    if (!optionChoice(value, exrNames::compressions, exrNames::count(exrNames::compressions), which)) return false;
+    call.settings.compression = Imf::Compression(which);  // the names are in the enumeration's order
+    return true;
+}
+
+bool readAlpha(const mxArray* value, SaveCall& call, HostError&)
+{
+    if (!checkAlpha(value, call.height, call.width)) return false;
+    call.alpha = value;
+    return true;
+}
+
+const Option<SaveCall> options[] = {
+    {"Compression", "one of 'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44', 'b44a', 'dwaa', 'dwab'",
+     readCompression},
+    {"Alpha", "an H x W real, full double or single array, as tall and wide as img", readAlpha},
+    {"Attributes", "a scalar struct whose fields are header attributes, such as struct('owner', 'me')",
+     [](const mxArray* value, SaveCall& call, HostError& error) { return readAttributes(value, call.settings, error); }},
+    {"Threads", threadsTakes,
+     [](const mxArray* value, SaveCall& call, HostError&) { return optionThreads(value, call.settings.threads); }},
+};
+
 // The image's planes and, with an alpha of the other class, alpha in the
 // image's class: single -> double is exact, and double -> single is the
 // first of the two roundings that every double sample takes to half, so
 // the file gets the same halves either way.
 template <typename Sample>
-SaveOutcome saveAs(const std::string& name, const mxArray* img, const mxArray* alpha, int32_t height, int32_t width,
+Outcome saveAs(const std::string& name, const mxArray* img, const mxArray* alpha, int32_t height, int32_t width,
                    const SaveSettings& settings)
 {
     const bool colour = mxGetNumberOfDimensions(img) == 3;
@@ -170,23 +164,10 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error)
     if (!checkFileName(nameArray.get(), "halfsave", error)) return;
 
     // Every option is read before any file is touched.
-    const mxArray* values[4];
-    if (!readOptions(options, nrhs, prhs, 2, values, error)) return;
-    SaveSettings settings;
-    if (values[0] && !readCompression(values[0], settings.compression)) {
-        badOption(options, 0, values[0], error);
-        return;
-    }
-    const mxArray* alpha = values[1];
-    if (alpha && !checkAlpha(alpha, height, width)) {
-        badOption(options, 1, alpha, error);
-        return;
-    }
-    if (values[2] && !readAttributes(values[2], settings, error)) return;
-    if (values[3] && !optionThreads(values[3], settings.threads)) {
-        badOption(options, 3, values[3], error);
-        return;
-    }
+    SaveCall call;
+    call.height = height;
+    call.width = width;
+    if (!readOptions("halfsave", options, nrhs, prhs, 2, call, error)) return;
 
     HostText text(nameArray.get());
     if (!text.get()) {
@@ -194,9 +175,9 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error)
         return;
     }
     const std::string name = expandHome(text.get());
-    const SaveOutcome outcome = mxIsDouble(img) ? saveAs<double>(name, img, alpha, height, width, settings)
-                                                : saveAs<float>(name, img, alpha, height, width, settings);
-    reportSaveFailure(outcome, name.c_str(), error);
+    const Outcome outcome = mxIsDouble(img) ? saveAs<double>(name, img, call.alpha, height, width, call.settings)
+                                            : saveAs<float>(name, img, call.alpha, height, width, call.settings);
+    reportFailure("halfsave", outcome, name.c_str(), error);
 }
 
 }  // namespace
@@ -204,12 +185,5 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error)
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     (void)plhs;
-    HostError error;
-    try {
-        saveCall(nlhs, nrhs, prhs, error);
-    } catch (const std::bad_alloc&) {
-        // A name, an option's text or a converted alpha that did not fit.
-        error.set("halfsave:outOfMemory", "halfsave ran out of memory; free memory and try again");
-    }
-    error.raiseIfFailed();
+    runCall("halfsave", [&](HostError& error) { saveCall(nlhs, nrhs, prhs, error); });
 }

@@ -143,6 +143,7 @@ function bad_calls()
     @() halfinfo(), 'halfinfo:badArguments', 'takes a file name'
     @() halfinfo('good.exr', 'good.exr'), 'halfinfo:badArguments', 'unknown option ''good.exr''; the options are ''Threads'''
     @() halfinfo('good.exr', 'Threads', -2), 'halfinfo:badArguments', 'option ''Threads'' takes a whole number'
+    @() halfinfo('good.exr', 'Threads', 2, 'threads', 2), 'halfinfo:badArguments', 'option ''Threads'' is given more than once'
     @() two_outputs(), 'halfinfo:badArguments', 'one output'
     @() halfinfo(5), 'halfinfo:badName', 'got double'
     @() halfinfo(''), 'halfinfo:badName', 'non-empty'

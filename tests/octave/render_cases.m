@@ -84,7 +84,6 @@ function option_forms(datadir)
   want = halfload(file, 'Part', 3, 'Layer', 'diffuse');
   expect_same(halfload(file, 'part', 3, 'LAYER', 'diffuse'), want, 'names in any case');
   expect_same(halfload(file, 'Layer', 'diffuse', 'Part', int8(3)), want, 'any order, integer class');
-  expect_same(halfload(file, 'Part', 1, 'Part', 'rgba_left', 'Layer', 'diffuse'), want, 'the last value wins');
   expect_same(halfload(file, 'Part', single(3), 'Layer', "diffuse"), want, 'double-quoted text');
 end
 
@@ -103,6 +102,8 @@ function option_errors(datadir)
     {'Layer', 3}, 'halfload:badArguments', 'option ''Layer'' takes a layer name'
     {'Layer', ['ab'; 'cd']}, 'halfload:badArguments', 'option ''Layer'''
     {'Part'}, 'halfload:badArguments', 'option ''Part'' has no value'
+    {'Part', 1, 'Part', 'rgba_left'}, 'halfload:badArguments', 'option ''Part'' is given more than once'
+    {'Layer', 'diffuse', 'Part', 3, 'LAYER', ''}, 'halfload:badArguments', 'option ''Layer'' is given more than once'
     {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'', ''Channels'' and ''Threads'''
     {5, 1}, 'halfload:badArguments', 'argument 2 must be an option name'
     {'Part', 7}, 'halfload:noSuchPart', 'it has 6 parts, and part 7 was asked for'

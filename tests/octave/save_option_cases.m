@@ -120,6 +120,8 @@ function bad_options()
     {'Compression'}, 'option ''Compression'' has no value; it takes one of ''none'''
     {'Compression', 'lzw'}, 'option ''Compression'' takes one of ''none'', ''rle'''
     {'Compression', 3}, 'got 3'
+    {'Compression', 'zip', 'compression', 'zip'}, 'option ''Compression'' is given more than once'
+    {'Threads', 2, 'Alpha', ones(4, 5), 'THREADS', 2}, 'option ''Threads'' is given more than once'
     {'Level', 3}, 'unknown option ''Level''; the options are ''Compression'', ''Alpha'', ''Attributes'' and ''Threads'''
     {'Alpha', ones(4, 6)}, 'option ''Alpha'' takes an H x W real, full double or single array'
     {'Alpha', ones(4, 5, 2)}, 'got a 4x10 double'

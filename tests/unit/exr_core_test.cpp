@@ -39,12 +39,12 @@ TEST_F(Core, SavedImageLoadsBackWithItsWindow)
     const int32_t height = 3, width = 4;
     std::vector<double> samples(3 * height * width);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = double(i) / 4;
-    const SaveOutcome saved = saveRgbHalfExr(path("a.exr").c_str(), PlaneImage{samples.data(), height, width, height * width});
-    ASSERT_EQ(saved.status, SaveStatus::ok) << saved.reason.text;
+    const Outcome saved = saveRgbHalfExr(path("a.exr").c_str(), PlaneImage{samples.data(), height, width, height * width});
+    ASSERT_EQ(saved.failure, Failure::none) << saved.reason.text;
 
     LoadedImage image;
-    const LoadOutcome loaded = loadRgbaExr(path("a.exr").c_str(), image);
-    ASSERT_EQ(loaded.status, LoadStatus::ok) << loaded.reason.text;
+    const Outcome loaded = loadRgbaExr(path("a.exr").c_str(), image);
+    ASSERT_EQ(loaded.failure, Failure::none) << loaded.reason.text;
     ASSERT_EQ(image.height, height);
     ASSERT_EQ(image.width, width);
     std::vector<double> back(samples.size());
@@ -55,14 +55,14 @@ TEST_F(Core, SavedImageLoadsBackWithItsWindow)
 TEST_F(Core, FailuresCarryTheLibrarysReason)
 {
     LoadedImage image;
-    const LoadOutcome missing = loadRgbaExr(path("missing.exr").c_str(), image);
-    EXPECT_EQ(missing.status, LoadStatus::readFailed);
+    const Outcome missing = loadRgbaExr(path("missing.exr").c_str(), image);
+    EXPECT_EQ(missing.failure, Failure::readFailed);
     EXPECT_NE(std::strstr(missing.reason.text, "No such file"), nullptr) << missing.reason.text;
     EXPECT_EQ(image.pixels, nullptr);
 
     const double one = 1;
-    const SaveOutcome unwritable = saveRgbHalfExr(path("no/folder/a.exr").c_str(), PlaneImage{&one, 1, 1, 0});
-    EXPECT_EQ(unwritable.status, SaveStatus::writeFailed);
+    const Outcome unwritable = saveRgbHalfExr(path("no/folder/a.exr").c_str(), PlaneImage{&one, 1, 1, 0});
+    EXPECT_EQ(unwritable.failure, Failure::writeFailed);
     EXPECT_NE(unwritable.reason.text[0], '\0');
 }
 
@@ -82,8 +82,8 @@ TEST_F(Core, FileWithoutColourChannelsListsWhatItHas)
         out.writePixels(2);
     }
     LoadedImage image;
-    const LoadOutcome outcome = loadRgbaExr(path("z.exr").c_str(), image);
-    EXPECT_EQ(outcome.status, LoadStatus::noColorChannels);
+    const Outcome outcome = loadRgbaExr(path("z.exr").c_str(), image);
+    EXPECT_EQ(outcome.failure, Failure::noColorChannels);
     EXPECT_NE(std::strstr(outcome.reason.text, "its channels: Z, mask"), nullptr) << outcome.reason.text;
 }
 
@@ -118,11 +118,11 @@ std::vector<Sampled> allAt(const std::vector<std::string>& names, int sampling)
 }
 
 // The outcome of loading name must have status and a reason holding text.
-void expectOutcome(const std::string& name, LoadStatus status, const char* text)
+void expectOutcome(const std::string& name, Failure status, const char* text)
 {
     LoadedImage image;
-    const LoadOutcome outcome = loadRgbaExr(name.c_str(), image);
-    EXPECT_EQ(outcome.status, status) << name << ": " << outcome.reason.text;
+    const Outcome outcome = loadRgbaExr(name.c_str(), image);
+    EXPECT_EQ(outcome.failure, status) << name << ": " << outcome.reason.text;
     EXPECT_NE(std::strstr(outcome.reason.text, text), nullptr) << name << ": " << outcome.reason.text;
     EXPECT_EQ(image.pixels, nullptr) << name;
 }
@@ -144,7 +144,7 @@ TEST_F(Core, UnreadableSamplingIsUnsupportedWithTheReason)
     for (const auto& c : cases) {
         const std::string name = path(("sampling" + std::to_string(k++) + ".exr").c_str());
         writeChannels(name, c.channels);
-        expectOutcome(name, LoadStatus::unsupported, c.reason);
+        expectOutcome(name, Failure::unsupported, c.reason);
     }
 }
 
@@ -152,8 +152,8 @@ TEST_F(Core, FullResolutionChromaLoads)
 {
     writeChannels(path("yc.exr"), allAt({"Y", "RY", "BY"}, 1));
     LoadedImage image;
-    const LoadOutcome outcome = loadRgbaExr(path("yc.exr").c_str(), image);
-    ASSERT_EQ(outcome.status, LoadStatus::ok) << outcome.reason.text;
+    const Outcome outcome = loadRgbaExr(path("yc.exr").c_str(), image);
+    ASSERT_EQ(outcome.failure, Failure::none) << outcome.reason.text;
     // R = (RY + 1) Y = 0.75, B likewise; G from Y with Rec. 709's weights.
     EXPECT_EQ(float(image.pixels[5].r), 0.75f);
     EXPECT_EQ(float(image.pixels[5].b), 0.75f);
@@ -161,7 +161,7 @@ TEST_F(Core, FullResolutionChromaLoads)
     EXPECT_EQ(float(image.pixels[5].a), 1.0f);
 
     writeChannels(path("c.exr"), allAt({"RY", "BY"}, 1));
-    expectOutcome(path("c.exr"), LoadStatus::noColorChannels, "its channels: BY, RY)");
+    expectOutcome(path("c.exr"), Failure::noColorChannels, "its channels: BY, RY)");
 }
 
 // The first part holds no colour: the message says there are more parts.
@@ -185,12 +185,12 @@ TEST_F(Core, MultiPartFileWithoutColourInItsFirstPartNamesThePartsWithColour)
             writer.writePixels(2);
         }
     }
-    expectOutcome(path("parts.exr"), LoadStatus::noColorChannels,
+    expectOutcome(path("parts.exr"), Failure::noColorChannels,
                   "of its 2 parts, 2 'colour' has colour; read one with halfload(name, 'Part', 2)");
     LoadedImage image;
     PartRequest second;
     second.number = 2;
-    ASSERT_EQ(loadRgbaExr(path("parts.exr").c_str(), image, second).status, LoadStatus::ok);
+    ASSERT_EQ(loadRgbaExr(path("parts.exr").c_str(), image, second).failure, Failure::none);
     EXPECT_EQ(float(image.pixels[3].r), 1.0f);
 }
 
@@ -205,8 +205,8 @@ TEST_F(Core, LongChannelListsAreCutAtANameAndCounted)
         for (int k = 0; k < 60; ++k) names.push_back(prefix + std::to_string(100 + k) + ".Z");
         writeChannels(path("many.exr"), allAt(names, 1));
         LoadedImage image;
-        const LoadOutcome outcome = loadRgbaExr(path("many.exr").c_str(), image);
-        EXPECT_EQ(outcome.status, LoadStatus::noColorChannels);
+        const Outcome outcome = loadRgbaExr(path("many.exr").c_str(), image);
+        EXPECT_EQ(outcome.failure, Failure::noColorChannels);
         const std::string text = outcome.reason.text;
         const size_t more = text.find(".Z, and ");
         ASSERT_NE(more, std::string::npos) << "cut inside a name: " << text;
@@ -222,18 +222,18 @@ TEST(HostileFiles, PastFindingsAreRefused)
 {
     const struct {
         const char* file;
-        LoadStatus status;
+        Failure status;
     } cases[] = {
-        {"dwab-12-megapixels-from-210-bytes", LoadStatus::damaged},  // decoded 98 MB from 210 bytes
-        {"channel-list-without-terminator", LoadStatus::damaged},
-        {"attribute-desync-1.6gb-opaque", LoadStatus::damaged},
-        {"tiles-far-larger-than-image", LoadStatus::damaged},
+        {"dwab-12-megapixels-from-210-bytes", Failure::damaged},  // decoded 98 MB from 210 bytes
+        {"channel-list-without-terminator", Failure::damaged},
+        {"attribute-desync-1.6gb-opaque", Failure::damaged},
+        {"tiles-far-larger-than-image", Failure::damaged},
     };
     for (const auto& c : cases) {
         LoadedImage image;
         const std::string path = std::string(HALFEXR_CRASHERS) + "/" + c.file;
-        const LoadOutcome outcome = loadRgbaExr(path.c_str(), image);
-        EXPECT_EQ(outcome.status, c.status) << c.file << ": " << outcome.reason.text;
+        const Outcome outcome = loadRgbaExr(path.c_str(), image);
+        EXPECT_EQ(outcome.failure, c.status) << c.file << ": " << outcome.reason.text;
         EXPECT_EQ(image.pixels, nullptr) << c.file;
     }
 }
