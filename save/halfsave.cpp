@@ -107,9 +107,15 @@ bool readAlpha(const mxArray* value, SaveCall& call, HostError&)
     return true;
 }
 
+// "one of 'none', 'rle', ..., 'dwab'"
+const std::string compressionTakes = [] {
+    std::string takes = "one of ";
+    for (const char* name : exrNames::compressions) takes += std::string(takes.size() > 7 ? ", '" : "'") + name + "'";
+    return takes;
+}();
+
 const Option<SaveCall> options[] = {
-    {"Compression", "one of 'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44', 'b44a', 'dwaa', 'dwab'",
-     readCompression},
+    {"Compression", compressionTakes.c_str(), readCompression},
     {"Alpha", "an H x W real, full double or single array, as tall and wide as img", readAlpha},
     {"Attributes", "a scalar struct whose fields are header attributes, such as struct('owner', 'me')",
      [](const mxArray* value, SaveCall& call, HostError& error) { return readAttributes(value, call.settings, error); }},
