@@ -6,7 +6,6 @@
 #include "options.h"
 #include "report.h"
 
-#include <new>
 #include <string>
 #include <vector>
 

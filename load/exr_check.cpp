@@ -209,7 +209,7 @@ std::vector<std::string> quoted(const std::vector<std::string>& names)
 // layers and the other parts that hold an image, with the call that reads
 // one.
 Failure noColour(exr_const_context_t context, const LayoutFacts& facts, const std::vector<std::string>& names,
-                     Reason& reason)
+                 Reason& reason)
 {
     // Each list stops short of the text's end, so that the ones after it
     // and the advice still fit: channels to 560 bytes, layers to 760,
@@ -333,7 +333,7 @@ Failure findPart(exr_const_context_t context, const PartRequest& request, Layout
 // A layer asked for by name must hold an image; the default one may lack
 // it, which the colour check reports with what the file has instead.
 Failure findLayer(exr_const_context_t context, const PartRequest& request,
-                      const std::vector<std::string>& names, LayoutFacts& facts, Reason& reason)
+                  const std::vector<std::string>& names, LayoutFacts& facts, Reason& reason)
 {
     std::string defaultView;
     int32_t views = 0;
@@ -363,7 +363,7 @@ Failure findLayer(exr_const_context_t context, const PartRequest& request,
 // The channels asked for, each in the part. Of a deep part the library
 // composites only colour and alpha into a flat image.
 Failure findChannels(const exr_attr_chlist_t& channels, const PartRequest& request, bool deep,
-                         LayoutFacts& facts, Reason& reason)
+                     LayoutFacts& facts, Reason& reason)
 {
     for (const std::string& asked : request.channels) {
         const exr_attr_chlist_entry_t* found = nullptr;
@@ -389,7 +389,7 @@ Failure findChannels(const exr_attr_chlist_t& channels, const PartRequest& reque
 
 // Where the chosen part's header and table lie, for reading it alone.
 Failure placePart(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, bool tiled, bool deep,
-                      LayoutFacts& facts, Reason& reason)
+                  LayoutFacts& facts, Reason& reason)
 {
     if (size_t(facts.parts) != spans.begin.size()) {
         reason.set("its headers cannot be told apart");
@@ -432,7 +432,7 @@ Failure placePart(exr_const_context_t context, ByteSource& source, const HeaderS
 }
 
 Failure checkLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
-                        Reason& reason)
+                    Reason& reason)
 {
     CoreFile file;
     if (!file.open(source, name, reason)) return Failure::damaged;
@@ -494,7 +494,7 @@ Failure checkLayout(ByteSource& source, const char* name, const PartRequest& req
 }  // namespace
 
 Failure checkExrLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
-                           Reason& reason)
+                       Reason& reason)
 {
     const Failure result = checkLayout(source, name, request, facts, reason);
     // A read the system failed is not damage to the file.

@@ -59,4 +59,4 @@ struct LayoutFacts {
 // damaged, unsupported, readFailed, noSuchPart, noSuchLayer,
 // noColorChannels or noSuchChannel, with the reason.
 Failure checkExrLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
-                           Reason& reason);
+                       Reason& reason);

@@ -10,7 +10,6 @@
 #include "report.h"
 
 #include <cstdint>
-#include <new>
 #include <string>
 #include <vector>
 
