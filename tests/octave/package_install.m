@@ -32,7 +32,10 @@ function package_install(tarball)
 
   pkg('unload', 'halfexr');
   pkg('uninstall', 'halfexr');
-  if exist('halfsave') || exist('halfload') || exist('halfinfo') || ! isempty(pkg('list'))
+  % Other packages (Debian's octave-parallel, say) may be installed beside
+  % it: only halfexr must be gone from the list.
+  listed = cellfun(@(p) p.name, pkg('list'), 'UniformOutput', false);
+  if exist('halfsave') || exist('halfload') || exist('halfinfo') || any(strcmp(listed, 'halfexr'))
     error('halfexr is still there after pkg uninstall');
   end
   leftover = [entries(fullfile(root, 'pkg')), entries(fullfile(root, 'arch'))];

@@ -3,16 +3,29 @@
 # (ulimit -f 0), a user who may not write a read-only file, and a private
 # file's replacement, which must never be open to others. As root the
 # user's cases run as nobody (setpriv); otherwise as the caller.
+# nobody may not be able to enter the checkout or the build (a clone in
+# root's home or in a mktemp -d folder is 0700): the plug-ins and the
+# suites are copied into the work folder, which is made enterable, and run
+# from there.
 # Usage: unprivileged.sh OCTAVE_CLI MEXDIR SUITEDIR
 set -euo pipefail
-octave=$1 mexdir=$2 suites=$3
+octave=$1
 work=$(mktemp -d)
 chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
+mexdir=$work/mex suites=$work/suites
+cp -R "$2" "$mexdir"
+cp -R "$3" "$suites"
+chmod -R a+rX "$mexdir" "$suites"
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   chown 65534:65534 "$work"
+  # The folders above the work folder (TMPDIR's) must let nobody through.
+  if ! "${as_user[@]}" test -r "$mexdir/halfsave.mex"; then
+    echo "skipped: user nobody cannot reach $work; point TMPDIR at a folder that others may enter (such as /tmp)"
+    exit 77
+  fi
 fi
 run_suite() {
   "${as_user[@]}" "$octave" --norc --quiet --no-window-system --eval \
