@@ -32,31 +32,49 @@ function outdir = build_halfexr(outdir, varargin)
   end
 
   flags = openexr_flags(options);
-  shared = {'image/pixel_copy.cpp', 'image/copy_f16c.cpp', 'image/channel_copy.cpp', 'image/parallel_copy.cpp', ...
-            'common/safe_text.cpp', 'common/file_descriptor.cpp', 'common/library_threads.cpp', ...
-            'common/exr_names.cpp', 'host/file_name.cpp', 'host/options.cpp', 'host/report.cpp'};
-  plugins = {
-    'halfsave', [{'save/halfsave.cpp', 'save/attribute_values.cpp', 'save/exr_save.cpp', ...
-                  'save/replacing_file.cpp'}, shared]
-    'halfload', [{'load/halfload.cpp', 'load/exr_load.cpp', 'load/exr_check.cpp', 'load/header_walk.cpp', ...
-                  'load/byte_source.cpp', 'load/layers.cpp', 'load/part_view.cpp', 'load/core_file.cpp'}, shared]
-    'halfinfo', [{'info/halfinfo.cpp', 'info/exr_info.cpp', 'load/header_walk.cpp', 'load/byte_source.cpp', ...
-                  'load/layers.cpp', 'load/core_file.cpp'}, shared]
-  };
-  includes = cellfun(@(d) ['-I' fullfile(root, d)], {'image', 'save', 'load', 'info', 'common', 'host'}, 'UniformOutput', false);
+  lists = read_sources(root);
+  plugins = lists.plugins;
+  sources = cellfun(@(p) files_of(lists, p), plugins, 'UniformOutput', false);
+  folders = unique(cellfun(@fileparts, [sources{:}], 'UniformOutput', false));
+  includes = cellfun(@(d) ['-I' fullfile(root, d)], folders, 'UniformOutput', false);
   octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-  for k = 1:size(plugins, 1)
-    sources = cellfun(@(f) fullfile(root, f), plugins{k, 2}, 'UniformOutput', false);
+  for k = 1:numel(plugins)
+    paths = cellfun(@(f) fullfile(root, f), sources{k}, 'UniformOutput', false);
     if octave
-      build_in_octave(root, fullfile(outdir, plugins{k, 1}), [includes, flags], sources);
+      build_in_octave(root, fullfile(outdir, plugins{k}), [includes, flags], paths);
     else
-      build_in_matlab(root, outdir, plugins{k, 1}, [includes, flags], sources);
+      build_in_matlab(root, outdir, plugins{k}, [includes, flags], paths);
     end
   end
-  copyfile(fullfile(root, 'save', 'halfsave.m'), outdir);
-  copyfile(fullfile(root, 'load', 'halfload.m'), outdir);
-  copyfile(fullfile(root, 'info', 'halfinfo.m'), outdir);
-  fprintf('halfsave, halfload and halfinfo built in %s\n', outdir);
+  for file = lists.help
+    copyfile(fullfile(root, file{1}), outdir);
+  end
+  fprintf('%s built in %s\n', strjoin(plugins, ', '), outdir);
+end
+
+function lists = read_sources(root)
+  % sources.txt, the list of which files make which plug-in that CMake and
+  % the Octave package read too: each line NAME = ITEM ... becomes a field
+  % NAME holding its items, paths from root or the names of other lines.
+  text = fileread(fullfile(root, 'sources.txt'));
+  lines = regexp(text, '^([a-z_]+) *=([^\n]*)', 'tokens', 'lineanchors');
+  lists = struct();
+  for k = 1:numel(lines)
+    lists.(lines{k}{1}) = strsplit(strtrim(lines{k}{2}));
+  end
+end
+
+function files = files_of(lists, name)
+  % The paths of line NAME, with those of the lines it names.
+  files = {};
+  for item = lists.(name)
+    if any(item{1} == '/')
+      files = [files, item(1)];
+    else
+      files = [files, files_of(lists, item{1})];
+    end
+  end
+  files = unique(files);
 end
 
 function build_in_octave(root, target, flags, sources)

@@ -31,7 +31,7 @@ else()
 endif()
 
 # add_octave_mex(NAME SOURCE CORE [FOLDER]): NAME.mex from SOURCE, linked to
-# the core library CORE, in FOLDER (the plug-ins' folder by default); it
+# the core libraries CORE, in FOLDER (the plug-ins' folder by default); it
 # exports mexFunction and nothing else.
 function(add_octave_mex name source core)
   set(folder ${HALFEXR_MEX_DIR})
