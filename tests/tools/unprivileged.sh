@@ -27,6 +27,8 @@ if [ "$(id -u)" -eq 0 ]; then
     exit 77
   fi
 fi
+# Nor may it come back to the folder it was started in.
+cd "$work"
 run_suite() {
   "${as_user[@]}" "$octave" --norc --quiet --no-window-system --eval \
     "addpath('$suites'); exit(run_cases('$1', '$mexdir', '$work') > 0)"
