@@ -1,0 +1,34 @@
+function info = exr_imfinfo(name, varargin)
+  % imfinfo's reader for OpenEXR: halfinfo's parts, one element each, after
+  % the fields every imfinfo result has.
+  parts = halfinfo(name, varargin{:});
+  listed = dir(name);
+  common = struct('Filename', name, 'FileModDate', listed.date, 'FileSize', listed.bytes, ...
+                  'Format', 'EXR', 'FormatVersion', exr_version(name), 'Width', 0, 'Height', 0, ...
+                  'BitDepth', 0, 'ColorType', '');
+  names = [fieldnames(common); setdiff(fieldnames(parts), fieldnames(common), 'stable')];
+  info = repmat(cell2struct(cell(size(names)), names, 1), size(parts));
+  for k = 1:numel(parts)
+    part = parts(k);
+    one = common;
+    one.Width = part.Size(2);
+    one.Height = part.Size(1);
+    one.BitDepth = max([0, arrayfun(@(c) 16 + 16 * ~strcmp(c.Type, 'half'), part.Channels)]);
+    one.ColorType = color_type({part.Channels.Name});
+    for f = fieldnames(part)'
+      one.(f{1}) = part.(f{1});
+    end
+    info(k) = orderfields(one, info(k));
+  end
+end
+
+function type = color_type(channels)
+  % What imread gives colour from: the channels without a layer prefix.
+  if any(ismember({'R', 'G', 'B', 'RY', 'BY'}, channels))
+    type = 'truecolor';
+  elseif any(strcmp(channels, 'Y'))
+    type = 'grayscale';
+  else
+    type = 'unknown';
+  end
+end
