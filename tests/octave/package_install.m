@@ -1,12 +1,22 @@
 function package_install(tarball)
   % Installs the package into a temporary prefix, loads it, round-trips an
-  % image, checks the help texts and uninstalls it; fails on any step.
+  % image (through imread, imwrite and imfinfo too), checks the help texts,
+  % the description and the image format registry before, during and after
+  % loading, and uninstalls it; fails on any step.
   root = tempname();
   mkdir(root);
   cleanup = onCleanup(@() remove_tree(root));
   pkg('prefix', fullfile(root, 'pkg'), fullfile(root, 'arch'));
   pkg('local_list', fullfile(root, 'octave_packages'));
   pkg('install', tarball);
+  description = evalc('pkg(''describe'', ''halfexr'')');
+  if ! isempty(regexp(description, '\S  +\S', 'once')) || isempty(strfind(description, 'imread'))
+    error('pkg describe does not read cleanly: %s', description);
+  end
+  before = imformats();
+  if numfields(imformats('exr')) > 0
+    error('exr is registered before the package is loaded');
+  end
   pkg('load', 'halfexr');
 
   img = rand(5, 7, 3) * 10;
@@ -19,6 +29,7 @@ function package_install(tarball)
   if ! isequal(halfinfo(name).Size, [5 7])
     error('the installed halfinfo does not describe the image');
   end
+  host_functions(root, img);
   for f = {'halfsave', 'halfload', 'halfinfo'}
     text = evalc(['help ' f{1}]);
     if isempty(strfind(text, upper(f{1}))) || isempty(strfind(text, [f{1} ':']))
@@ -31,6 +42,22 @@ function package_install(tarball)
   end
 
   pkg('unload', 'halfexr');
+  if ! isequal(imformats(), before)
+    error('pkg unload left the image formats changed');
+  end
+  % A format registered for exr before the package comes back after it.
+  earlier = imformats('png');
+  earlier.ext = {'exr'};
+  imformats('add', earlier);
+  pkg('load', 'halfexr');
+  if ! isempty(strfind(imformats('exr').description, 'PNG'))
+    error('pkg load does not register exr over an earlier format');
+  end
+  pkg('unload', 'halfexr');
+  if ! isequal(imformats('exr'), earlier)
+    error('pkg unload does not bring back the earlier exr format');
+  end
+  imformats('remove', 'exr');
   pkg('uninstall', 'halfexr');
   % Other packages (Debian's octave-parallel, say) may be installed beside
   % it: only halfexr must be gone from the list.
@@ -42,7 +69,22 @@ function package_install(tarball)
   if ! isempty(leftover)
     error('pkg uninstall left %s', strjoin(leftover, ', '));
   end
-  printf('package installed, loaded, documented, round-tripped and uninstalled\n');
+  printf('package installed, described, loaded, registered, documented, round-tripped, unregistered and uninstalled\n');
+end
+
+function host_functions(root, img)
+  % imread, imwrite and imfinfo of the loaded package are the plug-ins.
+  name = fullfile(root, 'by_imwrite.exr');
+  alpha = img(:, :, 1) / 10;
+  imwrite(img, name, 'Alpha', alpha);
+  [back, map, back_alpha] = imread(name);
+  if ! isequal(back, halfload(name)) || ! isequal(back_alpha, halfload(name, 'Channels', 'A')) || ! isempty(map)
+    error('imread of the loaded package is not halfload');
+  end
+  info = imfinfo(name);
+  if ! strcmp(info.Format, 'EXR') || ! isequal([info.Height info.Width], [5 7]) || ! isequal(info.Size, [5 7])
+    error('imfinfo of the loaded package is not halfinfo');
+  end
 end
 
 function names = entries(folder)
