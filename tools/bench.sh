@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 height=2538 width=3720
 mex=$PWD/build/mex benchmex=$PWD/build/bench/mex
-octave() { octave-cli --norc --quiet --no-window-system --eval "addpath('$PWD/bench'); $1"; }
+octave() { octave-cli --norc --quiet --no-window-system --no-history --eval "addpath('$PWD/bench'); $1"; }
 
 echo "== copies (Google Benchmark; bytes are the host samples plus the pixel records)"
 build/bench/copy_bench --benchmark_min_time=0.5
@@ -36,7 +36,7 @@ octave "part_of_many('$mex', '$work', $height, $width, $rounds)"
 echo "== peak resident memory (kB), one call a session"
 octave "peak_memory('prepare', '$mex', '$benchmex', '$work', $height, $width)" >/dev/null
 for what in image save create load; do
-  /usr/bin/time -f "  $what %M" octave-cli --norc --quiet --no-window-system \
+  /usr/bin/time -f "  $what %M" octave-cli --norc --quiet --no-window-system --no-history \
     --eval "addpath('$PWD/bench'); peak_memory('$what', '$mex', '$benchmex', '$work', $height, $width)" 2>&1 |
     grep "^  $what"
 done

@@ -8,5 +8,5 @@ cd "$(dirname "$0")/.."
 ensure_packages $HALFEXR_DEMO_PACKAGES
 build_halfexr build -DBUILD_TESTING=OFF
 mkdir -p build/demo
-octave-cli --norc --quiet --no-window-system \
+octave-cli --norc --quiet --no-window-system --no-history \
   --eval "addpath('$PWD/build/mex', '$PWD/demo'); halfexr_demo('$PWD/build/demo')"

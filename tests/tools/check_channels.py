@@ -36,7 +36,7 @@ def read_with_halfload(octave, mexdir, workdir, render):
         lines.append(f"a = halfload('{os.path.join(render, name)}', 'Part', {octave_text(part)}, 'Channels', {listed});"
                      f" f = fopen('case{k}.raw', 'w', 'ieee-le'); fwrite(f, size(a, 1:3), 'double');"
                      f" fwrite(f, a, 'double'); fclose(f);")
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--eval", " ".join(lines)],
+    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", " ".join(lines)],
                    cwd=workdir, check=True)
 
 

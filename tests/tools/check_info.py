@@ -142,7 +142,7 @@ def main(octave, mexdir, workdir, files):
     script = (f"addpath('{mexdir}'); names = {{{', '.join(repr(f) for f in files)}}}; out = cell(1, numel(names));"
               " for k = 1:numel(names), out{k} = halfinfo(names{k}); end;"
               f" f = fopen('{dump}', 'w'); fputs(f, jsonencode(out)); fclose(f);")
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--eval", script], check=True)
+    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", script], check=True)
     with open(dump) as f:
         infos = json.load(f)
     failed = 0

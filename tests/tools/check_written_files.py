@@ -55,7 +55,7 @@ def write_images(octave, mexdir, workdir):
         lines.append(f"a = {expr}; halfsave(a, '{name}.exr'{options}); "
                      f"f = fopen('{name}.raw', 'w', 'ieee-le'); fwrite(f, size(a, 1:3), 'double'); "
                      f"fwrite(f, double(a), 'double'); fwrite(f, double({alpha}), 'double'); fclose(f);")
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--eval", " ".join(lines)],
+    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", " ".join(lines)],
                    cwd=workdir, check=True)
 
 
@@ -125,7 +125,7 @@ WANT_ATTRIBUTES = {
 
 
 def check_attributes(octave, mexdir, workdir):
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--eval",
+    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval",
                     f"addpath('{mexdir}'); halfsave(ones(2, 3), 'attributes.exr', 'Attributes', {ATTRIBUTES});"],
                    cwd=workdir, check=True)
     inp = oiio.ImageInput.open(os.path.join(workdir, "attributes.exr"))

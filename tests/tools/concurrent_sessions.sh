@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pids=()
 for s in $(seq 1 "$sessions"); do
-  "$octave" --norc --quiet --no-window-system --eval "
+  "$octave" --norc --quiet --no-window-system --no-history --eval "
     addpath('$mexdir');
     for k = 1:40
       img = rand(97, 61 + $s, 3) * 100;
@@ -35,10 +35,10 @@ for s in $(seq 1 "$sessions"); do
   fi
 done
 # One name, two writers (images of all 1 and all 2), two readers.
-"$octave" --norc --quiet --no-window-system --eval "addpath('$mexdir'); halfsave(ones(300, 200, 3), '$work/shared.exr')"
+"$octave" --norc --quiet --no-window-system --no-history --eval "addpath('$mexdir'); halfsave(ones(300, 200, 3), '$work/shared.exr')"
 pids=()
 for w in 1 2; do
-  "$octave" --norc --quiet --no-window-system --eval "
+  "$octave" --norc --quiet --no-window-system --no-history --eval "
     addpath('$mexdir');
     for k = 1:40
       halfsave($w * ones(300, 200, 3), '$work/shared.exr');
@@ -46,7 +46,7 @@ for w in 1 2; do
   pids+=($!)
 done
 for r in 1 2; do
-  "$octave" --norc --quiet --no-window-system --eval "
+  "$octave" --norc --quiet --no-window-system --no-history --eval "
     addpath('$mexdir');
     seen = [0 0];
     for k = 1:80

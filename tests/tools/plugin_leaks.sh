@@ -12,7 +12,7 @@ octave=$1 mexdir=$2 suites=$3 fuzz=$4
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 valgrind --leak-check=full --show-leak-kinds=definite,indirect --num-callers=60 \
-  "$octave" --norc --quiet --no-window-system \
+  "$octave" --norc --quiet --no-window-system --no-history \
   --eval "addpath('$suites'); leak_loop('$mexdir', '$fuzz', 10)" >/dev/null 2>"$log"
 grep -E "(definitely|indirectly) lost:" "$log" | sed 's/^==[0-9]*== */valgrind: /'
 # Loss records are blocks of lines between blank "==pid==" lines.

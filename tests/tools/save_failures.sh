@@ -19,11 +19,11 @@ mount -t tmpfs -o size=256k halfexr-full "$work/full"
 mount -t tmpfs -o size=256k halfexr-readonly "$work/readonly"
 
 run_suite() {
-  "$octave" --norc --quiet --no-window-system --eval \
+  "$octave" --norc --quiet --no-window-system --no-history --eval \
     "addpath('$suites'); exit(run_cases('$1', '$mexdir', '$work') > 0)"
 }
 # An image for the read-only mount.
-"$octave" --norc --quiet --no-window-system --eval \
+"$octave" --norc --quiet --no-window-system --no-history --eval \
   "addpath('$mexdir'); halfsave(magic(6) / 36, '$work/readonly/keep.exr')"
 mount -o remount,ro "$work/readonly"
 

@@ -30,11 +30,11 @@ fi
 # Nor may it come back to the folder it was started in.
 cd "$work"
 run_suite() {
-  "${as_user[@]}" "$octave" --norc --quiet --no-window-system --eval \
+  "${as_user[@]}" "$octave" --norc --quiet --no-window-system --no-history --eval \
     "addpath('$suites'); exit(run_cases('$1', '$mexdir', '$work') > 0)"
 }
 # An image for the size-limited process, made before the limit.
-"${as_user[@]}" "$octave" --norc --quiet --no-window-system --eval \
+"${as_user[@]}" "$octave" --norc --quiet --no-window-system --no-history --eval \
   "addpath('$mexdir'); halfsave(magic(6) / 36, '$work/keep.exr')"
 (trap '' XFSZ; ulimit -f 0; HALFEXR_KEEP="$work/keep.exr" run_suite size_limit_cases)
 run_suite save_cases_unprivileged
@@ -42,7 +42,7 @@ run_suite save_cases_unprivileged
 # The replacement of a 0600 file is created 0600 and only then given the
 # old file's bits: the system call that creates it says so.
 trace="$work/trace"
-"${as_user[@]}" strace -f -qq -e trace=openat,fchmod -o "$trace" "$octave" --norc --quiet --no-window-system --eval \
+"${as_user[@]}" strace -f -qq -e trace=openat,fchmod -o "$trace" "$octave" --norc --quiet --no-window-system --no-history --eval \
   "addpath('$mexdir'); cd('$work'); halfsave(ones(2), 'private.exr'); system('chmod 640 private.exr'); halfsave(ones(3), 'private.exr');"
 created=$(grep -E 'halfsave-[0-9a-f]+\.tmp".*O_CREAT' "$trace")
 echo "$created"
