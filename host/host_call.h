@@ -35,6 +35,14 @@ struct HostError {
     {
         if (failed) mexErrMsgIdAndTxt(id, "%s", text);
     }
+
+    // The same for a warning, which becomes an error where the user has
+    // asked for that (warning('error', id)), so it too waits until the
+    // call's resources are gone.
+    void warnIfSet() const
+    {
+        if (failed) mexWarnMsgIdAndTxt(id, "%s", text);
+    }
 };
 
 // The file name as UTF-8 bytes, owned for the length of one call.

@@ -41,14 +41,38 @@ inline void prefetch(const Sample* p)
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
 }
 
+// True when one of the 16 singles is 65520 or more in magnitude, Inf
+// included: a compare a vector, and almost never true.
+HALFEXR_F16C inline bool beyondHalf(__m256 first, __m256 second)
+{
+    const __m256 sign = _mm256_set1_ps(-0.0f), limit = _mm256_set1_ps(65520.0f);
+    const __m256 beyond = _mm256_or_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, first), limit, _CMP_GE_OQ),
+                                       _mm256_cmp_ps(_mm256_andnot_ps(sign, second), limit, _CMP_GE_OQ));
+    return _mm256_movemask_ps(beyond) != 0;
+}
+
+// The samples of rows y..y+3 of a column that overflow half, counted from
+// the host's samples (overflowsHalf), which tell an Inf from a double
+// beyond single's range.
+template <typename Sample>
+int countOverflows(const Sample* red, int64_t planeOffset, const Sample* alpha)
+{
+    int count = 0;
+    for (int k = 0; k < blockRows; ++k)
+        count += overflowsHalf(red[k]) + overflowsHalf(red[k + planeOffset]) + overflowsHalf(red[k + 2 * planeOffset]) +
+                 (alpha ? overflowsHalf(alpha[k]) : 0);
+    return count;
+}
+
 // Rows y..y+3 of one column as four records r, g, b, a, each stored a row
 // (width records) below the last; a is 1.0 without an alpha column.
 // Converting a column at a time needs no transposes of samples: the
 // records of a column are its samples side by side. Returns false, storing
-// nothing, when a single-precision sample is a NaN (see above).
+// nothing, when a single-precision sample is a NaN (see above). Adds the
+// samples that overflow half to overflows.
 template <typename Sample>
 HALFEXR_F16C inline bool columnToRecords(const Sample* red, int64_t planeOffset, const Sample* alpha, Imf::Rgba* out,
-                                         int64_t width)
+                                         int64_t width, int64_t& overflows)
 {
     // A gray image (planeOffset 0) reads its one plane three times, from
     // the first level of cache: cheaper than a branch in every column.
@@ -57,8 +81,10 @@ HALFEXR_F16C inline bool columnToRecords(const Sample* red, int64_t planeOffset,
     if (sizeof(Sample) == sizeof(float) &&
         _mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(r, g), _mm_cmpunord_ps(b, a))))
         return false;
-    const __m128i rg = _mm256_cvtps_ph(_mm256_set_m128(g, r), rounding);  // r0..r3 g0..g3
-    const __m128i ba = _mm256_cvtps_ph(_mm256_set_m128(a, b), rounding);  // b0..b3 a0..a3
+    const __m256 rg4 = _mm256_set_m128(g, r), ba4 = _mm256_set_m128(a, b);
+    if (beyondHalf(rg4, ba4)) overflows += countOverflows(red, planeOffset, alpha);
+    const __m128i rg = _mm256_cvtps_ph(rg4, rounding);  // r0..r3 g0..g3
+    const __m128i ba = _mm256_cvtps_ph(ba4, rounding);  // b0..b3 a0..a3
     const __m128i rb = _mm_unpacklo_epi16(rg, ba);                                  // r0 b0 r1 b1 ...
     const __m128i ga = _mm_unpackhi_epi16(rg, ba);                                  // g0 1 g1 1 ...
     const __m128i first = _mm_unpacklo_epi16(rb, ga);                               // records 0, 1
@@ -75,10 +101,10 @@ HALFEXR_F16C inline bool columnToRecords(const Sample* red, int64_t planeOffset,
 // Rows y0 <= y < y1 of column x by the portable loop; pixels holds row
 // `first` at record 0.
 template <typename Sample>
-void scalarColumn(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, int64_t first, int64_t x, int64_t y0,
-                  int64_t y1)
+int64_t scalarColumn(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, int64_t first, int64_t x, int64_t y0,
+                     int64_t y1)
 {
-    planesToRgbaPortable(image, RowRange{y0, y1}, pixels + (y0 - first) * image.width, x, x + 1);
+    return planesToRgbaPortable(image, RowRange{y0, y1}, pixels + (y0 - first) * image.width, x, x + 1);
 }
 
 static_assert(blockColumns == 8 && blockRows == 4, "the vectors hold 8 floats or 4 doubles");
@@ -86,7 +112,8 @@ static_assert(blockColumns == 8 && blockRows == 4, "the vectors hold 8 floats or
 }  // namespace
 
 template <typename Sample>
-HALFEXR_F16C int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels)
+HALFEXR_F16C int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels,
+                                      int64_t& overflows)
 {
     const int64_t height = image.height;
     const int64_t width = image.width;
@@ -109,10 +136,11 @@ HALFEXR_F16C int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRang
             Imf::Rgba* out = pixels + (y0 - rows.y0) * width;
             for (int64_t x = x0; x < x0 + blockColumns; ++x)
                 if (!columnToRecords(image.samples + x * height + y0, offset,
-                                     image.alpha ? image.alpha + x * height + y0 : nullptr, out + x, width))
-                    scalarColumn(image, pixels, rows.y0, x, y0, y0 + blockRows);
+                                     image.alpha ? image.alpha + x * height + y0 : nullptr, out + x, width, overflows))
+                    overflows += scalarColumn(image, pixels, rows.y0, x, y0, y0 + blockRows);
         }
-        for (int64_t x = x0; x < x0 + blockColumns; ++x) scalarColumn(image, pixels, rows.y0, x, rowsEnd, rows.y1);
+        for (int64_t x = x0; x < x0 + blockColumns; ++x)
+            overflows += scalarColumn(image, pixels, rows.y0, x, rowsEnd, rows.y1);
     }
     return blocksEnd;
 }
@@ -219,7 +247,7 @@ HALFEXR_F16C int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, i
 
 bool haveAvxF16C() { return false; }
 template <typename Sample>
-int64_t planesToRgbaF16C(const PlaneImageOf<Sample>&, RowRange, Imf::Rgba*)
+int64_t planesToRgbaF16C(const PlaneImageOf<Sample>&, RowRange, Imf::Rgba*, int64_t&)
 {
     return 0;
 }
@@ -227,7 +255,7 @@ int64_t rgbaToPlanesF16C(const Imf::Rgba*, int32_t, int32_t, double*, int64_t xB
 
 #endif
 
-template int64_t planesToRgbaF16C(const PlaneImage&, RowRange, Imf::Rgba*);
-template int64_t planesToRgbaF16C(const SinglePlaneImage&, RowRange, Imf::Rgba*);
+template int64_t planesToRgbaF16C(const PlaneImage&, RowRange, Imf::Rgba*, int64_t&);
+template int64_t planesToRgbaF16C(const SinglePlaneImage&, RowRange, Imf::Rgba*, int64_t&);
 
 }  // namespace kernels

@@ -24,8 +24,9 @@ struct RowRange {
 };
 
 // Fills records x0 <= x < x1 of the rows. Portable C++, any machine.
+// Returns the count of samples that overflowed half.
 template <typename Sample>
-void planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1);
+int64_t planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1);
 void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
                           int64_t x1);
 
@@ -35,9 +36,10 @@ bool haveAvxF16C();
 
 // The same with AVX and F16C, for columns 0 to the last whole block of 8;
 // they return the first column they left to the portable loops. Only call
-// them when haveAvxF16C() is true.
+// them when haveAvxF16C() is true. The save copy adds the count of samples
+// that overflowed half to overflows.
 template <typename Sample>
-int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels);
+int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t& overflows);
 // The load copy takes the columns xBegin <= x < xEnd only, and returns the
 // first column of the range it left to the portable loops.
 int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t xBegin,

@@ -3,6 +3,7 @@
 #include <IlmThreadPool.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -33,17 +34,16 @@ void inPieces(int64_t begin, int64_t end, int64_t step, int threads, const std::
 }  // namespace
 
 template <typename Sample>
-void planesToRgbaRowsOnThreads(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow,
-                               Imf::Rgba* pixels, int threads)
+int64_t planesToRgbaRowsOnThreads(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow,
+                                  Imf::Rgba* pixels, int threads)
 {
-    if (threads <= 1 || endRow - firstRow < 8) {
-        planesToRgbaRows(image, firstRow, endRow, pixels);
-        return;
-    }
+    if (threads <= 1 || endRow - firstRow < 8) return planesToRgbaRows(image, firstRow, endRow, pixels);
     // Pieces of whole 4-row groups, as the fast copy takes rows.
+    std::atomic<int64_t> overflows{0};
     inPieces(firstRow, endRow, 4, threads, [&](int64_t y0, int64_t y1) {
-        planesToRgbaRows(image, int32_t(y0), int32_t(y1), pixels + (y0 - firstRow) * int64_t(image.width));
+        overflows += planesToRgbaRows(image, int32_t(y0), int32_t(y1), pixels + (y0 - firstRow) * int64_t(image.width));
     });
+    return overflows;
 }
 
 void rgbaToPlanesOnThreads(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int threads)
@@ -57,5 +57,5 @@ void rgbaToPlanesOnThreads(const Imf::Rgba* pixels, int32_t height, int32_t widt
              [&](int64_t x0, int64_t x1) { rgbaToPlanesColumns(pixels, height, width, samples, x0, x1); });
 }
 
-template void planesToRgbaRowsOnThreads(const PlaneImage&, int32_t, int32_t, Imf::Rgba*, int);
-template void planesToRgbaRowsOnThreads(const SinglePlaneImage&, int32_t, int32_t, Imf::Rgba*, int);
+template int64_t planesToRgbaRowsOnThreads(const PlaneImage&, int32_t, int32_t, Imf::Rgba*, int);
+template int64_t planesToRgbaRowsOnThreads(const SinglePlaneImage&, int32_t, int32_t, Imf::Rgba*, int);

@@ -7,8 +7,9 @@
 
 #include "pixel_copy.h"
 
+// The save copy returns the count of samples that overflowed half.
 template <typename Sample>
-void planesToRgbaRowsOnThreads(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow,
+int64_t planesToRgbaRowsOnThreads(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow,
                                Imf::Rgba* pixels, int threads);
 
 void rgbaToPlanesOnThreads(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int threads);

@@ -6,28 +6,42 @@
 
 namespace kernels {
 
+namespace {
+
+// One sample to half, counting it when it overflows.
 template <typename Sample>
-void planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1)
+inline half counted(Sample sample, int64_t& overflows)
+{
+    overflows += overflowsHalf(sample);
+    return toHalf(sample);
+}
+
+}  // namespace
+
+template <typename Sample>
+int64_t planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1)
 {
     const int64_t height = image.height;
     const int64_t width = image.width;
     const half one(1.0f);
+    int64_t overflows = 0;
     for (int64_t bx = x0; bx < x1; bx += blockColumns) {
         const int64_t bend = std::min(bx + blockColumns, x1);
         for (int64_t y = rows.y0; y < rows.y1; ++y) {
             Imf::Rgba* row = pixels + (y - rows.y0) * width;
             for (int64_t x = bx; x < bend; ++x) {
                 const Sample* red = image.samples + x * height + y;
-                row[x] = Imf::Rgba(toHalf(red[0]), toHalf(red[image.planeOffset]),
-                                   toHalf(red[2 * image.planeOffset]),
-                                   image.alpha ? toHalf(image.alpha[x * height + y]) : one);
+                row[x] = Imf::Rgba(counted(red[0], overflows), counted(red[image.planeOffset], overflows),
+                                   counted(red[2 * image.planeOffset], overflows),
+                                   image.alpha ? counted(image.alpha[x * height + y], overflows) : one);
             }
         }
     }
+    return overflows;
 }
 
-template void planesToRgbaPortable(const PlaneImage&, RowRange, Imf::Rgba*, int64_t, int64_t);
-template void planesToRgbaPortable(const SinglePlaneImage&, RowRange, Imf::Rgba*, int64_t, int64_t);
+template int64_t planesToRgbaPortable(const PlaneImage&, RowRange, Imf::Rgba*, int64_t, int64_t);
+template int64_t planesToRgbaPortable(const SinglePlaneImage&, RowRange, Imf::Rgba*, int64_t, int64_t);
 
 void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
                           int64_t x1)
@@ -51,23 +65,24 @@ void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width
 }  // namespace kernels
 
 template <typename Sample>
-void planesToRgbaRows(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels)
+int64_t planesToRgbaRows(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels)
 {
     const kernels::RowRange rows{firstRow, endRow};
-    const int64_t done = kernels::haveAvxF16C() ? kernels::planesToRgbaF16C(image, rows, pixels) : 0;
-    kernels::planesToRgbaPortable(image, rows, pixels, done, image.width);
+    int64_t overflows = 0;
+    const int64_t done = kernels::haveAvxF16C() ? kernels::planesToRgbaF16C(image, rows, pixels, overflows) : 0;
+    return overflows + kernels::planesToRgbaPortable(image, rows, pixels, done, image.width);
 }
 
 template <typename Sample>
-void planesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels)
+int64_t planesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels)
 {
-    planesToRgbaRows(image, 0, image.height, pixels);
+    return planesToRgbaRows(image, 0, image.height, pixels);
 }
 
-template void planesToRgbaRows(const PlaneImage&, int32_t, int32_t, Imf::Rgba*);
-template void planesToRgbaRows(const SinglePlaneImage&, int32_t, int32_t, Imf::Rgba*);
-template void planesToRgba(const PlaneImage&, Imf::Rgba*);
-template void planesToRgba(const SinglePlaneImage&, Imf::Rgba*);
+template int64_t planesToRgbaRows(const PlaneImage&, int32_t, int32_t, Imf::Rgba*);
+template int64_t planesToRgbaRows(const SinglePlaneImage&, int32_t, int32_t, Imf::Rgba*);
+template int64_t planesToRgba(const PlaneImage&, Imf::Rgba*);
+template int64_t planesToRgba(const SinglePlaneImage&, Imf::Rgba*);
 
 void rgbaToPlanesColumns(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
                          int64_t x1)

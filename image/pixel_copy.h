@@ -13,6 +13,7 @@
 
 #include <ImfRgba.h>
 
+#include <cmath>
 #include <cstdint>
 
 template <typename Sample>
@@ -33,18 +34,30 @@ using SinglePlaneImage = PlaneImageOf<float>;
 inline half toHalf(float sample) { return half(sample); }
 inline half toHalf(double sample) { return half(static_cast<float>(sample)); }
 
+// True for a finite sample that half cannot hold: single precision rounds
+// it to 65520 or more in magnitude (or to Inf: a double beyond single's
+// range), the midpoint above half's largest 65504, and round to nearest
+// even takes that to +-Inf. The save copies count these samples so that
+// halfsave can warn; an infinite sample is written as itself, uncounted.
+template <typename Sample>
+inline bool overflowsHalf(Sample sample)
+{
+    return std::isfinite(sample) && std::fabs(static_cast<float>(sample)) >= 65520.0f;
+}
+
 // Half -> float -> double; both steps are exact.
 inline double toDouble(half sample) { return static_cast<double>(static_cast<float>(sample)); }
 
 // Fills the first height * width records of pixels; alpha comes from the
 // image's alpha plane, or is 1.0 without one. For double and float samples.
+// Returns how many samples overflowed half (overflowsHalf) and became +-Inf.
 template <typename Sample>
-void planesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels);
+int64_t planesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels);
 
 // The same for the rows firstRow <= y < endRow only: row y lands in record
 // (y - firstRow) * width, so that an image can go out a strip at a time.
 template <typename Sample>
-void planesToRgbaRows(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels);
+int64_t planesToRgbaRows(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels);
 
 // Fills all height * width * 3 doubles of samples from the pixels' r, g, b;
 // alpha is not read.

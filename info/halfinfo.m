@@ -67,4 +67,4 @@
 %     {info(1).Channels.Name}
 %     k = find(strcmp({info.Name}, 'depth_left'));
 %
-%   See also HALFLOAD, HALFSAVE.
+%   See also HALFLOAD, HALFSAVE, HALFEXR_REGISTER (imfinfo on .exr).

@@ -91,4 +91,4 @@
 %     depth = halfload('stereo.exr', 'Part', k, 'Channels', 'Z');
 %     window = info(k).DataWindow;
 %
-%   See also HALFSAVE, HALFINFO.
+%   See also HALFSAVE, HALFINFO, HALFEXR_REGISTER (imread on .exr).

@@ -49,9 +49,10 @@ int64_t rowsPerStrip(const SaveSettings& settings)
     return std::max<int64_t>(stripRows, 2 * int64_t(settings.threads) * linesPerChunk(settings.compression));
 }
 
+// Returns the count of samples that overflowed half.
 template <typename Sample>
-void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, const SaveSettings& settings,
-                 Imf::Rgba* strip)
+int64_t writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, const SaveSettings& settings,
+                    Imf::Rgba* strip)
 {
     const int64_t height = image.height;
     const int32_t width = image.width;
@@ -64,9 +65,10 @@ void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, const 
     Imf::RgbaOutputFile file(stream, header, image.alpha ? Imf::WRITE_RGBA : Imf::WRITE_RGB, threads.count());
     const int64_t rows = threads.count() ? rowsPerStrip(settings) : stripRows;
     // 64-bit rows: y + rows passes INT32_MAX on the tallest images.
+    int64_t overflows = 0;
     for (int64_t y = 0; y < height; y += rows) {
         const int64_t end = height - y < rows ? height : y + rows;
-        planesToRgbaRowsOnThreads(image, int32_t(y), int32_t(end), strip, threads.count());
+        overflows += planesToRgbaRowsOnThreads(image, int32_t(y), int32_t(end), strip, threads.count());
         // The library addresses row y at base + y * width and copies the
         // rows out during writePixels, so one strip serves every row.
         // Done on integers: the shifted base lies outside the strip.
@@ -75,6 +77,7 @@ void writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, const 
         file.writePixels(int(end - y));
     }
     // Closing writes the chunk table; failures there land in the stream.
+    return overflows;
 }
 
 }  // namespace
@@ -86,7 +89,8 @@ int64_t widestRow(Imf::Compression compression, bool alpha)
 }
 
 template <typename Sample>
-Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, const SaveSettings& settings) noexcept
+Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, const SaveSettings& settings,
+                       int64_t* overflows) noexcept
 {
     const int32_t height = image.height;
     const int32_t width = image.width;
@@ -121,11 +125,12 @@ Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, cons
                 return;
             }
             DescriptorStream stream(output.fd(), ShownName(name).text);
-            writePixels(stream, image, settings, strip.get());
+            const int64_t overflowed = writePixels(stream, image, settings, strip.get());
+            if (overflows) *overflows = overflowed;
             if (!output.commit(stream.error(), written.reason)) written.failure = Failure::writeFailed;
         },
         [](Outcome& written, const char* what) { written.libraryFailed(Failure::writeFailed, what); });
 }
 
-template Outcome saveRgbHalfExr(const char*, const PlaneImage&, const SaveSettings&) noexcept;
-template Outcome saveRgbHalfExr(const char*, const SinglePlaneImage&, const SaveSettings&) noexcept;
+template Outcome saveRgbHalfExr(const char*, const PlaneImage&, const SaveSettings&, int64_t*) noexcept;
+template Outcome saveRgbHalfExr(const char*, const SinglePlaneImage&, const SaveSettings&, int64_t*) noexcept;

@@ -34,8 +34,9 @@ int64_t widestRow(Imf::Compression compression, bool alpha);
 // attributes of the settings (PIZ and none by default). An image wider
 // than widestRow is refused (tooLarge), and one without pixels
 // (emptyImage), before any file is opened; a failure is tooLarge,
-// emptyImage, outOfMemory or writeFailed. For double and float samples.
-// Never throws.
+// emptyImage, outOfMemory or writeFailed. Finite samples that half cannot
+// hold are written as +-Inf; their count goes to *overflows when given.
+// For double and float samples. Never throws.
 template <typename Sample>
 Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image,
-                           const SaveSettings& settings = SaveSettings()) noexcept;
+                       const SaveSettings& settings = SaveSettings(), int64_t* overflows = nullptr) noexcept;

@@ -128,7 +128,7 @@ const Option<SaveCall> options[] = {
 // the file gets the same halves either way.
 template <typename Sample>
 Outcome saveAs(const std::string& name, const mxArray* img, const mxArray* alpha, int32_t height, int32_t width,
-                   const SaveSettings& settings)
+               const SaveSettings& settings, int64_t& overflows)
 {
     const bool colour = mxGetNumberOfDimensions(img) == 3;
     PlaneImageOf<Sample> image{static_cast<const Sample*>(mxGetData(img)), height, width,
@@ -146,11 +146,22 @@ Outcome saveAs(const std::string& name, const mxArray* img, const mxArray* alpha
                 converted[k] = Sample(static_cast<const float*>(mxGetData(alpha))[k]);
         image.alpha = converted.data();
     }
-    return saveRgbHalfExr(name.c_str(), image, settings);
+    return saveRgbHalfExr(name.c_str(), image, settings, &overflows);
 }
 
-// One call; every resource it takes is released when it returns.
-void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error)
+// Once a call, not once a sample: how many samples became +-Inf.
+void reportOverflow(int64_t overflows, const char* name, HostError& warning)
+{
+    if (overflows == 0) return;
+    warning.set("halfsave:overflow",
+                "%lld sample%s written to \"%s\" lay beyond +-65504, the largest half, and became +-Inf; scale the "
+                "image to keep them (warning('off', 'halfsave:overflow') silences this)",
+                (long long)overflows, overflows == 1 ? "" : "s", ShownName(name).text);
+}
+
+// One call; every resource it takes is released when it returns. A
+// warning waits in warning until the call's error, if any, is raised.
+void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostError& warning)
 {
     if (nrhs < 2) {
         error.set("halfsave:badArguments",
@@ -180,9 +191,12 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error)
         return;
     }
     const std::string name = expandHome(text.get());
-    const Outcome outcome = mxIsDouble(img) ? saveAs<double>(name, img, call.alpha, height, width, call.settings)
-                                            : saveAs<float>(name, img, call.alpha, height, width, call.settings);
+    int64_t overflows = 0;
+    const Outcome outcome =
+        mxIsDouble(img) ? saveAs<double>(name, img, call.alpha, height, width, call.settings, overflows)
+                        : saveAs<float>(name, img, call.alpha, height, width, call.settings, overflows);
     reportFailure("halfsave", outcome, name.c_str(), error);
+    if (outcome.ok()) reportOverflow(overflows, name.c_str(), warning);
 }
 
 }  // namespace
@@ -190,5 +204,8 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error)
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     (void)plhs;
-    runCall("halfsave", [&](HostError& error) { saveCall(nlhs, nrhs, prhs, error); });
+    HostError warning;
+    runCall("halfsave", [&](HostError& error) { saveCall(nlhs, nrhs, prhs, error, warning); });
+    // Only once no error was raised; it may become one (warning('error', id)).
+    warning.warnIfSet();
 }

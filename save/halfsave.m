@@ -66,7 +66,10 @@
 %   relative error is at most 2^-11 there. Below 2^-14 the steps are a
 %   fixed 2^-24 (6e-8), so the error is at most 2^-25 however small the
 %   sample. Doubles that single rounds to 65520 or more (from about
-%   65519.998) become +-Inf. Rounding twice can land a value just above a
+%   65519.998) become +-Inf, and the call then warns once, with the count
+%   of such samples (identifier halfsave:overflow; warning('off',
+%   'halfsave:overflow') silences it); Inf itself is written without a
+%   warning. Rounding twice can land a value just above a
 %   half-way point on it, which then goes to even: 2^-25 + 2^-60 becomes 0.
 %   NaN stays NaN. single input gives exactly the halves that double(img)
 %   would.
@@ -101,6 +104,9 @@
 %     halfsave:writeFailed   the file cannot be written (the message says why)
 %     halfsave:outOfMemory   not enough memory
 %
+%   Warnings (identifier: cause):
+%     halfsave:overflow      finite samples beyond +-65504 were written as +-Inf
+%
 %   Example:
 %     img = rand(480, 640, 3) * 100;     % an HDR image
 %     halfsave(img, 'out.exr');
@@ -108,4 +114,4 @@
 %     err = abs(back - img) ./ max(abs(img), 2^-14);   % relative, absolute below 2^-14
 %     max(err(:)) <= 2^-11 + 2^-23                     % true: half's 2^-11, single's 2^-24
 %
-%   See also HALFLOAD.
+%   See also HALFLOAD, HALFINFO, HALFEXR_REGISTER (imwrite on .exr).

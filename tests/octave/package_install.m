@@ -35,6 +35,11 @@ function package_install(tarball)
     if isempty(strfind(text, upper(f{1}))) || isempty(strfind(text, [f{1} ':']))
       error('help %s does not document it: %s', f{1}, text);
     end
+    also = regexp(text, 'See also ([^\n]*)', 'tokens', 'once');
+    others = setdiff({'HALFSAVE', 'HALFLOAD', 'HALFINFO', 'HALFEXR_REGISTER'}, upper(f{1}));
+    if isempty(also) || ! all(cellfun(@(o) ! isempty(strfind(also{1}, o)), others))
+      error('help %s does not point to %s', f{1}, strjoin(others, ', '));
+    end
     where = which(f{1});
     if isempty(regexp(where, '\.mex$', 'once'))
       error('%s resolves to %s, not the plug-in', f{1}, where);

@@ -6,6 +6,7 @@ function cases = save_cases(~)
     'colour image comes back within half rounding', @colour_round_trip
     'known samples round as double -> single -> half', @known_values
     'single input gives the halves of double(img)', @single_matches_double
+    'samples beyond +-65504 become +-Inf with one warning a call, off by its identifier', @overflow_warning
     'one pixel, one row and one column', @thin_shapes
     'an existing file is replaced', @overwrite
     'bad calls raise errors, create no file, session goes on', @bad_calls
@@ -54,13 +55,54 @@ function known_values()
   in = [0, 1, 0.5, 65504, 1e6, -1e6, 0.1, 65519, 65520, NaN, Inf, -Inf, -0, 2^-24, 2^-26, ...
         1 + 2^-11 + 2^-40, 2^-25 + 2^-60, 65519.999, 65519.99];
   want = [0, 1, 0.5, 65504, Inf, -Inf, 0.0999755859375, 65504, Inf, NaN, Inf, -Inf, -0, 2^-24, 0, 1, 0, Inf, 65504];
-  halfsave(in, 'k.exr');
+  lastwarn('');
+  evalc('halfsave(in, ''k.exr'')');   % its warning is judged below
   b = halfload('k.exr');
   expect_same(b(:, :, 1), want, 'red');
   expect_same(b(:, :, 3), want, 'blue');
+  % 1e6, -1e6, 65520 and 65519.999, each in R, G and B of the gray image
+  [message, id] = lastwarn();
+  expect_equal(id, 'halfsave:overflow', 'warning');
+  expect_equal(regexp(message, '(\d+) samples written', 'tokens', 'once'), {'12'}, 'count in the warning');
+end
+
+function overflow_warning()
+  state = warning();
+  restore = onCleanup(@() warning(state));
+  img = ones(5, 9, 3);
+  img(1, 1, 1) = 7e4;
+  img(2, 9, 2) = -1e300;    % beyond, in double; single(img) has -Inf there
+  img(5, 5, 3) = Inf;       % infinite, not beyond: written as itself
+  img(4, 4, 1) = 65504;     % half's largest
+  alpha = ones(5, 9);
+  alpha(3, 8) = 65520;
+  warning('on', 'halfsave:overflow');
+  for input = {img, '3'; single(img), '2'}'   % a column a pass
+    lastwarn('');
+    text = evalc('halfsave(input{1}, ''o.exr'', ''Alpha'', alpha)');
+    [message, id] = lastwarn();
+    expect_equal(id, 'halfsave:overflow', 'identifier');
+    expect_equal(numel(strfind(text, 'became +-Inf')), 1, 'warnings of one call');
+    expect_equal(regexp(message, '(\d+) samples written to "o\.exr"', 'tokens', 'once'), input(2), ...
+                 sprintf('count and file in: %s', message));
+    [back, back_alpha] = halfload('o.exr');
+    expect_same([back(1, 1, 1), back(2, 9, 2), back(5, 5, 3), back(4, 4, 1), back_alpha(3, 8)], ...
+                [Inf, -Inf, Inf, 65504, Inf], 'samples written');
+  end
+  lastwarn('');
+  halfsave(img(:, :, 3), 'inf.exr');
+  expect_equal(lastwarn(), '', 'warning for Inf alone');
+  warning('off', 'halfsave:overflow');
+  halfsave(img, 'off.exr');
+  expect_equal(lastwarn(), '', 'warning turned off');
+  warning('error', 'halfsave:overflow');
+  expect_error(@() halfsave(img, 'error.exr'), 'halfsave:overflow', 'became +-Inf');
+  expect_same(halfload('error.exr'), halfload('o.exr'), 'file written before the warning became an error');
 end
 
 function single_matches_double()
+  state = warning('off', 'halfsave:overflow');
+  restore = onCleanup(@() warning(state));
   a = [rand(7, 9, 3) * 70000; repmat(reshape([1 + 2^-11 + 2^-40, 65519.99, 1e-9], 1, 1, 3), 1, 9)];
   halfsave(single(a), 's.exr');
   halfsave(double(single(a)), 'd.exr');

@@ -19,27 +19,32 @@ namespace {
 
 // The ways to run each copy: as the plug-ins call it, and each kernel set.
 template <typename Sample>
-using SaveCopy = std::function<void(const PlaneImageOf<Sample>&, Imf::Rgba*)>;
+using SaveCopy = std::function<int64_t(const PlaneImageOf<Sample>&, Imf::Rgba*)>;
 
+// Each returns the count of samples that overflowed half.
 template <typename Sample>
 std::vector<std::pair<std::string, SaveCopy<Sample>>> saveCopies()
 {
     using Image = PlaneImageOf<Sample>;
     std::vector<std::pair<std::string, SaveCopy<Sample>>> copies = {
-        {"dispatched", [](const Image& i, Imf::Rgba* p) { planesToRgba(i, p); }},
+        {"dispatched", [](const Image& i, Imf::Rgba* p) { return planesToRgba(i, p); }},
         // strips of 5 rows, as halfsave hands the image to the library
         {"dispatched in strips", [](const Image& i, Imf::Rgba* p) {
+             int64_t overflows = 0;
              for (int32_t y = 0; y < i.height; y += 5)
-                 planesToRgbaRows(i, y, std::min(y + 5, i.height), p + int64_t(y) * i.width);
+                 overflows += planesToRgbaRows(i, y, std::min(y + 5, i.height), p + int64_t(y) * i.width);
+             return overflows;
          }},
         {"portable", [](const Image& i, Imf::Rgba* p) {
-             kernels::planesToRgbaPortable(i, {0, i.height}, p, 0, i.width);
+             return kernels::planesToRgbaPortable(i, {0, i.height}, p, 0, i.width);
          }},
     };
     if (kernels::haveAvxF16C())
         copies.push_back({"f16c", [](const Image& i, Imf::Rgba* p) {
                               const kernels::RowRange all{0, i.height};
-                              kernels::planesToRgbaPortable(i, all, p, kernels::planesToRgbaF16C(i, all, p), i.width);
+                              int64_t overflows = 0;
+                              const int64_t done = kernels::planesToRgbaF16C(i, all, p, overflows);
+                              return overflows + kernels::planesToRgbaPortable(i, all, p, done, i.width);
                           }});
     return copies;
 }
@@ -69,7 +74,24 @@ std::vector<std::pair<std::string, LoadCopy>> loadCopies()
     return copies;
 }
 
-// Records compared as raw bits: NaN payloads and signs of zero count.
+// The samples that the library's conversion turned from finite into +-Inf.
+template <typename Sample>
+int64_t overflowsIn(const PlaneImageOf<Sample>& image, const std::vector<Imf::Rgba>& records)
+{
+    int64_t count = 0;
+    const auto became = [&count](Sample sample, half h) { count += std::isfinite(sample) && h.isInfinity(); };
+    for (size_t i = 0; i < records.size(); ++i) {
+        const int64_t at = int64_t(i % image.width) * image.height + int64_t(i / image.width);
+        became(image.samples[at], records[i].r);
+        became(image.samples[at + image.planeOffset], records[i].g);
+        became(image.samples[at + 2 * image.planeOffset], records[i].b);
+        if (image.alpha) became(image.alpha[at], records[i].a);
+    }
+    return count;
+}
+
+// Records compared as raw bits: NaN payloads and signs of zero count; and
+// the count of samples that overflowed half.
 template <typename Sample>
 void expectSameRecords(const std::vector<Sample>& samples, int32_t height, int32_t width, bool colour,
                        const Sample* alpha = nullptr)
@@ -78,9 +100,12 @@ void expectSameRecords(const std::vector<Sample>& samples, int32_t height, int32
     image.alpha = alpha;
     std::vector<Imf::Rgba> want(size_t(height) * width);
     referencePlanesToRgba(image, want.data());
+    const int64_t overflows = overflowsIn(image, want);
     for (const auto& copy : saveCopies<Sample>()) {
         std::vector<Imf::Rgba> got(want.size(), Imf::Rgba(half(-7.0f), half(-7.0f), half(-7.0f), half(-7.0f)));
-        copy.second(image, got.data());
+        EXPECT_EQ(copy.second(image, got.data()), overflows)
+            << copy.first << " counts the overflows of " << height << " x " << width << (colour ? " colour" : " gray")
+            << (alpha ? " with alpha" : "");
         for (size_t i = 0; i < want.size(); ++i) {
             ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(Imf::Rgba)), 0)
                 << copy.first << ", " << height << " x " << width << (colour ? " colour" : " gray")
@@ -135,9 +160,16 @@ TEST(FastCopies, SaveMatchesStraightLoopsOnEveryShape)
 {
     std::mt19937_64 random(1);
     std::normal_distribution<double> value(0.0, 1000.0);
+    // Beyond half, around its edge and Inf, which is no overflow: 65519.999
+    // is single's 65520, 1e300 single's Inf.
+    const double edges[] = {7e4, -1e6, 65520.0, 65519.999, -65519.0, 65504.0, 1e300, -HUGE_VAL, HUGE_VAL};
+    std::uniform_int_distribution<size_t> pick(0, std::size(edges) * 4 - 1);
     for (const auto& shape : shapes) {
         std::vector<double> samples(size_t(3) * shape.first * shape.second);
-        for (double& s : samples) s = value(random);
+        for (double& s : samples) {
+            const size_t k = pick(random);
+            s = k < std::size(edges) ? edges[k] : value(random);
+        }
         samples[samples.size() / 2] = std::nan("");
         expectSameRecords(samples, shape.first, shape.second, true);
         expectSameRecords(samples, shape.first, shape.second, false);
