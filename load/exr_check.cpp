@@ -1,6 +1,7 @@
 #include "exr_check.h"
 
 #include "core_file.h"
+#include "cut_short.h"
 #include "header_walk.h"
 #include "layers.h"
 
@@ -480,6 +481,11 @@ Failure checkLayout(ByteSource& source, const char* name, const PartRequest& req
                                                    : scanlineChunksFit(context, part, source.size(), reason);
     if (!fits) {
         if (!reason.text[0]) reason.set("its chunk table is damaged");
+        if (endsBeforeItsChunks(context, source, spans.tablesBegin)) {
+            Reason words = reason;
+            reason.format("it is cut short: its last chunks lie past the end of the file, at %llu bytes; copy or "
+                          "write it again whole (the parser: %s)", (unsigned long long)source.size(), words.text);
+        }
         return Failure::damaged;
     }
     if ((found = placePart(context, source, spans, storage == EXR_STORAGE_TILED, deep, facts, reason)) !=

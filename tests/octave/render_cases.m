@@ -9,6 +9,7 @@ function cases = render_cases(datadir)
     'the first part''s default layer is what the plain call reads', @() plain_call(datadir)
     'option names in any case, parts by number or name', @() option_forms(datadir)
     'bad options and missing parts or layers are errors, session goes on', @() option_errors(datadir)
+    'a file cut short says so, whatever its kind and wherever it was cut', @() cut_short(datadir)
     'a subsampled channel fills its sampling block', @() subsampled_channel(datadir)
     'deep colour and alpha by name are the composite at float precision', @() deep_channels(datadir)
     'bad channel lists are errors before anything is decoded, session goes on', @() channel_errors(datadir)
@@ -195,3 +196,53 @@ function [img, alpha] = reference(name)
   img = pixels(:, :, 1:3);
   alpha = pixels(:, :, 4);
 end
+
+function cut_short(datadir)
+  % Cut inside the chunk tables, early in the pixel data and inside the
+  % last chunk: each part that has a chunk past the end says so (the parts
+  % before the cut still read).
+  for file = {'part.1.exr', 'part.3.exr', 'deep.exr', 'views.exr', 'render_parts.exr'}
+    bytes = file_bytes(fullfile(datadir, file{1}));
+    info = halfinfo(fullfile(datadir, file{1}));
+    parts = find(! strcmp({info.Type}, 'deeptile'));
+    data = headers_end(bytes);
+    cuts = [data + 4, data + round((numel(bytes) - data) * 0.2)];
+    if isscalar(info)
+      cuts(end + 1) = numel(bytes) - 1;   % render_parts ends in its deep tiled part, which is refused anyway
+    end
+    for keep = cuts
+      write_bytes('cut.exr', bytes(1:keep));
+      refused = 0;
+      for p = parts
+        try
+          halfload('cut.exr', 'Part', p, 'Channels', info(p).Channels(1).Name);
+        catch err
+          refused += 1;
+          if ! strcmp(err.identifier, 'halfload:damaged') || isempty(strfind(err.message, 'cut short'))
+            error('%s cut at %d bytes, part %d: %s (%s)', file{1}, keep, p, err.message, err.identifier);
+          end
+        end
+      end
+      if refused == 0
+        error('%s cut at %d bytes: every part was read', file{1}, keep);
+      end
+    end
+  end
+end
+
+function n = headers_end(bytes)
+  % The fewest leading bytes whose headers halfinfo reads.
+  low = 0;
+  n = numel(bytes);
+  while n - low > 1
+    middle = floor((low + n) / 2);
+    write_bytes('head.exr', bytes(1:middle));
+    try
+      halfinfo('head.exr');
+      n = middle;
+    catch
+      low = middle;
+    end
+  end
+end
+
