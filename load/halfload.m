@@ -45,9 +45,14 @@
 %   The size is the data window of the part, whatever its origin; the
 %   display window is not used. Any image that OpenEXR's RGBA interface
 %   reads is accepted: scan lines or tiles (the full-resolution level), any
-%   compression, half, float or uint channels, and deep scan-line images,
-%   which come back composited front to back into one flat image, as the
-%   library composites them (they need Z and A). Samples come through half:
+%   compression, half, float or uint channels, and deep scan-line images
+%   (they need Z and A), which come back composited into one flat image as
+%   the library composites one file: each pixel's samples in the order the
+%   file stores them, each over the ones before it, up to the first with
+%   alpha 1. The library does not sort them by Z: a file whose samples are
+%   not stored front to back (deepImageState 'messy' or
+%   'nonOverlapping') comes back composited in its stored order, not in
+%   depth order. Samples come through half:
 %   float channels are rounded to half (beyond +-65504 they become +-Inf),
 %   and every half arrives exactly. An image with only Y (luminance) gives
 %   R = G = B = Y; missing R, G or B channels come back as 0, missing A as

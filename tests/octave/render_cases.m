@@ -5,6 +5,7 @@ function cases = render_cases(datadir)
   cases = {
     'each part and layer is what the RGBA interface reads from it alone', @() parts_and_layers(datadir)
     'deep scan-line images load as the library composites them', @() deep_images(datadir)
+    'deep samples out of depth order are composited in the order stored', @() deep_out_of_order(datadir)
     'alpha is the A channel, or ones where there is none', @() alpha_output(datadir)
     'the first part''s default layer is what the plain call reads', @() plain_call(datadir)
     'option names in any case, parts by number or name', @() option_forms(datadir)
@@ -57,6 +58,22 @@ function deep_images(datadir)
   end
   expect_same(halfload(fullfile(datadir, 'render_parts.exr'), 'Part', 'deep'), ...
               reference(fullfile(datadir, 'part.5.exr.default.rgba')), 'deep part');
+end
+
+function deep_out_of_order(datadir)
+  % make_render_files: pixel 0 stores a far sample (Z 10, A 0.5, 0.5) before
+  % a near one (Z 1, A 0.5, 0.25), pixel 1 an opaque far one (A 1, 1)
+  % before the same near one, pixel 2 the samples of pixel 0 in depth
+  % order. Over, front to back in the order stored, stopping at alpha 1,
+  % gives 0.5 + 0.5 * 0.25, then 1, then 0.25 + 0.5 * 0.5; sorting by Z
+  % first would give 0.5, 0.75, 0.5.
+  name = fullfile(datadir, 'deep_unsorted.exr');
+  [img, alpha] = halfload(name);
+  expect_same(img, repmat([0.625 1 0.5], [1 1 3]), 'composite');
+  expect_same(alpha, [0.75 1 0.75], 'alpha');
+  [want, want_alpha] = reference([name '.default.rgba']);
+  expect_same(img, want, 'as the RGBA interface reads it');
+  expect_same(alpha, want_alpha, 'alpha as the RGBA interface reads it');
 end
 
 function alpha_output(datadir)

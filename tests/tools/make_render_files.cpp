@@ -1,7 +1,8 @@
 // Writes, with OpenEXR's own writers, the kinds of file that renderers and
 // compositors make: a multi-part file of scan-line, tiled, luminance-chroma,
 // deep scan-line and deep tiled parts; a multi-view file; a single-part deep
-// file. Usage: make_render_files FOLDER
+// file; a deep file whose samples are not stored in depth order.
+// Usage: make_render_files FOLDER
 #include <ImfChannelList.h>
 #include <ImfDeepFrameBuffer.h>
 #include <ImfDeepScanLineOutputFile.h>
@@ -273,6 +274,48 @@ void deepSingle()
     file.writePixels(14);
 }
 
+// One row of three pixels, two samples each, premultiplied grey with Z and
+// A: pixel 0 stores the far sample (Z 10, A 0.5, 0.5) before the near one
+// (Z 1, A 0.5, 0.25); pixel 1 an opaque far sample (Z 10, A 1, 1) before
+// the same near one; pixel 2 the two of pixel 0 in depth order. Every
+// value and every composite of them is exact in half.
+void deepOutOfOrder()
+{
+    Imf::Header header(3, 1);
+    header.setType(Imf::DEEPSCANLINE);
+    header.compression() = Imf::ZIPS_COMPRESSION;
+    for (const char* c : {"A", "B", "G", "R"}) header.channels().insert(c, Imf::Channel(Imf::HALF));
+    header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
+    unsigned counts[3] = {2, 2, 2};
+    const float z[3][2] = {{10, 1}, {10, 1}, {1, 10}};
+    const float a[3][2] = {{0.5f, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}};
+    const float grey[3][2] = {{0.5f, 0.25f}, {1, 0.25f}, {0.25f, 0.5f}};
+    half ha[3][2], hgrey[3][2];
+    for (int p = 0; p < 3; ++p)
+        for (int s = 0; s < 2; ++s) {
+            ha[p][s] = a[p][s];
+            hgrey[p][s] = grey[p][s];
+        }
+    const char* zs[3] = {reinterpret_cast<const char*>(z[0]), reinterpret_cast<const char*>(z[1]),
+                         reinterpret_cast<const char*>(z[2])};
+    const char* as[3] = {reinterpret_cast<const char*>(ha[0]), reinterpret_cast<const char*>(ha[1]),
+                         reinterpret_cast<const char*>(ha[2])};
+    const char* gs[3] = {reinterpret_cast<const char*>(hgrey[0]), reinterpret_cast<const char*>(hgrey[1]),
+                         reinterpret_cast<const char*>(hgrey[2])};
+    Imf::DeepFrameBuffer frame;
+    frame.insertSampleCountSlice(Imf::Slice(Imf::UINT, reinterpret_cast<char*>(counts), sizeof(unsigned), 0));
+    frame.insert("Z", Imf::DeepSlice(Imf::FLOAT, const_cast<char*>(reinterpret_cast<const char*>(zs)), sizeof(char*),
+                                     0, sizeof(float)));
+    frame.insert("A", Imf::DeepSlice(Imf::HALF, const_cast<char*>(reinterpret_cast<const char*>(as)), sizeof(char*),
+                                     0, sizeof(half)));
+    for (const char* c : {"R", "G", "B"})
+        frame.insert(c, Imf::DeepSlice(Imf::HALF, const_cast<char*>(reinterpret_cast<const char*>(gs)),
+                                       sizeof(char*), 0, sizeof(half)));
+    Imf::DeepScanLineOutputFile file(path("deep_unsorted.exr").c_str(), header, 0);
+    file.setFrameBuffer(frame);
+    file.writePixels(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -286,6 +329,7 @@ int main(int argc, char** argv)
         renderParts();
         views();
         deepSingle();
+        deepOutOfOrder();
         channels();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_render_files: %s\n", e.what());

@@ -24,4 +24,5 @@ views.exr
 views.exr right
 views.exr left
 deep.exr
+deep_unsorted.exr
 END
