@@ -11,22 +11,24 @@ function outdir = build_halfexr(outdir, varargin)
   %   half.h) and of their libraries. Libs defaults to the libraries found
   %   in LibDirs: OpenEXR, OpenEXRCore, Iex, IlmThread and Imath, with
   %   whatever version suffix they carry (OpenEXR-3_1.lib, OpenEXR-3_2.lib,
-  %   ...).
+  %   ...). Option names go in any case; each value is a folder or library
+  %   name, or a cell array of them.
+  %
+  %   In Octave each source is compiled once, by as many mkoctfile
+  %   processes at once as there are processors (on Linux and macOS), and
+  %   the plug-ins are linked from the objects; MATLAB's mex compiles one
+  %   file after another.
   %
   %   The help files halfsave.m, halfload.m and halfinfo.m are copied next to the
-  %   plug-ins, where help finds them. Add outdir to the path to use them:
-  %     addpath(build_halfexr())
+  %   plug-ins, where help finds them, with halfexr_register, which lets
+  %   imread, imwrite and imfinfo read and write .exr. Add outdir to the
+  %   path to use them:
+  %     addpath(build_halfexr()); halfexr_register();
   root = fileparts(mfilename('fullpath'));
   if nargin < 1 || isempty(outdir)
     outdir = fullfile(root, 'mex');
   end
-  options = struct('IncludeDirs', {{}}, 'LibDirs', {{}}, 'Libs', {{}});
-  for k = 1:2:numel(varargin)
-    if ~isfield(options, varargin{k})
-      error('build_halfexr:badOption', 'unknown option %s; use IncludeDirs, LibDirs or Libs', varargin{k});
-    end
-    options.(varargin{k}) = cellstr(varargin{k + 1});
-  end
+  options = read_options(varargin);
   if ~exist(outdir, 'dir')
     mkdir(outdir);
   end
@@ -37,17 +39,23 @@ function outdir = build_halfexr(outdir, varargin)
   sources = cellfun(@(p) files_of(lists, p), plugins, 'UniformOutput', false);
   folders = unique(cellfun(@fileparts, [sources{:}], 'UniformOutput', false));
   includes = cellfun(@(d) ['-I' fullfile(root, d)], folders, 'UniformOutput', false);
-  octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-  for k = 1:numel(plugins)
-    paths = cellfun(@(f) fullfile(root, f), sources{k}, 'UniformOutput', false);
-    if octave
-      build_in_octave(root, fullfile(outdir, plugins{k}), [includes, flags], paths);
-    else
-      build_in_matlab(root, outdir, plugins{k}, [includes, flags], paths);
+  paths = cellfun(@(s) cellfun(@(f) fullfile(root, f), s, 'UniformOutput', false), sources, 'UniformOutput', false);
+  if exist('OCTAVE_VERSION', 'builtin') ~= 0
+    build_in_octave(root, outdir, plugins, [includes, flags], paths);
+  else
+    for k = 1:numel(plugins)
+      build_in_matlab(root, outdir, plugins{k}, [includes, flags], paths{k});
     end
   end
   for file = lists.help
     copyfile(fullfile(root, file{1}), outdir);
+  end
+  for file = lists.image_formats   % as they lie in formats/, private/ included
+    target = fullfile(outdir, file{1}(numel('formats/') + 1:end));
+    if ~exist(fileparts(target), 'dir')
+      mkdir(fileparts(target));
+    end
+    copyfile(fullfile(root, file{1}), target);
   end
   fprintf('%s built in %s\n', strjoin(plugins, ', '), outdir);
 end
@@ -77,9 +85,63 @@ function files = files_of(lists, name)
   files = unique(files);
 end
 
-function build_in_octave(root, target, flags, sources)
-  % Octave's mex is mkoctfile --mex; it reads the compiler flags from the
-  % environment.
+function options = read_options(args)
+  % Name-value pairs, names in any case, each naming folders or libraries
+  % as text or a cell array of text; a bad or repeated one is an error
+  % before anything is built.
+  names = {'IncludeDirs', 'LibDirs', 'Libs'};
+  takes = {'the folders of the OpenEXR and Imath headers', 'the folders of their libraries', ...
+           'the libraries'' names'};
+  options = struct('IncludeDirs', {{}}, 'LibDirs', {{}}, 'Libs', {{}});
+  given = {};
+  for k = 1:2:numel(args)
+    name = args{k};
+    if isa(name, 'string') && isscalar(name)
+      name = char(name);
+    end
+    if ~ischar(name) || ~any(strcmpi(name, names))
+      error('build_halfexr:badOption', 'unknown option %s; use IncludeDirs, LibDirs or Libs (in any case)', ...
+            describe(name));
+    end
+    which = find(strcmpi(name, names));
+    name = names{which};
+    if k == numel(args)
+      error('build_halfexr:badOption', ['option %s has no value; it takes %s, as text or a cell array of ' ...
+            'text: build_halfexr([], ''%s'', {...})'], name, takes{which}, name);
+    end
+    if any(strcmp(given, name))
+      error('build_halfexr:badOption', 'option %s is given twice; give it once', name);
+    end
+    given{end + 1} = name;
+    value = args{k + 1};
+    if isa(value, 'string')
+      value = cellstr(value);
+    elseif ischar(value) && (isrow(value) || isempty(value))
+      value = {value};
+    end
+    if ~iscellstr(value)
+      error('build_halfexr:badOption', 'option %s takes %s, as text or a cell array of text; got %s', name, ...
+            takes{which}, describe(value));
+    end
+    options.(name) = value(:)';
+  end
+end
+
+function text = describe(value)
+  % A name as given, or the class of what is not a name.
+  if ischar(value) && isrow(value)
+    text = value;
+  else
+    text = sprintf('a %s', class(value));
+  end
+end
+
+function build_in_octave(root, outdir, plugins, flags, sources)
+  % Octave's mex is mkoctfile --mex, which compiles one file after another
+  % and reads the compiler flags from the environment. Each source is
+  % compiled once here, however many plug-ins share it, by as many
+  % mkoctfile processes at once as there are processors; then each
+  % plug-in is linked from its objects.
   old = getenv('CXXFLAGS');
   extra = ' -std=c++17 -O2';
   if ismac()
@@ -87,8 +149,55 @@ function build_in_octave(root, target, flags, sources)
   end
   setenv('CXXFLAGS', [old extra]);
   restore = onCleanup(@() setenv('CXXFLAGS', old));
+  compile = flags(strncmp(flags, '-I', 2) | strncmp(flags, '-D', 2));
+  link = setdiff(flags, compile, 'stable');
+  objects = tempname(outdir);   % gone afterwards, whatever happens
+  mkdir(objects);
+  cleanup = onCleanup(@() remove_folder(objects));
+  unique_sources = unique([sources{:}]);
+  built = cellfun(@(s) fullfile(objects, [strrep(s(numel(root) + 2:end), filesep, '_') '.o']), unique_sources, ...
+                  'UniformOutput', false);
+  compile_all(compile, unique_sources, built);
   exports = export_flags(root);
-  mex(flags{:}, exports{:}, '-o', [target '.mex'], sources{:});
+  for k = 1:numel(plugins)
+    [~, at] = ismember(sources{k}, unique_sources);
+    mex(link{:}, exports{:}, '-o', fullfile(outdir, [plugins{k} '.mex']), built{at});
+  end
+end
+
+function remove_folder(folder)
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(folder, 's');
+end
+
+function compile_all(flags, sources, objects)
+  % Compiles each source into its object: in groups of as many as there
+  % are processors, each a mkoctfile process of its own, where the system
+  % has a shell that runs commands side by side; one after another through
+  % mex elsewhere.
+  if ~isunix()
+    for k = 1:numel(sources)
+      mex(flags{:}, '-c', sources{k}, '-o', objects{k});
+    end
+    return;
+  end
+  mkoctfile = fullfile(feval('__octave_config_info__', 'bindir'), 'mkoctfile');
+  quoted = @(text) ['''' strrep(text, '''', '''\''''') ''''];
+  options = strjoin(cellfun(quoted, flags, 'UniformOutput', false), ' ');
+  logs = strcat(objects, '.log');
+  commands = cellfun(@(s, o, l) sprintf('%s --mex -c %s %s -o %s > %s 2>&1', quoted(mkoctfile), options, ...
+                                        quoted(s), quoted(o), quoted(l)), sources, objects, logs, ...
+                     'UniformOutput', false);
+  jobs = nproc();
+  for first = 1:jobs:numel(commands)
+    group = commands(first:min(first + jobs - 1, numel(commands)));
+    system(['(' strjoin(group, ') & (') ') & wait']);
+  end
+  for k = 1:numel(sources)
+    if ~exist(objects{k}, 'file')
+      error('build_halfexr:compileFailed', 'compiling %s failed:\n%s', sources{k}, fileread(logs{k}));
+    end
+  end
 end
 
 function build_in_matlab(root, outdir, name, flags, sources)
