@@ -42,6 +42,10 @@ function many_files(datadir)
   save = @(img, name) halfsave(img, name, 'Compression', 'zip');
   cellfun(save, images, serial);
   parcellfun(workers, save, images, parallel, 'VerboseLevel', 0);
+  % End the workers now: otherwise the package's exit handler ends them,
+  % after the interpreter, and AddressSanitizer sees it read freed memory
+  % there (parallel 4.0.1, in its own stream code).
+  parcellfun_set_nproc(0);
   for k = 1:numel(images)
     expect_same(file_bytes(parallel{k}), file_bytes(serial{k}), sprintf('file %d saved by a worker', k));
   end
