@@ -2,7 +2,8 @@ function cases = image_format_cases(datadir)
   % imread, imwrite and imfinfo on .exr through halfexr_register from the
   % build folder: the registry before, during and after, and each host
   % function against the plug-in it stands for. DATADIR holds the render
-  % fixtures (make_render_fixtures.sh).
+  % fixtures (make_render_fixtures.sh); OpenImageIO's files
+  % (make_foreign_files.py) lie in foreign/ beside it.
   cases = {
     'halfexr_register adds exr once, removes it, and brings back what was there', @registry
     'imread is halfload: image, alpha third, options passed on', @() reads(datadir)
@@ -102,6 +103,10 @@ function infos(datadir)
   expect_equal({info.ColorType}, {'truecolor', 'unknown', 'truecolor', 'truecolor', 'truecolor', 'truecolor'}, ...
                'colour types');
   expect_equal([info.BitDepth], [16 32 16 16 32 32], 'bit depths');
+  % Y alone, written by OpenImageIO: grayscale, read as R = G = B = Y.
+  gray = fullfile(fileparts(datadir), 'foreign', 'luminance.exr');
+  expect_equal(imfinfo(gray).ColorType, 'grayscale', 'colour type of Y alone');
+  expect_same(imread(gray), halfload(gray), 'Y alone');
 end
 
 function bad_calls()
