@@ -40,11 +40,14 @@ function halfexr_register(action)
   if nargin == 0
     action = 'add';
   end
+  % Without a format, Octave gives a struct without fields; MATLAB may
+  % give an empty one.
   current = imformats('exr');
-  ours = ~isempty(fieldnames(current)) && strcmp(current(1).description, exr_format().description);
+  found = ~isempty(current) && ~isempty(fieldnames(current));
+  ours = found && strcmp(current(1).description, exr_format().description);
   switch lower(action)
     case 'add'
-      if isempty(fieldnames(current))
+      if ~found
         imformats('add', registry_entry(exr_format()));
       elseif ~ours
         previous = current(1);
