@@ -89,6 +89,13 @@ function overflow_warning()
     expect_same([back(1, 1, 1), back(2, 9, 2), back(5, 5, 3), back(4, 4, 1), back_alpha(3, 8)], ...
                 [Inf, -Inf, Inf, 65504, Inf], 'samples written');
   end
+  % Counted in pieces on worker threads too.
+  tall = ones(300, 40, 3);
+  tall(1:7:end) = -1e5;
+  lastwarn('');
+  evalc('halfsave(tall, ''threads.exr'', ''Threads'', 4)');
+  expect_equal(regexp(lastwarn(), '(\d+) samples written', 'tokens', 'once'), {sprintf('%d', nnz(tall == -1e5))}, ...
+               'count on threads');
   lastwarn('');
   halfsave(img(:, :, 3), 'inf.exr');
   expect_equal(lastwarn(), '', 'warning for Inf alone');
