@@ -18,6 +18,8 @@ enum class Failure {
     noSuchPart,
     noSuchLayer,
     noSuchChannel,
+    noSuchLevel,
+    wrongClass,  // channels that the class asked for cannot hold
     outOfMemory,
     emptyImage,   // an image without pixels: nothing to write
     tooLarge,     // an image that OpenEXR's readers would not take back

@@ -20,6 +20,29 @@ bool sameName(const std::string& given, const char* name)
 
 }  // namespace
 
+namespace {
+
+// Element k of a real numeric array as a double, whatever its class.
+double elementAsDouble(const mxArray* value, size_t k)
+{
+    const void* data = mxGetData(value);
+    switch (mxGetClassID(value)) {
+    case mxDOUBLE_CLASS: return static_cast<const double*>(data)[k];
+    case mxSINGLE_CLASS: return static_cast<const float*>(data)[k];
+    case mxINT8_CLASS: return static_cast<const int8_t*>(data)[k];
+    case mxUINT8_CLASS: return static_cast<const uint8_t*>(data)[k];
+    case mxINT16_CLASS: return static_cast<const int16_t*>(data)[k];
+    case mxUINT16_CLASS: return static_cast<const uint16_t*>(data)[k];
+    case mxINT32_CLASS: return static_cast<const int32_t*>(data)[k];
+    case mxUINT32_CLASS: return static_cast<const uint32_t*>(data)[k];
+    case mxINT64_CLASS: return double(static_cast<const int64_t*>(data)[k]);
+    case mxUINT64_CLASS: return double(static_cast<const uint64_t*>(data)[k]);
+    default: return NAN;
+    }
+}
+
+}  // namespace
+
 void describeValue(const mxArray* value, char* out, size_t cap)
 {
     std::string text;
@@ -88,6 +111,19 @@ bool optionPositiveInteger(const mxArray* value, double max, int& number)
     const double v = mxGetScalar(value);
     if (!std::isfinite(v) || v != std::floor(v) || v < 1 || v > max) return false;
     number = int(v);
+    return true;
+}
+
+bool optionWholeNumbers(const mxArray* value, double numbers[], size_t n, double low, double high)
+{
+    if (!mxIsNumeric(value) || mxIsComplex(value) || mxIsSparse(value) || mxGetNumberOfElements(value) != n ||
+        mxGetNumberOfDimensions(value) != 2 || (mxGetM(value) != 1 && mxGetN(value) != 1))
+        return false;
+    for (size_t k = 0; k < n; ++k) {
+        const double v = elementAsDouble(value, k);
+        if (!std::isfinite(v) || v != std::floor(v) || v < low || v > high) return false;
+        numbers[k] = v;
+    }
     return true;
 }
 

@@ -22,6 +22,8 @@ const Report reports[] = {
     {Failure::noSuchPart, nullptr, "noSuchPart", "cannot read the part asked for in \"%s\": %s"},
     {Failure::noSuchLayer, nullptr, "noSuchLayer", "cannot read the layer asked for in \"%s\": %s"},
     {Failure::noSuchChannel, nullptr, "noSuchChannel", "cannot read the channels asked for in \"%s\": %s"},
+    {Failure::noSuchLevel, nullptr, "noSuchLevel", "cannot read the level asked for in \"%s\": %s"},
+    {Failure::wrongClass, nullptr, "badClass", "cannot read the channels asked for in \"%s\" in that class: %s"},
     {Failure::outOfMemory, "halfsave", "outOfMemory", "cannot write \"%s\": %s; free memory or save a smaller image"},
     {Failure::outOfMemory, nullptr, "outOfMemory", "cannot read \"%s\": %s; free memory and try again"},
     {Failure::emptyImage, nullptr, "emptyImage", "cannot write \"%s\": %s; there is nothing to write"},

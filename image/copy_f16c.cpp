@@ -147,8 +147,8 @@ HALFEXR_F16C int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRang
 
 namespace {
 
-// Row y0 + k of the block as three vectors of 8 floats.
-HALFEXR_F16C inline void loadRecords(const Imf::Rgba* in, __m256& r, __m256& g, __m256& b)
+// Row y0 + k of the block as four vectors of 8 floats.
+HALFEXR_F16C inline void loadRecords(const Imf::Rgba* in, __m256& r, __m256& g, __m256& b, __m256& a)
 {
     const auto* src = reinterpret_cast<const __m128i*>(in);
     const __m128i p0 = _mm_loadu_si128(src + 0), p1 = _mm_loadu_si128(src + 1);
@@ -160,10 +160,15 @@ HALFEXR_F16C inline void loadRecords(const Imf::Rgba* in, __m256& r, __m256& g, 
     r = _mm256_cvtph_ps(_mm_unpacklo_epi64(rg03, rg47));
     g = _mm256_cvtph_ps(_mm_unpackhi_epi64(rg03, rg47));
     b = _mm256_cvtph_ps(_mm_unpacklo_epi64(ba03, ba47));
+    a = _mm256_cvtph_ps(_mm_unpackhi_epi64(ba03, ba47));
 }
 
-// Four rows of 8 floats into 8 columns of 4 doubles.
-HALFEXR_F16C inline void storeColumns(double* plane, int64_t height, int64_t x0, int64_t y0, const __m256 rows[4])
+HALFEXR_F16C inline void store4(double* at, __m128 v) { _mm256_storeu_pd(at, _mm256_cvtps_pd(v)); }
+HALFEXR_F16C inline void store4(float* at, __m128 v) { _mm_storeu_ps(at, v); }
+
+// Four rows of 8 floats into 8 columns of 4 samples.
+template <typename Out>
+HALFEXR_F16C inline void storeColumns(Out* plane, int64_t height, int64_t x0, int64_t y0, const __m256 rows[4])
 {
     __m128 lo[4], hi[4];
     for (int k = 0; k < 4; ++k) {
@@ -173,8 +178,8 @@ HALFEXR_F16C inline void storeColumns(double* plane, int64_t height, int64_t x0,
     _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);
     _MM_TRANSPOSE4_PS(hi[0], hi[1], hi[2], hi[3]);
     for (int j = 0; j < 4; ++j) {
-        _mm256_storeu_pd(plane + (x0 + j) * height + y0, _mm256_cvtps_pd(lo[j]));
-        _mm256_storeu_pd(plane + (x0 + 4 + j) * height + y0, _mm256_cvtps_pd(hi[j]));
+        store4(plane + (x0 + j) * height + y0, lo[j]);
+        store4(plane + (x0 + 4 + j) * height + y0, hi[j]);
     }
 }
 
@@ -215,30 +220,33 @@ bool haveAvxF16C()
     return have;
 }
 
-HALFEXR_F16C int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples,
-                                      int64_t xBegin, int64_t xEnd)
+// The strip's rows from first on.
+template <typename Out>
+RecordStrip<Out> rowsFrom(RecordStrip<Out> strip, int64_t first)
 {
-    const int64_t rows = height;
+    strip.records += first * strip.stride;
+    strip.rows -= first;
+    for (Out** plane : {&strip.red, &strip.green, &strip.blue, &strip.alpha})
+        if (*plane) *plane += first;
+    return strip;
+}
+
+template <typename Out>
+HALFEXR_F16C int64_t recordsToPlanesF16C(const RecordStrip<Out>& strip, int64_t xBegin, int64_t xEnd)
+{
+    const int64_t rows = strip.rows, planeRows = strip.planeRows;
     const int64_t blocksEnd = xEnd - (xEnd - xBegin) % blockColumns;
     const int64_t rowsEnd = rows - rows % blockRows;
-    double* red = samples;
-    double* green = red + rows * width;
-    double* blue = green + rows * width;
     for (int64_t x0 = xBegin; x0 < blocksEnd; x0 += blockColumns) {
         for (int64_t y0 = 0; y0 < rowsEnd; y0 += blockRows) {
-            __m256 r[4], g[4], b[4];
-            for (int k = 0; k < 4; ++k) loadRecords(pixels + (y0 + k) * width + x0, r[k], g[k], b[k]);
-            storeColumns(red, rows, x0, y0, r);
-            storeColumns(green, rows, x0, y0, g);
-            storeColumns(blue, rows, x0, y0, b);
+            __m256 r[4], g[4], b[4], a[4];
+            for (int k = 0; k < 4; ++k) loadRecords(strip.records + (y0 + k) * strip.stride + x0, r[k], g[k], b[k], a[k]);
+            storeColumns(strip.red, planeRows, x0, y0, r);
+            storeColumns(strip.green, planeRows, x0, y0, g);
+            storeColumns(strip.blue, planeRows, x0, y0, b);
+            if (strip.alpha) storeColumns(strip.alpha, planeRows, x0, y0, a);
         }
-        for (int64_t y = rowsEnd; y < rows; ++y)
-            for (int64_t x = x0; x < x0 + blockColumns; ++x) {
-                const Imf::Rgba& p = pixels[y * width + x];
-                red[x * rows + y] = toDouble(p.r);
-                green[x * rows + y] = toDouble(p.g);
-                blue[x * rows + y] = toDouble(p.b);
-            }
+        if (rowsEnd < rows) recordsToPlanesPortable(rowsFrom(strip, rowsEnd), x0, x0 + blockColumns);
     }
     return blocksEnd;
 }
@@ -251,11 +259,17 @@ int64_t planesToRgbaF16C(const PlaneImageOf<Sample>&, RowRange, Imf::Rgba*, int6
 {
     return 0;
 }
-int64_t rgbaToPlanesF16C(const Imf::Rgba*, int32_t, int32_t, double*, int64_t xBegin, int64_t) { return xBegin; }
+template <typename Out>
+int64_t recordsToPlanesF16C(const RecordStrip<Out>&, int64_t xBegin, int64_t)
+{
+    return xBegin;
+}
 
 #endif
 
 template int64_t planesToRgbaF16C(const PlaneImage&, RowRange, Imf::Rgba*, int64_t&);
 template int64_t planesToRgbaF16C(const SinglePlaneImage&, RowRange, Imf::Rgba*, int64_t&);
+template int64_t recordsToPlanesF16C(const RecordStrip<double>&, int64_t, int64_t);
+template int64_t recordsToPlanesF16C(const RecordStrip<float>&, int64_t, int64_t);
 
 }  // namespace kernels

@@ -29,6 +29,10 @@ template <typename Sample>
 int64_t planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1);
 void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
                           int64_t x1);
+// The whole image as one strip onto planes of height rows.
+RecordStrip<double> wholeImage(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);
+template <typename Out>
+void recordsToPlanesPortable(const RecordStrip<Out>& strip, int64_t x0, int64_t x1);
 
 // True when the processor and the system support AVX and F16C. Asked once,
 // on the first copy, so that nothing is set up when the plug-in loads.
@@ -44,5 +48,7 @@ int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::
 // first column of the range it left to the portable loops.
 int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t xBegin,
                          int64_t xEnd);
+template <typename Out>
+int64_t recordsToPlanesF16C(const RecordStrip<Out>& strip, int64_t xBegin, int64_t xEnd);
 
 }  // namespace kernels

@@ -18,10 +18,15 @@ private:
     std::function<void()> piece_;
 };
 
-// Splits [begin, end) into two pieces a thread, each a multiple of step
-// long but the last, and waits until every piece is done.
-void inPieces(int64_t begin, int64_t end, int64_t step, int threads, const std::function<void(int64_t, int64_t)>& copy)
+}  // namespace
+
+void forPiecesOnThreads(int64_t begin, int64_t end, int64_t step, int threads,
+                        const std::function<void(int64_t, int64_t)>& copy)
 {
+    if (threads <= 1 || end - begin < 2 * step) {
+        if (begin < end) copy(begin, end);
+        return;
+    }
     const int64_t pieces = 2 * int64_t(threads);
     const int64_t length = std::max<int64_t>(step, ((end - begin) / pieces + step - 1) / step * step);
     IlmThread::TaskGroup group;  // its destructor waits for the tasks
@@ -31,8 +36,6 @@ void inPieces(int64_t begin, int64_t end, int64_t step, int threads, const std::
     }
 }
 
-}  // namespace
-
 template <typename Sample>
 int64_t planesToRgbaRowsOnThreads(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow,
                                   Imf::Rgba* pixels, int threads)
@@ -40,21 +43,10 @@ int64_t planesToRgbaRowsOnThreads(const PlaneImageOf<Sample>& image, int32_t fir
     if (threads <= 1 || endRow - firstRow < 8) return planesToRgbaRows(image, firstRow, endRow, pixels);
     // Pieces of whole 4-row groups, as the fast copy takes rows.
     std::atomic<int64_t> overflows{0};
-    inPieces(firstRow, endRow, 4, threads, [&](int64_t y0, int64_t y1) {
+    forPiecesOnThreads(firstRow, endRow, 4, threads, [&](int64_t y0, int64_t y1) {
         overflows += planesToRgbaRows(image, int32_t(y0), int32_t(y1), pixels + (y0 - firstRow) * int64_t(image.width));
     });
     return overflows;
-}
-
-void rgbaToPlanesOnThreads(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int threads)
-{
-    if (threads <= 1 || width < 16) {
-        rgbaToPlanes(pixels, height, width, samples);
-        return;
-    }
-    // Pieces of whole 8-column blocks.
-    inPieces(0, width, 8, threads,
-             [&](int64_t x0, int64_t x1) { rgbaToPlanesColumns(pixels, height, width, samples, x0, x1); });
 }
 
 template int64_t planesToRgbaRowsOnThreads(const PlaneImage&, int32_t, int32_t, Imf::Rgba*, int);

@@ -7,9 +7,16 @@
 
 #include "pixel_copy.h"
 
+#include <cstdint>
+#include <functional>
+
+// Runs copy over [begin, end) in two pieces a thread, each a multiple of
+// step long but the last, and waits until every piece is done; with
+// threads of 0 or 1, as one piece on the calling thread.
+void forPiecesOnThreads(int64_t begin, int64_t end, int64_t step, int threads,
+                        const std::function<void(int64_t, int64_t)>& copy);
+
 // The save copy returns the count of samples that overflowed half.
 template <typename Sample>
 int64_t planesToRgbaRowsOnThreads(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow,
                                Imf::Rgba* pixels, int threads);
-
-void rgbaToPlanesOnThreads(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int threads);

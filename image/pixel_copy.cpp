@@ -43,23 +43,43 @@ int64_t planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, I
 template int64_t planesToRgbaPortable(const PlaneImage&, RowRange, Imf::Rgba*, int64_t, int64_t);
 template int64_t planesToRgbaPortable(const SinglePlaneImage&, RowRange, Imf::Rgba*, int64_t, int64_t);
 
-void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
-                          int64_t x1)
+template <typename Out>
+void recordsToPlanesPortable(const RecordStrip<Out>& strip, int64_t x0, int64_t x1)
 {
-    const int64_t rows = height;
-    const int64_t plane = rows * width;
     for (int64_t bx = x0; bx < x1; bx += blockColumns) {
         const int64_t bend = std::min(bx + blockColumns, x1);
-        for (int64_t y = 0; y < rows; ++y) {
-            const Imf::Rgba* row = pixels + y * width;
+        for (int64_t y = 0; y < strip.rows; ++y) {
+            const Imf::Rgba* row = strip.records + y * strip.stride;
             for (int64_t x = bx; x < bend; ++x) {
-                double* red = samples + x * rows + y;
-                red[0] = toDouble(row[x].r);
-                red[plane] = toDouble(row[x].g);
-                red[2 * plane] = toDouble(row[x].b);
+                const int64_t at = x * strip.planeRows + y;
+                strip.red[at] = Out(float(row[x].r));
+                strip.green[at] = Out(float(row[x].g));
+                strip.blue[at] = Out(float(row[x].b));
+                if (strip.alpha) strip.alpha[at] = Out(float(row[x].a));
             }
         }
     }
+}
+
+template void recordsToPlanesPortable(const RecordStrip<double>&, int64_t, int64_t);
+template void recordsToPlanesPortable(const RecordStrip<float>&, int64_t, int64_t);
+
+RecordStrip<double> wholeImage(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)
+{
+    const int64_t plane = int64_t(height) * width;
+    return RecordStrip<double>{pixels, width, height, samples, samples + plane, samples + 2 * plane, nullptr, height};
+}
+
+void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
+                          int64_t x1)
+{
+    recordsToPlanesPortable(wholeImage(pixels, height, width, samples), x0, x1);
+}
+
+int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t xBegin,
+                         int64_t xEnd)
+{
+    return recordsToPlanesF16C(wholeImage(pixels, height, width, samples), xBegin, xEnd);
 }
 
 }  // namespace kernels
@@ -84,11 +104,20 @@ template int64_t planesToRgbaRows(const SinglePlaneImage&, int32_t, int32_t, Imf
 template int64_t planesToRgba(const PlaneImage&, Imf::Rgba*);
 template int64_t planesToRgba(const SinglePlaneImage&, Imf::Rgba*);
 
+template <typename Out>
+void recordsToPlanes(const RecordStrip<Out>& strip, int64_t x0, int64_t x1)
+{
+    const int64_t done = kernels::haveAvxF16C() ? kernels::recordsToPlanesF16C(strip, x0, x1) : x0;
+    kernels::recordsToPlanesPortable(strip, done, x1);
+}
+
+template void recordsToPlanes(const RecordStrip<double>&, int64_t, int64_t);
+template void recordsToPlanes(const RecordStrip<float>&, int64_t, int64_t);
+
 void rgbaToPlanesColumns(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
                          int64_t x1)
 {
-    const int64_t done = kernels::haveAvxF16C() ? kernels::rgbaToPlanesF16C(pixels, height, width, samples, x0, x1) : x0;
-    kernels::rgbaToPlanesPortable(pixels, height, width, samples, done, x1);
+    recordsToPlanes(kernels::wholeImage(pixels, height, width, samples), x0, x1);
 }
 
 void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)

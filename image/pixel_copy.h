@@ -59,6 +59,23 @@ int64_t planesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels);
 template <typename Sample>
 int64_t planesToRgbaRows(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels);
 
+// A strip of records laid onto the host's planes: records[y * stride + x]
+// for rows 0 <= y < rows goes to sample y + x * planeRows of each plane.
+// The pointers are those of the strip's first record and of the sample it
+// goes to; alpha may be null (not copied).
+template <typename Out>
+struct RecordStrip {
+    const Imf::Rgba* records;
+    int64_t stride, rows;
+    Out *red, *green, *blue, *alpha;
+    int64_t planeRows;
+};
+
+// Copies the columns x0 <= x < x1 of the strip, as doubles or singles
+// (both exact).
+template <typename Out>
+void recordsToPlanes(const RecordStrip<Out>& strip, int64_t x0, int64_t x1);
+
 // Fills all height * width * 3 doubles of samples from the pixels' r, g, b;
 // alpha is not read.
 void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);

@@ -270,6 +270,11 @@ bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason&
         const TileModes modes(*tiles->tiledesc);
         info.levelMode = nameOf(levelModes, modes.levels);
         info.roundingMode = nameOf(roundingModes, modes.rounding);
+        int32_t across = 1, down = 1;
+        if (exr_get_tile_levels(context, part, &across, &down) == EXR_ERR_SUCCESS) {
+            info.levels[0] = across;
+            info.levels[1] = down;
+        }
     }
     int32_t count = 0;
     if (exr_get_attribute_count(context, part, &count) != EXR_ERR_SUCCESS) count = 0;

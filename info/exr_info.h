@@ -41,6 +41,7 @@ struct PartInfo {
     bool tiled = false;
     uint32_t tileWidth = 0, tileHeight = 0;
     std::string levelMode, roundingMode;  // "one", "mipmap", "ripmap"; "down", "up"
+    int32_t levels[2] = {1, 1};           // along x and y, as halfload's 'Level' counts them
     std::vector<std::string> attributeNames;  // every other attribute, in the file's order
     std::vector<InfoValue> attributeValues;
 };

@@ -99,10 +99,11 @@ mxArray* hostInfo(const ExrInfo& info)
         const PartInfo& part = info.parts[p];
         const std::vector<double> data(part.dataWindow, part.dataWindow + 4);
         const std::vector<double> display(part.displayWindow, part.displayWindow + 4);
-        mxArray* tiles = part.tiled ? record({"XSize", "YSize", "Mode", "Rounding"},
+        mxArray* tiles = part.tiled ? record({"XSize", "YSize", "Mode", "Rounding", "Levels"},
                                              {mxCreateDoubleScalar(part.tileWidth), mxCreateDoubleScalar(part.tileHeight),
                                               mxCreateString(part.levelMode.c_str()),
-                                              mxCreateString(part.roundingMode.c_str())})
+                                              mxCreateString(part.roundingMode.c_str()),
+                                              row({double(part.levels[0]), double(part.levels[1])})})
                                     : mxCreateDoubleMatrix(0, 0, mxREAL);
         mxArray* values[] = {mxCreateString(part.name.c_str()),
                              mxCreateString(part.type.c_str()),

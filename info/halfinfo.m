@@ -28,7 +28,9 @@
 %     LineOrder          'increasingY', 'decreasingY' or 'randomY'
 %     PixelAspectRatio, ScreenWindowCenter ([x y]), ScreenWindowWidth
 %     Tiles              [] for scan lines; else a struct with XSize, YSize,
-%                        Mode ('one', 'mipmap', 'ripmap'), Rounding ('down', 'up')
+%                        Mode ('one', 'mipmap', 'ripmap'), Rounding ('down', 'up'),
+%                        Levels ([nx ny]: levels along x and y, [1 1] for one,
+%                        [n n] for a mip map; halfload's 'Level' reads each)
 %     Attributes         every other attribute of the part, as a struct
 %     AttributeNames     the attributes' names as in the file, in the order
 %                        of fieldnames(Attributes)

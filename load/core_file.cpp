@@ -38,6 +38,32 @@ void keepFirstError(exr_const_context_t context, exr_result_t, const char* messa
     state->reported = true;
 }
 
+// The core must see the parts and attributes that the C++ library's rules
+// found, by name.
+bool sameAttributes(exr_const_context_t context, const HeaderSpans& spans, Reason& reason)
+{
+    int parts = 0;
+    if (exr_get_count(context, &parts) != EXR_ERR_SUCCESS || size_t(parts) != spans.names.size()) {
+        reason.format("its headers read as %d parts in OpenEXR's core and %zu in its C++ library", parts,
+                      spans.names.size());
+        return false;
+    }
+    for (int p = 0; p < parts; ++p) {
+        int32_t count = 0;
+        const std::vector<std::string>& names = spans.names[size_t(p)];
+        bool same = exr_get_attribute_count(context, p, &count) == EXR_ERR_SUCCESS && size_t(count) == names.size();
+        for (size_t k = 0; same && k < names.size(); ++k) {
+            const exr_attribute_t* found = nullptr;
+            same = exr_get_attribute_by_name(context, p, names[k].c_str(), &found) == EXR_ERR_SUCCESS && found;
+        }
+        if (!same) {
+            reason.format("its header %d reads as other attributes in OpenEXR's core than in its C++ library", p + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 CoreFile::~CoreFile()
@@ -62,5 +88,5 @@ bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
         if (!state_.reported) reason.set("it is not a readable OpenEXR file");
         return false;
     }
-    return headersReadAlike(source, spans_, reason);
+    return headersReadAlike(source, spans_, reason) && sameAttributes(context_, spans_, reason);
 }

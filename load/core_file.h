@@ -3,7 +3,7 @@
 #pragma once
 
 #include "byte_source.h"
-#include "header_walk.h"
+#include "header_rules.h"
 #include "reason.h"
 
 #include <openexr.h>

@@ -2,7 +2,7 @@
 
 #include "core_file.h"
 #include "cut_short.h"
-#include "header_walk.h"
+#include "header_rules.h"
 #include "layers.h"
 
 #include <openexr.h>
@@ -44,10 +44,32 @@ uint64_t decodeLimit(uint8_t compression, uint64_t packed)
 
 bool fitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize) { return offset <= fileSize && size <= fileSize - offset; }
 
-bool chunkFits(const exr_chunk_info_t& chunk, uint64_t fileSize, Reason& reason)
+// Where a part's chunk table starts: the tables follow the headers in the
+// parts' order.
+uint64_t partTableBegin(exr_const_context_t context, const HeaderSpans& spans, int part)
+{
+    uint64_t at = spans.tablesBegin;
+    for (int p = 0; p < part; ++p) {
+        int32_t chunks = 0;
+        if (exr_get_chunk_count(context, p, &chunks) == EXR_ERR_SUCCESS && chunks > 0) at += uint64_t(chunks) * 8;
+    }
+    return at;
+}
+
+// Where a chunk may lie: after every header and chunk table, before the
+// end.
+struct PixelBytes {
+    uint64_t begin, fileSize;
+};
+
+bool chunkFits(const exr_chunk_info_t& chunk, const PixelBytes& bytes, Reason& reason)
 {
     const char* problem = nullptr;
-    if (!fitsInFile(chunk.data_offset, chunk.packed_size, fileSize))
+    const uint64_t fileSize = bytes.fileSize;
+    const bool deep = chunk.type == EXR_STORAGE_DEEP_SCANLINE || chunk.type == EXR_STORAGE_DEEP_TILED;
+    if (chunk.data_offset < bytes.begin || (deep && chunk.sample_count_data_offset < bytes.begin))
+        problem = "lies outside its pixel data";
+    else if (!fitsInFile(chunk.data_offset, chunk.packed_size, fileSize))
         problem = "lies beyond the end of the file";
     else if (chunk.compression == EXR_COMPRESSION_NONE && chunk.packed_size < chunk.unpacked_size)
         problem = "is cut short";
@@ -76,23 +98,32 @@ bool sampleCountsFit(const exr_chunk_info_t& chunk, uint64_t tableBytes, Reason&
     return false;
 }
 
+// The rows y0 <= y <= y1 of the box that lie in the window, or false.
+bool rowsMet(const LayoutFacts& facts, int64_t& y0, int64_t& y1)
+{
+    y0 = std::max(facts.region[1], facts.window[1]);
+    y1 = std::min(facts.region[3], facts.window[3]);
+    return y0 <= y1 && std::max(facts.region[0], facts.window[0]) <= std::min(facts.region[2], facts.window[2]);
+}
+
 // Deep chunks too: the library composites a deep part from every sample
 // its count tables claim, and refuses counts beyond the chunk's declared
 // unpacked size, which the decode limits above bound by the file's size
 // (the core itself refuses count tables and packed data beyond the end).
-bool scanlineChunksFit(exr_const_context_t context, int part, uint64_t fileSize, Reason& reason)
+// Only the chunks that meet the box are read, so only they are checked.
+bool scanlineChunksFit(exr_const_context_t context, const LayoutFacts& facts, const PixelBytes& bytes, Reason& reason)
 {
-    exr_attr_box2i_t window;
-    int32_t linesPerChunk = 0;
-    if (exr_get_data_window(context, part, &window) != EXR_ERR_SUCCESS ||
-        exr_get_scanlines_per_chunk(context, part, &linesPerChunk) != EXR_ERR_SUCCESS || linesPerChunk < 1)
-        return false;
-    const uint64_t width = uint64_t(int64_t(window.max.x) - window.min.x + 1);
-    for (int64_t y = window.min.y; y <= window.max.y; y += linesPerChunk) {
+    const int part = facts.part;
+    const int32_t linesPerChunk = facts.chunkRows;
+    const uint64_t width = uint64_t(int64_t(facts.window[2]) - facts.window[0] + 1);
+    int64_t first = 0, last = 0;
+    if (!rowsMet(facts, first, last)) return true;
+    first -= (first - facts.window[1]) % linesPerChunk;
+    for (int64_t y = first; y <= last; y += linesPerChunk) {
         exr_chunk_info_t chunk;
         if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS) return false;
-        if (!chunkFits(chunk, fileSize, reason)) return false;
-        const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(window.max.y) - y + 1));
+        if (!chunkFits(chunk, bytes, reason)) return false;
+        const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(facts.window[3]) - y + 1));
         if (chunk.type == EXR_STORAGE_DEEP_SCANLINE && !sampleCountsFit(chunk, width * lines * 4, reason))
             return false;
     }
@@ -120,23 +151,93 @@ bool tilesFitTheImage(exr_const_context_t context, int part, int32_t levelWidth,
     return false;
 }
 
-// Only the full-resolution level: it is the one the RGBA interface reads.
-bool tileChunksFit(exr_const_context_t context, int part, uint64_t fileSize, Reason& reason)
+// The chunk of tile (tx, ty) of a rip level from the part's own table and
+// the chunk's leader. The core finds a rip level's chunk by a sum that
+// leaves out the levels right of it on the rows of levels above (in 3.1:
+// it refuses every valid rip map's levels below the first row), so the
+// chunk is found here as the C++ library finds it: levels in rows of
+// increasing y level, x level fastest, each level's tiles row by row.
+bool ripChunkInfo(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, const LayoutFacts& facts,
+                  int64_t tx, int64_t ty, exr_chunk_info_t& chunk)
 {
-    int32_t levelWidth = 0, levelHeight = 0, tileWidth = 0, tileHeight = 0;
-    if (exr_get_level_sizes(context, part, 0, 0, &levelWidth, &levelHeight) != EXR_ERR_SUCCESS ||
-        exr_get_tile_sizes(context, part, 0, 0, &tileWidth, &tileHeight) != EXR_ERR_SUCCESS || tileWidth < 1 ||
-        tileHeight < 1)
+    const int part = facts.part;
+    int32_t levelsX = 0, levelsY = 0;
+    if (exr_get_tile_levels(context, part, &levelsX, &levelsY) != EXR_ERR_SUCCESS) return false;
+    const auto tilesAcross = [&](int lx) {
+        int32_t w = 0, h = 0;
+        exr_get_level_sizes(context, part, lx, 0, &w, &h);
+        return (int64_t(w) + facts.tileWidth - 1) / facts.tileWidth;
+    };
+    const auto tilesDown = [&](int ly) {
+        int32_t w = 0, h = 0;
+        exr_get_level_sizes(context, part, 0, ly, &w, &h);
+        return (int64_t(h) + facts.chunkRows - 1) / facts.chunkRows;
+    };
+    int64_t rowOfLevels = 0;
+    for (int lx = 0; lx < levelsX; ++lx) rowOfLevels += tilesAcross(lx);
+    int64_t index = 0;
+    for (int ly = 0; ly < facts.levelY; ++ly) index += rowOfLevels * tilesDown(ly);
+    for (int lx = 0; lx < facts.levelX; ++lx) index += tilesAcross(lx) * tilesDown(facts.levelY);
+    index += ty * tilesAcross(facts.levelX) + tx;
+    unsigned char entry[8], leader[24];
+    const bool multiPart = facts.parts > 1;
+    const uint64_t leaderSize = multiPart ? 24 : 20;
+    if (source.readAt(entry, 8, partTableBegin(context, spans, part) + uint64_t(index) * 8) != 8) return false;
+    const uint64_t offset = getLittle(entry, 8);
+    if (offset > source.size() || source.size() - offset < leaderSize ||
+        source.readAt(leader, leaderSize, offset) != int64_t(leaderSize))
         return false;
-    if (!tilesFitTheImage(context, part, levelWidth, levelHeight, reason)) return false;
-    const int64_t across = (int64_t(levelWidth) + tileWidth - 1) / tileWidth;
-    const int64_t down = (int64_t(levelHeight) + tileHeight - 1) / tileHeight;
-    for (int64_t ty = 0; ty < down; ++ty) {
-        for (int64_t tx = 0; tx < across; ++tx) {
+    const unsigned char* tile = leader + (multiPart ? 4 : 0);
+    if (int64_t(getLittle(tile, 4)) != tx || int64_t(getLittle(tile + 4, 4)) != ty || getLittle(tile + 8, 4) != uint64_t(facts.levelX) ||
+        getLittle(tile + 12, 4) != uint64_t(facts.levelY))
+        return false;
+    const exr_attr_chlist_t* channels = nullptr;
+    exr_compression_t compression = EXR_COMPRESSION_NONE;
+    if (exr_get_channels(context, part, &channels) != EXR_ERR_SUCCESS ||
+        exr_get_compression(context, part, &compression) != EXR_ERR_SUCCESS)
+        return false;
+    uint64_t pixelBytes = 0;
+    for (int c = 0; c < channels->num_channels; ++c) pixelBytes += channels->entries[c].pixel_type == EXR_PIXEL_HALF ? 2 : 4;
+    const int64_t left = facts.window[0] + tx * facts.tileWidth, top = facts.window[1] + ty * facts.chunkRows;
+    const uint64_t width = uint64_t(std::min<int64_t>(facts.tileWidth, facts.window[2] - left + 1));
+    const uint64_t height = uint64_t(std::min<int64_t>(facts.chunkRows, facts.window[3] - top + 1));
+    chunk = exr_chunk_info_t();
+    chunk.start_x = int32_t(left);
+    chunk.start_y = int32_t(top);
+    chunk.type = EXR_STORAGE_TILED;
+    chunk.compression = uint8_t(compression);
+    chunk.data_offset = offset + leaderSize;
+    chunk.packed_size = getLittle(tile + 16, 4);
+    chunk.unpacked_size = width * height * pixelBytes;
+    return true;
+}
+
+// The tiles of the level read that meet the box. Every level's tiles are
+// declared as large as the first's, so the first sizes the check.
+bool tileChunksFit(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, const LayoutFacts& facts,
+                   const PixelBytes& bytes, Reason& reason)
+{
+    exr_tile_level_mode_t mode = EXR_TILE_ONE_LEVEL;
+    exr_tile_round_mode_t rounding;
+    uint32_t declaredWidth = 0, declaredHeight = 0;
+    exr_get_tile_descriptor(context, facts.part, &declaredWidth, &declaredHeight, &mode, &rounding);
+    const bool ripRow = mode == EXR_TILE_RIPMAP_LEVELS && facts.levelY > 0;
+    const int part = facts.part;
+    int32_t fullWidth = 0, fullHeight = 0;
+    if (exr_get_level_sizes(context, part, 0, 0, &fullWidth, &fullHeight) != EXR_ERR_SUCCESS) return false;
+    if (!tilesFitTheImage(context, part, fullWidth, fullHeight, reason)) return false;
+    int64_t y0 = 0, y1 = 0;
+    if (!rowsMet(facts, y0, y1)) return true;
+    const int64_t x0 = std::max(facts.region[0], facts.window[0]), x1 = std::min(facts.region[2], facts.window[2]);
+    const int64_t tileWidth = facts.tileWidth, tileHeight = facts.chunkRows;
+    for (int64_t ty = (y0 - facts.window[1]) / tileHeight; ty <= (y1 - facts.window[1]) / tileHeight; ++ty) {
+        for (int64_t tx = (x0 - facts.window[0]) / tileWidth; tx <= (x1 - facts.window[0]) / tileWidth; ++tx) {
             exr_chunk_info_t chunk;
-            if (exr_read_tile_chunk_info(context, part, int(tx), int(ty), 0, 0, &chunk) != EXR_ERR_SUCCESS)
+            if (ripRow ? !ripChunkInfo(context, source, spans, facts, tx, ty, chunk)
+                       : exr_read_tile_chunk_info(context, part, int(tx), int(ty), facts.levelX, facts.levelY,
+                                                  &chunk) != EXR_ERR_SUCCESS)
                 return false;
-            if (!chunkFits(chunk, fileSize, reason)) return false;
+            if (!chunkFits(chunk, bytes, reason)) return false;
         }
     }
     return true;
@@ -210,7 +311,7 @@ std::vector<std::string> quoted(const std::vector<std::string>& names)
 // layers and the other parts that hold an image, with the call that reads
 // one.
 Failure noColour(exr_const_context_t context, const LayoutFacts& facts, const std::vector<std::string>& names,
-                 Reason& reason)
+                     Reason& reason)
 {
     // Each list stops short of the text's end, so that the ones after it
     // and the advice still fit: channels to 560 bytes, layers to 760,
@@ -287,13 +388,19 @@ Failure chooseRoute(const exr_attr_chlist_t& channels, LayoutFacts& facts, Reaso
             }
         }
     }
-    if (fullChroma && (fullChroma != chroma || colour)) {
-        reason.set("its chroma channels RY and BY are sampled unlike each other or sit beside R, G, B, "
-                   "which halfload cannot combine");
+    // R, G, B are the colour where a part has them; a Y beside them is
+    // another picture of the same light.
+    if (colour) {
+        facts.route = ColourRoute::rgb;
+        return Failure::none;
+    }
+    if (!luminance) return Failure::noColorChannels;
+    if (fullChroma && fullChroma != chroma) {
+        reason.set("its chroma channels RY and BY are sampled unlike each other, which halfload cannot combine");
         return Failure::unsupported;
     }
-    facts.route = fullChroma ? ColourRoute::fullChroma : ColourRoute::rgba;
-    return colour || luminance ? Failure::none : Failure::noColorChannels;
+    facts.route = fullChroma ? ColourRoute::fullChroma : chroma ? ColourRoute::chroma : ColourRoute::gray;
+    return Failure::none;
 }
 
 // The part asked for, by number or by name.
@@ -334,7 +441,7 @@ Failure findPart(exr_const_context_t context, const PartRequest& request, Layout
 // A layer asked for by name must hold an image; the default one may lack
 // it, which the colour check reports with what the file has instead.
 Failure findLayer(exr_const_context_t context, const PartRequest& request,
-                  const std::vector<std::string>& names, LayoutFacts& facts, Reason& reason)
+                      const std::vector<std::string>& names, LayoutFacts& facts, Reason& reason)
 {
     std::string defaultView;
     int32_t views = 0;
@@ -364,8 +471,10 @@ Failure findLayer(exr_const_context_t context, const PartRequest& request,
 // The channels asked for, each in the part. Of a deep part the library
 // composites only colour and alpha into a flat image.
 Failure findChannels(const exr_attr_chlist_t& channels, const PartRequest& request, bool deep,
-                     LayoutFacts& facts, Reason& reason)
+                         LayoutFacts& facts, Reason& reason)
 {
+    std::vector<std::string> typed;  // 'name' (type), for a class that does not fit them
+    bool allUint = true;
     for (const std::string& asked : request.channels) {
         const exr_attr_chlist_entry_t* found = nullptr;
         for (int k = 0; k < channels.num_channels && !found; ++k)
@@ -384,61 +493,133 @@ Failure findChannels(const exr_attr_chlist_t& channels, const PartRequest& reque
         }
         facts.channels.push_back(
             ChannelFacts{asked, found->pixel_type == EXR_PIXEL_UINT, found->x_sampling, found->y_sampling});
+        typed.push_back("'" + asked + "' (" +
+                        (found->pixel_type == EXR_PIXEL_UINT ? "uint" : found->pixel_type == EXR_PIXEL_HALF ? "half" : "float") +
+                        ")");
+        allUint = allUint && found->pixel_type == EXR_PIXEL_UINT;
     }
+    if (request.sampleClass != SampleClass::uint32 || allUint) return Failure::none;
+    char list[900] = "";
+    appendList(list, sizeof list, typed);
+    reason.format("'Class', 'uint32' holds uint channels only, and the channels asked for are %s; read half and "
+                  "float channels as 'double' or 'single'", list);
+    return Failure::wrongClass;
+}
+
+// "level [2 3]" or "level 2", as 'Level' takes it, counted from 1.
+std::string levelText(int x, int y, bool rip)
+{
+    return rip || x != y ? "[" + std::to_string(x + 1) + " " + std::to_string(y + 1) + "]" : std::to_string(x + 1);
+}
+
+Failure noSuchLevel(const PartRequest& request, int levelsX, int levelsY, bool rip, LayoutFacts& facts,
+                        Reason& reason)
+{
+    const std::string asked = levelText(request.levelX, request.levelY, rip);
+    if (levelsX == 1 && levelsY == 1)
+        reason.format("its part %d has one level, and level %s was asked for; ask for level 1", facts.part + 1,
+                      asked.c_str());
+    else if (!rip)
+        reason.format("its part %d is mip-mapped with %d levels, and level %s was asked for; ask for 1 to %d",
+                      facts.part + 1, levelsX, asked.c_str(), levelsX);
+    else
+        reason.format("its part %d is rip-mapped with %d levels along x and %d along y, and level %s was asked "
+                      "for; ask for [kx ky] with kx from 1 to %d and ky from 1 to %d",
+                      facts.part + 1, levelsX, levelsY, asked.c_str(), levelsX, levelsY);
+    return Failure::noSuchLevel;
+}
+
+// The level asked for, its data window and its chunks' rows, and the box
+// read: the level's window unless a region was asked for.
+Failure placeLevel(exr_const_context_t context, const PartRequest& request, bool tiled, LayoutFacts& facts,
+                       Reason& reason)
+{
+    const int part = facts.part;
+    exr_attr_box2i_t window;
+    if (exr_get_data_window(context, part, &window) != EXR_ERR_SUCCESS) return Failure::damaged;
+    int32_t levelsX = 1, levelsY = 1, width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
+    bool rip = false;
+    if (tiled) {
+        uint32_t tileWidth = 0, tileHeight = 0;
+        exr_tile_level_mode_t mode;
+        exr_tile_round_mode_t rounding;
+        if (exr_get_tile_descriptor(context, part, &tileWidth, &tileHeight, &mode, &rounding) != EXR_ERR_SUCCESS ||
+            exr_get_tile_levels(context, part, &levelsX, &levelsY) != EXR_ERR_SUCCESS || tileWidth < 1 ||
+            tileHeight < 1 || tileWidth > INT32_MAX || tileHeight > INT32_MAX)
+            return Failure::damaged;
+        rip = mode == EXR_TILE_RIPMAP_LEVELS;
+        facts.tileWidth = int32_t(tileWidth);
+        facts.chunkRows = int32_t(tileHeight);
+    } else if (exr_get_scanlines_per_chunk(context, part, &facts.chunkRows) != EXR_ERR_SUCCESS ||
+               facts.chunkRows < 1) {
+        return Failure::damaged;
+    }
+    if (request.levelX >= levelsX || request.levelY >= levelsY || (!rip && request.levelX != request.levelY))
+        return noSuchLevel(request, levelsX, levelsY, rip, facts, reason);
+    facts.levelX = request.levelX;
+    facts.levelY = request.levelY;
+    if (tiled && exr_get_level_sizes(context, part, facts.levelX, facts.levelY, &width, &height) != EXR_ERR_SUCCESS)
+        return Failure::damaged;
+    const int32_t levelWindow[4] = {window.min.x, window.min.y, int32_t(int64_t(window.min.x) + width - 1),
+                                    int32_t(int64_t(window.min.y) + height - 1)};
+    std::copy(levelWindow, levelWindow + 4, facts.window);
+    std::copy(request.hasRegion ? request.region : levelWindow, (request.hasRegion ? request.region : levelWindow) + 4,
+              facts.region);
     return Failure::none;
 }
 
-// Where the chosen part's header and table lie, for reading it alone.
-Failure placePart(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, bool tiled, bool deep,
-                  LayoutFacts& facts, Reason& reason)
+// The first byte after every header and chunk table.
+Failure pixelBytes(exr_const_context_t context, const HeaderSpans& spans, int parts, PixelBytes& bytes,
+                       Reason& reason)
 {
-    if (size_t(facts.parts) != spans.begin.size()) {
-        reason.set("its headers cannot be told apart");
-        return Failure::damaged;
-    }
-    uint64_t tables = 0, total = 0;
-    for (int p = 0; p < facts.parts; ++p) {
+    uint64_t tables = 0;
+    for (int p = 0; p < parts; ++p) {
         int32_t chunks = 0;
         if (exr_get_chunk_count(context, p, &chunks) != EXR_ERR_SUCCESS || chunks < 1) {
             reason.format("the chunk count of its part %d cannot be read", p + 1);
             return Failure::damaged;
         }
-        if (p == facts.part) {
-            facts.tableBegin = spans.tablesBegin + tables;
-            facts.chunks = chunks;
-        }
         tables += uint64_t(chunks) * 8;
-        total += uint64_t(chunks);
     }
-    facts.headerBegin = spans.begin[size_t(facts.part)];
-    facts.headerEnd = spans.end[size_t(facts.part)];
-    facts.dataBegin = spans.tablesBegin + tables;
-    if (facts.dataBegin > source.size()) {
-        reason.format("its tables of %llu chunks do not fit in its %llu bytes", (unsigned long long)total,
-                      (unsigned long long)source.size());
+    // Tables beyond the end are the core's to report, as it reads them.
+    bytes.begin = std::min(spans.tablesBegin + tables, bytes.fileSize);
+    return Failure::none;
+}
+
+// The core mends its own copy of a chunk table whose entries point
+// outside the pixel data; the C++ library reads the table as it stands.
+// In a single-part file it then fails on the first such chunk; in a
+// multi-part one it would take the bytes there for a chunk of whatever
+// part they name. So there every entry of the part's table must lie in
+// the pixel data.
+Failure tableInPixelData(ByteSource& source, const HeaderSpans& spans, exr_const_context_t context,
+                             const LayoutFacts& facts, const PixelBytes& bytes, Reason& reason)
+{
+    int32_t chunks = 0;
+    const uint64_t at = partTableBegin(context, spans, facts.part);
+    if (exr_get_chunk_count(context, facts.part, &chunks) != EXR_ERR_SUCCESS || chunks < 1) return Failure::damaged;
+    std::vector<unsigned char> table(size_t(chunks) * 8);
+    if (!fitsInFile(at, table.size(), bytes.fileSize) ||
+        source.readAt(table.data(), table.size(), at) != int64_t(table.size())) {
+        reason.format("its part %d's chunk table runs past the end of the file", facts.part + 1);
         return Failure::damaged;
     }
-    unsigned char word[4] = {};
-    if (source.readAt(word, 4, 4) != 4) {
-        reason.set("its version cannot be read");
+    for (size_t k = 0; k < table.size(); k += 8) {
+        const uint64_t offset = getLittle(table.data() + k, 8);
+        if (offset >= bytes.begin && offset < bytes.fileSize) continue;
+        reason.format("its part %d has a chunk at offset %llu that lies outside its pixel data", facts.part + 1,
+                      (unsigned long long)offset);
         return Failure::damaged;
     }
-    const uint32_t version = uint32_t(getLittle(word, 4));
-    facts.tiled = tiled;
-    facts.deep = deep;
-    constexpr uint32_t tiledFlag = 0x200, longNamesFlag = 0x400, nonImageFlag = 0x800;
-    facts.singlePartVersion =
-        2 | (version & longNamesFlag) | (deep ? nonImageFlag : 0) | (tiled && !deep ? tiledFlag : 0);
     return Failure::none;
 }
 
 Failure checkLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
-                    Reason& reason)
+                        Reason& reason)
 {
     CoreFile file;
     if (!file.open(source, name, reason)) return Failure::damaged;
     const exr_const_context_t context = file.context();
-    const HeaderSpans& spans = file.spans();
     if (exr_get_count(context, &facts.parts) != EXR_ERR_SUCCESS || facts.parts < 1) {
         reason.set("its parts cannot be counted");
         return Failure::damaged;
@@ -477,8 +658,19 @@ Failure checkLayout(ByteSource& source, const char* name, const PartRequest& req
                       (unsigned long long)source.size());
         return Failure::damaged;
     }
-    const bool fits = storage == EXR_STORAGE_TILED ? tileChunksFit(context, part, source.size(), reason)
-                                                   : scanlineChunksFit(context, part, source.size(), reason);
+    facts.tiled = storage == EXR_STORAGE_TILED;
+    facts.deep = deep;
+    if ((found = placeLevel(context, request, facts.tiled, facts, reason)) != Failure::none) {
+        if (found == Failure::damaged && !reason.text[0]) reason.set("its levels cannot be read");
+        return found;
+    }
+    PixelBytes bytes{0, source.size()};
+    if ((found = pixelBytes(context, file.spans(), facts.parts, bytes, reason)) != Failure::none ||
+        (facts.parts > 1 &&
+         (found = tableInPixelData(source, file.spans(), context, facts, bytes, reason)) != Failure::none))
+        return found;
+    const bool fits = facts.tiled ? tileChunksFit(context, source, file.spans(), facts, bytes, reason)
+                                  : scanlineChunksFit(context, facts, bytes, reason);
     if (!fits) {
         if (!reason.text[0]) reason.set("its chunk table is damaged");
         if (endsBeforeItsChunks(context, source, spans.tablesBegin)) {
@@ -488,9 +680,6 @@ Failure checkLayout(ByteSource& source, const char* name, const PartRequest& req
         }
         return Failure::damaged;
     }
-    if ((found = placePart(context, source, spans, storage == EXR_STORAGE_TILED, deep, facts, reason)) !=
-        Failure::none)
-        return found;
     if (!request.channels.empty()) return findChannels(*channels, request, deep, facts, reason);
     if ((found = findLayer(context, request, names, facts, reason)) != Failure::none) return found;
     found = chooseRoute(*channels, facts, reason);
@@ -500,7 +689,7 @@ Failure checkLayout(ByteSource& source, const char* name, const PartRequest& req
 }  // namespace
 
 Failure checkExrLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
-                       Reason& reason)
+                           Reason& reason)
 {
     const Failure result = checkLayout(source, name, request, facts, reason);
     // A read the system failed is not damage to the file.

@@ -11,9 +11,14 @@
 
 // How the chosen layer's colour is read.
 enum class ColourRoute {
-    rgba,        // the library's RGBA interface: R, G, B, A or Y, with RY, BY at 2 x 2
+    rgb,         // R, G, B (a missing one 0) and A (1 without it)
+    gray,        // Y, and A, with R = G = B = Y
+    chroma,      // Y with RY, BY at 2 x 2, rebuilt as the library's RGBA interface does
     fullChroma,  // Y, RY, BY all at full resolution, which that interface refuses
 };
+
+// The class of the host's arrays that the samples go into.
+enum class SampleClass { real64, real32, uint32 };
 
 // Which image of the file to read.
 struct PartRequest {
@@ -24,6 +29,13 @@ struct PartRequest {
     // the layer's colour; none for colour.
     std::vector<std::string> channels;
     int threads = 0;  // the library's worker threads for the read; 0 and 1: none
+    // The level, counted from 0 along x and y; a mip level has both alike.
+    int levelX = 0, levelY = 0;
+    // The box read, [xMin yMin xMax yMax] in the level's pixel
+    // coordinates; the level's data window when not given.
+    bool hasRegion = false;
+    int32_t region[4] = {};
+    SampleClass sampleClass = SampleClass::real64;
 };
 
 // A channel asked for by name, as the file holds it.
@@ -33,20 +45,21 @@ struct ChannelFacts {
     int xSampling = 1, ySampling = 1;
 };
 
-// What the checks learned about the chosen part.
+// What the checks learned about the chosen part: the reader's plan.
 struct LayoutFacts {
-    ColourRoute route = ColourRoute::rgba;
+    ColourRoute route = ColourRoute::rgb;
     int parts = 1;
     int part = 0;        // the chosen part, counted from 0
     std::string prefix;  // before the chosen layer's channel names: "" or "layer."
-    // Where the chosen part's header and chunk table lie, and the first
-    // byte after all headers and tables: a part other than the first is
-    // read as the single-part file that these make (part_view.h).
-    uint64_t headerBegin = 0, headerEnd = 0, tableBegin = 0, dataBegin = 0;
-    int32_t chunks = 0;
     bool tiled = false, deep = false;
     std::vector<ChannelFacts> channels;  // the channels asked for, in the order asked
-    uint32_t singlePartVersion = 2;  // the version field such a file has
+    int levelX = 0, levelY = 0;          // the level read, counted from 0
+    // The level's data window and the box read, [xMin yMin xMax yMax];
+    // the box may reach outside the window.
+    int32_t window[4] = {}, region[4] = {};
+    // Rows of one chunk: scan lines a block, or the tile's height; and
+    // the tile's width.
+    int32_t chunkRows = 1, tileWidth = 0;
 };
 
 // Rejects what the core parser rejects, deep tiled images, and any file
@@ -57,6 +70,7 @@ struct LayoutFacts {
 // or Y, and colour channels sampled in a way that no route reads are
 // refused with what the file does have. none when the file passes; else
 // damaged, unsupported, readFailed, noSuchPart, noSuchLayer,
-// noColorChannels or noSuchChannel, with the reason.
+// noColorChannels, noSuchChannel, noSuchLevel or wrongClass, with the
+// reason.
 Failure checkExrLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
                        Reason& reason);

@@ -1,116 +1,274 @@
 #include "exr_load.h"
 
 #include "byte_source.h"
+#include "channel_copy.h"
+#include "chroma_rows.h"
 #include "exr_check.h"
-#include "part_view.h"
+#include "parallel_copy.h"
+#include "pixel_copy.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
-#include <ImfInputFile.h>
-#include <ImfRgbaFile.h>
+#include <ImfInputPart.h>
+#include <ImfMultiPartInputFile.h>
 #include <ImfRgbaYca.h>
 #include <ImfStandardAttributes.h>
+#include <ImfTiledInputPart.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <numeric>
 #include <vector>
 
-struct RgbaReader::File {
+// The library's objects for the checked part: the multi-part interface
+// reads any part of any file, a single-part one too; scan-line and deep
+// scan-line parts through InputPart, which composites deep samples into a
+// flat image, and tiled ones through TiledInputPart, which reads any level
+// and any tiles.
+struct ExrReader::File {
     std::unique_ptr<ByteSource> source;
-    std::unique_ptr<PartView> view;  // for a part other than the first
     std::unique_ptr<SourceStream> stream;
     LayoutFacts facts;
-    // One of the two: the RGBA interface for colour on its route, the
-    // general reader for full-resolution chroma and for channels by name.
-    std::unique_ptr<Imf::RgbaInputFile> rgba;
-    std::unique_ptr<Imf::InputFile> general;
+    std::unique_ptr<Imf::MultiPartInputFile> file;
+    std::unique_ptr<Imf::InputPart> lines;
+    std::unique_ptr<Imf::TiledInputPart> tiles;
 
-    const Imf::Header& header() const { return rgba ? rgba->header() : general->header(); }
+    const Imf::Header& header() const { return lines ? lines->header() : tiles->header(); }
 };
 
 namespace {
 
-// Width and height in 64 bits: max - min + 1 of two int32 corners can pass
-// 2^31. The core parser refuses such windows first; this keeps the
-// arithmetic below sound whatever it lets through.
-bool sizeDataWindow(const Imath::Box2i& window, int32_t& height, int32_t& width, Outcome& outcome)
+// A box [x0, x1] x [y0, y1] of pixels in the file's coordinates.
+struct Box {
+    int64_t x0, y0, x1, y1;
+    int64_t width() const { return x1 - x0 + 1; }
+    int64_t height() const { return y1 - y0 + 1; }
+    bool empty() const { return x0 > x1 || y0 > y1; }
+};
+
+Box boxOf(const int32_t corners[4]) { return Box{corners[0], corners[1], corners[2], corners[3]}; }
+
+Box meet(const Box& a, const Box& b)
 {
-    const int64_t w = int64_t(window.max.x) - window.min.x + 1;
-    const int64_t h = int64_t(window.max.y) - window.min.y + 1;
-    if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX)
-        return outcome.failFormat(Failure::damaged, "its data window (%d, %d)-(%d, %d) is empty, inverted or too large",
-                                  window.min.x, window.min.y, window.max.x, window.max.y);
-    width = int32_t(w);
-    height = int32_t(h);
-    return true;
+    return Box{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-// The library addresses pixel (x, y) as base + x + y * width; shift the base
-// so that the window's corner lands on record 0. Done in unsigned integers,
-// which wrap as the library's own address arithmetic does: the shifted
-// address lies outside the buffer, and min.y * width can pass 2^63 bytes.
-char* shiftedBase(Imf::Rgba* pixels, const Imath::Box2i& window, int32_t width)
+// How a read is laid out: the level's window, the box asked for and the
+// part of it in the window, and the rows a strip takes. A strip is a whole
+// number of chunks (and of any channel's sampling rows), of about
+// stripBytes, and of at least two chunks a thread, so that the library
+// decodes a strip's chunks side by side; strips start at the window's top.
+// Its buffer holds no more rows than the strip can meet: those of the box
+// (and a channel's sampling rows around them), or for tiles, which the
+// library decodes whole, of the window.
+struct Layout {
+    Box window, region, met;
+    int64_t stripRows, bufferRows;
+};
+
+constexpr int64_t stripBytes = int64_t(4) << 20;  // 4 MB: well inside the 10% of a large result
+
+Layout layoutOf(const LayoutFacts& facts, int64_t bytesPerRow, int threads)
 {
-    const uintptr_t shift =
-        (uintptr_t(intptr_t(window.min.x)) + uintptr_t(intptr_t(window.min.y)) * uintptr_t(width)) * sizeof(Imf::Rgba);
-    return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(pixels) - shift);
+    Layout layout{boxOf(facts.window), boxOf(facts.region), Box{}, 0, 0};
+    layout.met = meet(layout.window, layout.region);
+    int64_t unit = facts.chunkRows;
+    for (const ChannelFacts& c : facts.channels) unit = std::lcm(unit, int64_t(c.ySampling));
+    const int64_t chunks = std::max<int64_t>({1, stripBytes / std::max<int64_t>(1, bytesPerRow * unit),
+                                              threads > 1 ? 2 * int64_t(threads) : 1});
+    layout.stripRows = unit * chunks;
+    const int64_t reach = facts.tiled ? layout.window.height() : layout.met.height();
+    layout.bufferRows = std::min(layout.stripRows, std::max<int64_t>(1, reach));
+    return layout;
 }
 
-void readRgba(Imf::RgbaInputFile& file, Imf::Rgba* pixels, int32_t width)
+// The strips that meet the box's rows: each as the rows y0 <= y <= y1 that
+// it holds of them, and the row top at which its buffer starts (a row of
+// whole tiles, or the first row of the box in it).
+template <typename EachStrip>
+void forStrips(const Layout& layout, bool tiled, EachStrip each)
 {
-    const Imath::Box2i& window = file.dataWindow();
-    file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(shiftedBase(pixels, window, width)), 1, size_t(width));
-    file.readPixels(window.min.y, window.max.y);
-}
-
-// Luminance and chroma at full resolution: the samples go into the records
-// as the library's conversion takes them (Y in g, RY in r, BY in b), and
-// each row is turned into RGB by that conversion with the file's
-// chromaticities. The RGBA interface would refuse the file: it expects
-// chroma at 2 x 2.
-void readFullChroma(Imf::InputFile& file, const std::string& prefix, Imf::Rgba* pixels, int32_t width)
-{
-    const Imath::Box2i& window = file.header().dataWindow();
-    char* base = shiftedBase(pixels, window, width);
-    const size_t x = sizeof(Imf::Rgba), y = x * size_t(width);
-    Imf::FrameBuffer frame;
-    frame.insert(prefix + "Y", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, g), x, y, 1, 1, 0.0));
-    frame.insert(prefix + "RY", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, r), x, y, 1, 1, 0.0));
-    frame.insert(prefix + "BY", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, b), x, y, 1, 1, 0.0));
-    frame.insert(prefix + "A", Imf::Slice(Imf::HALF, base + offsetof(Imf::Rgba, a), x, y, 1, 1, 1.0));
-    file.setFrameBuffer(frame);
-    file.readPixels(window.min.y, window.max.y);
-
-    Imf::Chromaticities primaries;
-    if (Imf::hasChromaticities(file.header())) primaries = Imf::chromaticities(file.header());
-    const Imath::V3f weights = Imf::RgbaYca::computeYw(primaries);
-    std::vector<Imf::Rgba> row(static_cast<size_t>(width));
-    const int64_t height = int64_t(window.max.y) - window.min.y + 1;
-    for (int64_t r = 0; r < height; ++r) {
-        Imf::Rgba* line = pixels + r * width;
-        Imf::RgbaYca::YCAtoRGBA(weights, width, line, row.data());
-        std::memcpy(line, row.data(), size_t(width) * sizeof(Imf::Rgba));
+    const int64_t window = layout.window.y0;
+    for (int64_t at = window + (layout.met.y0 - window) / layout.stripRows * layout.stripRows;
+         at <= layout.met.y1; at += layout.stripRows) {
+        const int64_t y0 = std::max(at, layout.met.y0);
+        each(tiled ? at : y0, y0, std::min(at + layout.stripRows - 1, layout.met.y1));
     }
 }
 
-// Each channel into its own buffer as FLOAT or UINT, which hold every
+// A row y of a channel sampled every ySampling rows, rounded down to one
+// that holds samples.
+int64_t sampledRow(int64_t y, int ySampling)
+{
+    const int64_t rounded = y / ySampling * ySampling;
+    return rounded > y ? rounded - ySampling : rounded;
+}
+
+// Decodes rows y0 to y1 into the frame buffer set: scan lines directly,
+// tiles a row of them at a time, those that meet the box only.
+void readRows(ExrReader::File& file, const Layout& layout, int64_t y0, int64_t y1)
+{
+    if (file.lines) {
+        file.lines->readPixels(int(y0), int(y1));
+        return;
+    }
+    const LayoutFacts& facts = file.facts;
+    const int64_t left = layout.window.x0, top = layout.window.y0;
+    file.tiles->readTiles(int((layout.met.x0 - left) / facts.tileWidth), int((layout.met.x1 - left) / facts.tileWidth),
+                          int((y0 - top) / facts.chunkRows), int((y1 - top) / facts.chunkRows), facts.levelX,
+                          facts.levelY);
+}
+
+void setFrame(ExrReader::File& file, const Imf::FrameBuffer& frame)
+{
+    if (file.lines)
+        file.lines->setFrameBuffer(frame);
+    else
+        file.tiles->setFrameBuffer(frame);
+}
+
+// The pieces of a copy of the box's columns on the library's threads.
+template <typename CopyColumns>
+void copyColumns(int64_t columns, int threads, CopyColumns copy)
+{
+    forPiecesOnThreads(0, columns, 8, threads, copy);
+}
+
+// The colour of a strip's rows: R, G, B and A as the RGBA interface
+// returns them (a missing colour 0, a missing alpha 1), gray Y in all
+// three, or luminance and chroma converted.
+void readColourStrip(ExrReader::File& file, const Layout& layout, Imf::Rgba* strip, int64_t at, int64_t y0, int64_t y1)
+{
+    const LayoutFacts& facts = file.facts;
+    const std::string& prefix = facts.prefix;
+    const size_t x = sizeof(Imf::Rgba), y = x * size_t(layout.window.width());
+    const Imath::V2i origin(int(layout.window.x0), int(at));
+    const auto slice = [&](size_t member, double fill) {
+        return Imf::Slice::Make(Imf::HALF, reinterpret_cast<char*>(strip) + member, origin, layout.window.width(),
+                                layout.bufferRows, x, y, 1, 1, fill);
+    };
+    Imf::FrameBuffer frame;
+    switch (facts.route) {
+    case ColourRoute::rgb:
+        frame.insert(prefix + "R", slice(offsetof(Imf::Rgba, r), 0.0));
+        frame.insert(prefix + "G", slice(offsetof(Imf::Rgba, g), 0.0));
+        frame.insert(prefix + "B", slice(offsetof(Imf::Rgba, b), 0.0));
+        break;
+    case ColourRoute::gray: frame.insert(prefix + "Y", slice(offsetof(Imf::Rgba, r), 0.0)); break;
+    default:
+        frame.insert(prefix + "Y", slice(offsetof(Imf::Rgba, g), 0.0));
+        frame.insert(prefix + "RY", slice(offsetof(Imf::Rgba, r), 0.0));
+        frame.insert(prefix + "BY", slice(offsetof(Imf::Rgba, b), 0.0));
+    }
+    frame.insert(prefix + "A", slice(offsetof(Imf::Rgba, a), 1.0));
+    setFrame(file, frame);
+    readRows(file, layout, y0, y1);
+    const int64_t width = layout.window.width();
+    if (facts.route == ColourRoute::rgb) return;
+    Imath::V3f weights;
+    if (facts.route == ColourRoute::fullChroma) {
+        Imf::Chromaticities primaries;
+        if (Imf::hasChromaticities(file.header())) primaries = Imf::chromaticities(file.header());
+        weights = Imf::RgbaYca::computeYw(primaries);
+    }
+    for (int64_t row = y0; row <= y1; ++row) {
+        Imf::Rgba* line = strip + (row - at) * width;
+        if (facts.route == ColourRoute::fullChroma) {
+            Imf::RgbaYca::YCAtoRGBA(weights, int(width), line, line);
+        } else {
+            for (int64_t k = 0; k < width; ++k) line[k].g = line[k].b = line[k].r;
+        }
+    }
+}
+
+// Rows of 2 x 2 chroma, rebuilt a row at a time by the library's filters.
+void readChromaStrip(ChromaRows& rows, const Layout& layout, Imf::Rgba* strip, int64_t at, int64_t y0, int64_t y1)
+{
+    const int64_t width = layout.window.width();
+    for (int64_t row = y0; row <= y1; ++row)
+        std::memcpy(strip + (row - at) * width, rows.row(int(row)), size_t(width) * sizeof(Imf::Rgba));
+}
+
+template <typename Out>
+void readColour(ExrReader::File& file, const std::vector<void*>& planes, int threads)
+{
+    const Layout layout =
+        layoutOf(file.facts, (int64_t(file.facts.window[2]) - file.facts.window[0] + 1) * sizeof(Imf::Rgba), threads);
+    if (layout.met.empty()) return;
+    const int64_t width = layout.window.width(), planeRows = layout.region.height();
+    std::vector<Imf::Rgba> strip(size_t(layout.bufferRows * width));
+    std::unique_ptr<ChromaRows> chroma;
+    if (file.facts.route == ColourRoute::chroma) chroma = std::make_unique<ChromaRows>(*file.lines, file.facts.prefix);
+    Out* out[4];
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<Out*>(k < int(planes.size()) ? planes[size_t(k)] : nullptr);
+    forStrips(layout, file.facts.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+        if (chroma)
+            readChromaStrip(*chroma, layout, strip.data(), at, y0, y1);
+        else
+            readColourStrip(file, layout, strip.data(), at, y0, y1);
+        // The strip's rows of the box's columns onto the planes.
+        const int64_t offset = (y0 - layout.region.y0) + (layout.met.x0 - layout.region.x0) * planeRows;
+        const auto place = [&](Out* plane) { return plane ? plane + offset : nullptr; };
+        const RecordStrip<Out> piece{strip.data() + (y0 - at) * width + (layout.met.x0 - layout.window.x0),
+                                     width, y1 - y0 + 1, place(out[0]), place(out[1]), place(out[2]),
+                                     place(out[3]), planeRows};
+        copyColumns(layout.met.width(), threads, [&](int64_t x0, int64_t x1) { recordsToPlanes(piece, x0, x1); });
+    });
+}
+
+// Each channel into a strip of its own as FLOAT or UINT, which hold every
 // half, float and uint sample exactly; a subsampled channel at its own
 // sampling. The library decodes only the channels in the frame buffer
 // that the compression lets it skip to.
-void readNamedChannels(Imf::InputFile& file, LoadedChannels& out)
+template <typename Out>
+void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int threads)
 {
-    const Imath::Box2i& window = file.header().dataWindow();
-    Imf::FrameBuffer frame;
-    for (const ChannelFacts& c : out.channels) {
-        const size_t across = size_t(out.width / c.xSampling), down = size_t(out.height / c.ySampling);
-        out.samples.emplace_back(across * down);
-        frame.insert(c.name, Imf::Slice::Make(c.isUint ? Imf::UINT : Imf::FLOAT, out.samples.back().data(), window,
-                                             sizeof(uint32_t), sizeof(uint32_t) * across, c.xSampling, c.ySampling));
-    }
-    file.setFrameBuffer(frame);
-    file.readPixels(window.min.y, window.max.y);
+    const std::vector<ChannelFacts>& channels = file.facts.channels;
+    const Layout layout = layoutOf(file.facts, (int64_t(file.facts.window[2]) - file.facts.window[0] + 1) * 4 *
+                                                   int64_t(channels.size()),
+                                   threads);
+    if (layout.met.empty()) return;
+    const int64_t width = layout.window.width(), planeRows = layout.region.height();
+    std::vector<std::vector<uint32_t>> strips;
+    for (const ChannelFacts& c : channels)
+        strips.emplace_back(size_t(width / c.xSampling * (layout.bufferRows / c.ySampling + 2)));
+    forStrips(layout, file.facts.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+        Imf::FrameBuffer frame;
+        for (size_t k = 0; k < channels.size(); ++k) {
+            const ChannelFacts& c = channels[k];
+            const size_t across = size_t(width / c.xSampling);
+            frame.insert(c.name, Imf::Slice::Make(c.isUint ? Imf::UINT : Imf::FLOAT, strips[k].data(),
+                                                  Imath::V2i(int(layout.window.x0), int(sampledRow(at, c.ySampling))),
+                                                  width, layout.bufferRows + c.ySampling, sizeof(uint32_t),
+                                                  sizeof(uint32_t) * across, c.xSampling, c.ySampling));
+        }
+        setFrame(file, frame);
+        readRows(file, layout, y0, y1);
+        const int64_t offset = (y0 - layout.region.y0) + (layout.met.x0 - layout.region.x0) * planeRows;
+        for (size_t k = 0; k < channels.size(); ++k) {
+            const ChannelFacts& c = channels[k];
+            const ChannelSamples samples{strips[k].data(), c.isUint, c.xSampling, c.ySampling};
+            copyColumns(layout.met.width(), threads, [&](int64_t x0, int64_t x1) {
+                channelStripToPlane(ChannelStrip<Out>{samples, width / c.xSampling, y0 - sampledRow(at, c.ySampling),
+                                                      layout.met.x0 - layout.window.x0 + x0, y1 - y0 + 1, x1 - x0,
+                                                      static_cast<Out*>(planes[k]) + offset + x0 * planeRows,
+                                                      planeRows});
+            });
+        }
+    });
+}
+
+template <typename Out>
+void readPlanes(ExrReader::File& file, const std::vector<void*>& planes, int threads)
+{
+    if (file.facts.channels.empty())
+        readColour<Out>(file, planes, threads);
+    else
+        readChannels<Out>(file, planes, threads);
 }
 
 // Runs a read of the library's, turning what it throws into an outcome:
@@ -125,41 +283,51 @@ Outcome guardedRead(const ByteSource& source, Read read) noexcept
                    });
 }
 
-// The library's reader of the checked part: the first part directly, any
-// other through the view that makes it a single-part file.
-bool openLibrary(RgbaReader::File& file, const char* shown, const PartRequest& request, int threads, Reason& reason)
+// The window the library reads for the level must be the one checked:
+// where the two parsers of the header disagree, the file is refused.
+bool sameWindow(const Imath::Box2i& window, const LayoutFacts& facts, Reason& reason)
 {
-    ByteSource* bytes = file.source.get();
-    if (file.facts.part > 0) {
-        file.view = std::make_unique<PartView>();
-        if (!file.view->build(*file.source, file.facts, reason)) return false;
-        bytes = file.view.get();
+    if (window.min.x == facts.window[0] && window.min.y == facts.window[1] && window.max.x == facts.window[2] &&
+        window.max.y == facts.window[3])
+        return true;
+    reason.format("its header reads as a data window of (%d, %d)-(%d, %d) in one parser and (%d, %d)-(%d, %d) in "
+                  "another", facts.window[0], facts.window[1], facts.window[2], facts.window[3], window.min.x,
+                  window.min.y, window.max.x, window.max.y);
+    return false;
+}
+
+bool openLibrary(ExrReader::File& file, const char* shown, int threads, Reason& reason)
+{
+    file.stream = std::make_unique<SourceStream>(*file.source, shown);
+    file.file = std::make_unique<Imf::MultiPartInputFile>(*file.stream, threads);
+    const LayoutFacts& facts = file.facts;
+    if (file.file->parts() != facts.parts) {
+        reason.format("its headers read as %d parts in one parser and %d in another", facts.parts, file.file->parts());
+        return false;
     }
-    file.stream = std::make_unique<SourceStream>(*bytes, shown);
-    if (!request.channels.empty())
-        file.general = std::make_unique<Imf::InputFile>(*file.stream, threads);  // channels by name
-    else if (file.facts.route == ColourRoute::rgba)
-        file.rgba = std::make_unique<Imf::RgbaInputFile>(*file.stream, request.layer, threads);
-    else
-        file.general = std::make_unique<Imf::InputFile>(*file.stream, threads);
-    return true;
+    if (facts.tiled) {
+        file.tiles = std::make_unique<Imf::TiledInputPart>(*file.file, facts.part);
+        return sameWindow(file.tiles->dataWindowForLevel(facts.levelX, facts.levelY), facts, reason);
+    }
+    file.lines = std::make_unique<Imf::InputPart>(*file.file, facts.part);
+    return sameWindow(file.lines->header().dataWindow(), facts, reason);
 }
 
 }  // namespace
 
-RgbaReader::RgbaReader() = default;
+ExrReader::ExrReader() = default;
 
 // Worker threads only when asked for, and only as long as the reader: a
 // host may unload the plug-in at any time. They outlive the file, so that
 // the copy of its pixels can use them too.
-int RgbaReader::startThreads(int count)
+int ExrReader::startThreads(int count)
 {
     threads_ = std::make_unique<LibraryThreads>(count);
     return threads_->count();
 }
-RgbaReader::~RgbaReader() = default;
+ExrReader::~ExrReader() = default;
 
-Outcome RgbaReader::open(const char* name, const PartRequest& request) noexcept
+Outcome ExrReader::open(const char* name, const PartRequest& request) noexcept
 {
     const Outcome opened = guarded([&](Outcome& outcome) {
         auto bytes = std::make_unique<FileBytes>();
@@ -173,7 +341,7 @@ Outcome RgbaReader::open(const char* name, const PartRequest& request) noexcept
     return opened.ok() ? start(name, request) : opened;
 }
 
-Outcome RgbaReader::open(const void* data, size_t size, const char* name, const PartRequest& request) noexcept
+Outcome ExrReader::open(const void* data, size_t size, const char* name, const PartRequest& request) noexcept
 {
     const Outcome opened = guarded([&](Outcome&) {
         file_ = std::make_unique<File>();
@@ -185,7 +353,7 @@ Outcome RgbaReader::open(const void* data, size_t size, const char* name, const 
 // Checks the layout first, so that a damaged or hostile header is refused
 // before the library sizes tables and buffers by it. Messages show the name
 // escaped and shortened.
-Outcome RgbaReader::start(const char* name, const PartRequest& request) noexcept
+Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
 {
     Outcome checked;
     ByteSource& source = *file_->source;
@@ -195,10 +363,17 @@ Outcome RgbaReader::start(const char* name, const PartRequest& request) noexcept
     Outcome outcome = guardedRead(source, [&] {
         checked.failure = checkExrLayout(source, shown.text, request, file_->facts, checked.reason);
         if (!checked.ok()) return;
-        if (openLibrary(*file_, shown.text, request, startThreads(request.threads), checked.reason))
-            sizeDataWindow(file_->header().dataWindow(), height_, width_, checked);
-        else
+        if (!openLibrary(*file_, shown.text, startThreads(request.threads), checked.reason)) {
             checked.failure = Failure::damaged;
+            return;
+        }
+        const Box region = boxOf(file_->facts.region);
+        if (region.empty() || region.width() > INT32_MAX || region.height() > INT32_MAX) {
+            checked.fail(Failure::unsupported, "the box asked for is inverted or larger than 2^31 - 1 pixels along a side");
+            return;
+        }
+        height_ = int32_t(region.height());
+        width_ = int32_t(region.width());
     });
     if (outcome.ok()) outcome = checked;
     if (!outcome.ok()) {
@@ -206,63 +381,71 @@ Outcome RgbaReader::start(const char* name, const PartRequest& request) noexcept
         threads_.reset();
         height_ = width_ = 0;
     }
+    sampleClass_ = request.sampleClass;
     return outcome;
 }
 
-Outcome RgbaReader::read(LoadedImage& image) noexcept
+Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
 {
     Outcome outcome;
-    image = LoadedImage();
-    if (!file_ || !file_->facts.channels.empty()) {
-        outcome.fail(Failure::readFailed, "the file is not open for colour");
+    const size_t needed = file_ && !file_->facts.channels.empty() ? file_->facts.channels.size() : 3;
+    if (!file_ || planes.size() < needed) {
+        outcome.fail(Failure::readFailed, "the file is not open for this read");
         return outcome;
     }
     outcome = guardedRead(*file_->source, [&] {
-        image.pixels.reset(new Imf::Rgba[size_t(height_) * size_t(width_)]);
-        image.height = height_;
-        image.width = width_;
-        if (file_->rgba)
-            readRgba(*file_->rgba, image.pixels.get(), width_);
-        else
-            readFullChroma(*file_->general, file_->facts.prefix, image.pixels.get(), width_);
+        const int threads = this->threads();
+        switch (sampleClass_) {
+        case SampleClass::real64: readPlanes<double>(*file_, planes, threads); break;
+        case SampleClass::real32: readPlanes<float>(*file_, planes, threads); break;
+        case SampleClass::uint32: readChannels<uint32_t>(*file_, planes, threads); break;
+        }
     });
-    if (!outcome.ok()) image = LoadedImage();
     file_.reset();  // the file is closed as soon as its pixels are in
     return outcome;
 }
 
-Outcome RgbaReader::read(LoadedChannels& channels) noexcept
+namespace {
+
+// The box as records, through double planes: for tests and the fuzzer.
+Outcome readAsRecords(ExrReader& reader, const Outcome& opened, LoadedImage& image) noexcept
 {
-    Outcome outcome;
-    channels = LoadedChannels();
-    if (!file_ || !file_->general || file_->facts.channels.empty()) {
-        outcome.fail(Failure::readFailed, "the file is not open for channels");
-        return outcome;
-    }
-    outcome = guardedRead(*file_->source, [&] {
-        channels.channels = file_->facts.channels;
-        channels.height = height_;
-        channels.width = width_;
-        readNamedChannels(*file_->general, channels);
+    if (!opened.ok()) return opened;
+    const size_t plane = size_t(reader.height()) * size_t(reader.width());
+    std::vector<double> samples;
+    Outcome outcome = guarded([&](Outcome&) { samples.resize(plane * 4); });
+    if (!outcome.ok()) return outcome;
+    std::vector<void*> planes;
+    for (size_t k = 0; k < 4; ++k) planes.push_back(samples.data() + k * plane);
+    outcome = reader.read(planes);
+    if (!outcome.ok()) return outcome;
+    return guarded([&](Outcome&) {
+        image.pixels.reset(new Imf::Rgba[plane]);
+        image.height = reader.height();
+        image.width = reader.width();
+        for (int64_t y = 0; y < image.height; ++y)
+            for (int64_t x = 0; x < image.width; ++x) {
+                const double* at = samples.data() + x * image.height + y;
+                image.pixels[size_t(y * image.width + x)] =
+                    Imf::Rgba(half(float(at[0])), half(float(at[plane])), half(float(at[2 * plane])),
+                              half(float(at[3 * plane])));
+            }
     });
-    if (!outcome.ok()) channels = LoadedChannels();
-    file_.reset();
-    return outcome;
 }
+
+}  // namespace
 
 Outcome loadRgbaExr(const char* name, LoadedImage& image, const PartRequest& request) noexcept
 {
-    RgbaReader reader;
+    ExrReader reader;
     image = LoadedImage();
-    const Outcome opened = reader.open(name, request);
-    return opened.ok() ? reader.read(image) : opened;
+    return readAsRecords(reader, reader.open(name, request), image);
 }
 
 Outcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image,
-                                  const PartRequest& request) noexcept
+                              const PartRequest& request) noexcept
 {
-    RgbaReader reader;
+    ExrReader reader;
     image = LoadedImage();
-    const Outcome opened = reader.open(data, size, name, request);
-    return opened.ok() ? reader.read(image) : opened;
+    return readAsRecords(reader, reader.open(data, size, name, request), image);
 }

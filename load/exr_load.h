@@ -1,5 +1,5 @@
-// Reads an OpenEXR file's colour into a pixel buffer, without the host: the
-// plug-in, the tests and the fuzzer call it.
+// Reads an image of an OpenEXR file straight into the host's planes,
+// without the host: the plug-in, the tests and the fuzzer call it.
 #pragma once
 
 #include "exr_check.h"
@@ -12,34 +12,17 @@
 #include <memory>
 #include <vector>
 
-// The file's data window as a row-major pixel buffer: record 0 is the data
-// window's top-left corner.
-struct LoadedImage {
-    std::unique_ptr<Imf::Rgba[]> pixels;
-    int32_t height = 0;
-    int32_t width = 0;
-};
-
-// Channels read at their own precision, each in its own row-major buffer
-// of 4-byte FLOAT or UINT samples (see channel_copy.h), in the order asked.
-struct LoadedChannels {
-    std::vector<std::vector<uint32_t>> samples;
-    std::vector<ChannelFacts> channels;
-    int32_t height = 0;
-    int32_t width = 0;
-};
-
 // One file, opened and checked first and read afterwards, so that a caller
 // can make room for the result in between, knowing its size, before any
 // pixel is decoded. Nothing here throws. A failure is readFailed,
 // damaged, unsupported, noColorChannels, noSuchPart, noSuchLayer,
-// noSuchChannel or outOfMemory.
-class RgbaReader {
+// noSuchChannel, noSuchLevel, wrongClass or outOfMemory.
+class ExrReader {
 public:
-    RgbaReader();
-    ~RgbaReader();
-    RgbaReader(const RgbaReader&) = delete;
-    RgbaReader& operator=(const RgbaReader&) = delete;
+    ExrReader();
+    ~ExrReader();
+    ExrReader(const ExrReader&) = delete;
+    ExrReader& operator=(const ExrReader&) = delete;
 
     // Opens the file (UTF-8 name), checks its layout and reads the header
     // of the part asked for (the first, unprefixed layer by default).
@@ -47,18 +30,19 @@ public:
     // The same for a file's bytes that the caller keeps alive; name is used
     // in messages only.
     Outcome open(const void* data, size_t size, const char* name,
-                     const PartRequest& request = PartRequest()) noexcept;
-    // The data window's size, once open succeeded.
+                 const PartRequest& request = PartRequest()) noexcept;
+    // The size of the box read, once open succeeded.
     int32_t height() const { return height_; }
     int32_t width() const { return width_; }
     // The worker threads that the read ran on (0 for none); they stay until
     // the reader is gone.
     int threads() const { return threads_ ? threads_->count() : 0; }
-    // Reads every pixel of an open file. Fills image on success and leaves
-    // it empty otherwise.
-    Outcome read(LoadedImage& image) noexcept;
-    // The same for a file opened with channels asked for by name.
-    Outcome read(LoadedChannels& channels) noexcept;
+    // Reads the box into planes of height() x width() samples each, in
+    // column-major order and of the class asked for, which the caller has
+    // zeroed: for colour R, G, B and then A (or null for none), for
+    // channels by name one plane each in the order asked. Pixels of the
+    // box outside the data window are left as they are.
+    Outcome read(const std::vector<void*>& planes) noexcept;
 
     struct File;  // what an open file holds, defined where it is read
 
@@ -70,9 +54,18 @@ private:
     std::unique_ptr<File> file_;
     int32_t height_ = 0;
     int32_t width_ = 0;
+    SampleClass sampleClass_ = SampleClass::real64;
 };
 
-// open and read in one.
+// The box as a row-major pixel buffer, for tests and the fuzzer: record 0
+// is its top-left corner.
+struct LoadedImage {
+    std::unique_ptr<Imf::Rgba[]> pixels;
+    int32_t height = 0;
+    int32_t width = 0;
+};
+
+// open and read of colour in one.
 Outcome loadRgbaExr(const char* name, LoadedImage& image, const PartRequest& request = PartRequest()) noexcept;
 Outcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image,
-                                  const PartRequest& request = PartRequest()) noexcept;
+                              const PartRequest& request = PartRequest()) noexcept;

@@ -1,14 +1,12 @@
-// [img, alpha] = halfload(name, 'Part', P, 'Layer', L): reads the R, G, B
-// samples of one image in an OpenEXR file as an H x W x 3 double array
-// sized by its data window, and its A samples as an H x W one.
+// [img, alpha] = halfload(name, 'Part', P, 'Layer', L, ...): reads the R,
+// G, B samples of one image in an OpenEXR file as an H x W x 3 array sized
+// by its data window (or the level or region asked for), and its A samples
+// as an H x W one, in the class asked for; or channels by name.
 #include "exr_load.h"
 #include "file_name.h"
 #include "host_call.h"
 #include "options.h"
 #include "report.h"
-#include "channel_copy.h"
-#include "parallel_copy.h"
-#include "pixel_copy.h"
 
 #include <climits>
 #include <new>
@@ -17,16 +15,20 @@
 
 namespace {
 
-// The arguments of builtin('zeros', height, width, planes), made before any
-// file is opened: in MATLAB a failed allocation of the host's ends the call
-// at once, past our destructors, so nothing of ours may be open then. The
-// sizes are filled in once the header is read.
+const char* const classNames[] = {"double", "single", "uint32"};
+const mxClassID classIds[] = {mxDOUBLE_CLASS, mxSINGLE_CLASS, mxUINT32_CLASS};
+const size_t classBytes[] = {8, 4, 4};
+
+// The arguments of builtin('zeros', height, width, planes, class), made
+// before any file is opened: in MATLAB a failed allocation of the host's
+// ends the call at once, past our destructors, so nothing of ours may be
+// open then. The sizes are filled in once the header is read.
 class ZerosCall {
 public:
-    explicit ZerosCall(int planes)
+    ZerosCall(int planes, SampleClass sampleClass)
         : args_{mxCreateString("zeros"), mxCreateDoubleScalar(0), mxCreateDoubleScalar(0),
-                mxCreateDoubleScalar(planes)},
-          planes_(planes)
+                mxCreateDoubleScalar(planes), mxCreateString(classNames[int(sampleClass)])},
+          planes_(planes), class_(classIds[int(sampleClass)])
     {
     }
     ~ZerosCall()
@@ -50,7 +52,7 @@ public:
         mxArray* made = nullptr;
         mxArray* failure = nullptr;
         try {
-            failure = mexCallMATLABWithTrap(1, &made, 4, args_, "builtin");
+            failure = mexCallMATLABWithTrap(1, &made, 5, args_, "builtin");
         } catch (const std::bad_alloc&) {
             // Octave's trap takes the interpreter's errors only; running out
             // of memory inside a built-in reaches its caller as this.
@@ -62,7 +64,7 @@ public:
         }
         // zeros(h, w, 1) is h x w.
         const mwSize* extent = made ? mxGetDimensions(made) : nullptr;
-        if (made && mxIsDouble(made) && !mxIsComplex(made) && extent[0] == mwSize(height) &&
+        if (made && mxGetClassID(made) == class_ && !mxIsComplex(made) && extent[0] == mwSize(height) &&
             extent[1] == mwSize(width) && mxGetNumberOfElements(made) == size_t(height) * size_t(width) * planes_ &&
             mxGetData(made))
             return made;
@@ -71,8 +73,9 @@ public:
     }
 
 private:
-    mxArray* args_[4];
+    mxArray* args_[5];
     size_t planes_;
+    mxClassID class_;
 };
 
 // What the options ask for; Layer may be given as ''.
@@ -127,21 +130,66 @@ bool readChannels(const mxArray* value, LoadCall& call, HostError& error)
     return true;
 }
 
+// 'Level': k, or [kx ky], counted from 1.
+bool readLevel(const mxArray* value, LoadCall& call, HostError&)
+{
+    double level[2];
+    const size_t n = mxIsNumeric(value) ? mxGetNumberOfElements(value) : 0;
+    if ((n != 1 && n != 2) || !optionWholeNumbers(value, level, n, 1, INT_MAX)) return false;
+    call.request.levelX = int(level[0]) - 1;
+    call.request.levelY = int(level[n - 1]) - 1;
+    return true;
+}
+
+// 'Region': [xMin yMin xMax yMax], not inverted, each side at most
+// 2^31 - 1 pixels.
+bool readRegion(const mxArray* value, LoadCall& call, HostError&)
+{
+    double box[4];
+    if (!optionWholeNumbers(value, box, 4, INT32_MIN, INT32_MAX) || box[0] > box[2] || box[1] > box[3] ||
+        box[2] - box[0] >= INT32_MAX || box[3] - box[1] >= INT32_MAX)
+        return false;
+    call.request.hasRegion = true;
+    for (int k = 0; k < 4; ++k) call.request.region[k] = int32_t(box[k]);
+    return true;
+}
+
+bool readClass(const mxArray* value, LoadCall& call, HostError&)
+{
+    int which = 0;
+    if (!optionChoice(value, classNames, 3, which)) return false;
+    call.request.sampleClass = SampleClass(which);
+    return true;
+}
+
 const Option<LoadCall> options[] = {
     {"Part", "a part number counted from 1 or a part's name", readPart},
     {"Layer", "a layer name as text, '' for the channels without a prefix", readLayer},
     {"Channels", "a channel's full name as text, or a cell array of them, such as {'Z', 'forward.u'}", readChannels},
     {"Threads", threadsTakes,
      [](const mxArray* value, LoadCall& call, HostError&) { return optionThreads(value, call.request.threads); }},
+    {"Level", "a level counted from 1: k for a mip level, [kx ky] for a rip level", readLevel},
+    {"Region",
+     "a box [xMin yMin xMax yMax] of whole pixel coordinates, as DataWindow gives it, with xMin <= xMax and "
+     "yMin <= yMax",
+     readRegion},
+    {"Class", "'double', 'single' or 'uint32' (uint32 with 'Channels' naming uint channels)", readClass},
 };
 
-// The part and layer asked for, or the channels; the first part's
-// unprefixed colour when no option is given.
+// The part, layer, level, box and class asked for, or the channels; the
+// first part's unprefixed colour, all of it, as doubles when no option is
+// given.
 bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], PartRequest& request, HostError& error)
 {
     LoadCall call;
     if (!readOptions("halfload", options, nrhs, prhs, 1, call, error)) return false;
     request = call.request;
+    if (request.channels.empty() && request.sampleClass == SampleClass::uint32) {
+        error.set("halfload:badArguments",
+                  "option 'Class', 'uint32' holds uint channels only: name them with 'Channels', as in "
+                  "halfload(name, 'Channels', 'id', 'Class', 'uint32'); colour reads as 'double' or 'single'");
+        return false;
+    }
     if (request.channels.empty()) return true;
     if (call.layer) {
         error.set("halfload:badArguments",
@@ -158,7 +206,7 @@ bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], PartRequest& request
     return true;
 }
 
-bool openReader(RgbaReader& reader, const std::string& name, const PartRequest& request, HostError& error)
+bool openReader(ExrReader& reader, const std::string& name, const PartRequest& request, HostError& error)
 {
     const Outcome outcome = reader.open(name.c_str(), request);
     reportFailure("halfload", outcome, name.c_str(), error);
@@ -167,43 +215,27 @@ bool openReader(RgbaReader& reader, const std::string& name, const PartRequest& 
 
 // A result of planes planes that does not fit, said before any pixel is
 // decoded.
-void reportNoRoom(const RgbaReader& reader, const std::string& name, int planes, HostError& error)
+void reportNoRoom(const ExrReader& reader, const std::string& name, int planes, SampleClass sampleClass,
+                  HostError& error)
 {
     Outcome outcome;
-    outcome.failFormat(Failure::outOfMemory, "not enough memory for its %d x %d x %d result (%.0f MB)",
-                       reader.height(), reader.width(), planes,
-                       double(reader.height()) * reader.width() * 8 * planes / 1e6);
+    const int k = int(sampleClass);
+    outcome.failFormat(Failure::outOfMemory, "not enough memory for its %d x %d x %d %s result (%.0f MB)",
+                       reader.height(), reader.width(), planes, classNames[k],
+                       double(reader.height()) * reader.width() * double(classBytes[k]) * planes / 1e6);
     reportFailure("halfload", outcome, name.c_str(), error);
 }
 
-// halfload(name, 'Channels', names): one plane for each channel, in the
-// order asked, made before anything is decoded.
-void loadChannels(const std::string& name, const PartRequest& request, mxArray* plhs[], HostError& error)
+// The planes of a result, one after another, and for colour the alpha
+// plane (or null) after them.
+std::vector<void*> planesOf(mxArray* result, int planes, size_t elementBytes, mxArray* alpha, bool colour)
 {
-    const int count = int(request.channels.size());
-    ZerosCall zeros(count);
-    RgbaReader reader;
-    if (!openReader(reader, name, request, error)) return;
-    mxArray* result = zeros.make(reader.height(), reader.width());
-    if (!result) {
-        reportNoRoom(reader, name, count, error);
-        return;
-    }
-    LoadedChannels channels;
-    const Outcome outcome = reader.read(channels);
-    if (!outcome.ok()) {
-        mxDestroyArray(result);
-        reportFailure("halfload", outcome, name.c_str(), error);
-        return;
-    }
-    double* plane = static_cast<double*>(mxGetData(result));
-    const size_t planeSize = size_t(channels.height) * size_t(channels.width);
-    for (size_t k = 0; k < channels.samples.size(); ++k) {
-        const ChannelFacts& c = channels.channels[k];
-        channelToPlane(ChannelSamples{channels.samples[k].data(), c.isUint, c.xSampling, c.ySampling},
-                       channels.height, channels.width, plane + k * planeSize);
-    }
-    plhs[0] = result;
+    std::vector<void*> out;
+    char* base = static_cast<char*>(mxGetData(result));
+    const size_t plane = mxGetNumberOfElements(result) / size_t(planes) * elementBytes;
+    for (int k = 0; k < planes; ++k) out.push_back(base + size_t(k) * plane);
+    if (colour) out.push_back(alpha ? mxGetData(alpha) : nullptr);
+    return out;
 }
 
 // One call; every resource it takes is released when it returns.
@@ -230,14 +262,12 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
         return;
     }
     const std::string name = expandHome(text.get());
-    if (!request.channels.empty()) {
-        loadChannels(name, request, plhs, error);
-        return;
-    }
-    ZerosCall zeros(3);
-    ZerosCall zerosAlpha(1);
+    const bool colour = request.channels.empty();
+    const int planes = colour ? 3 : int(request.channels.size());
+    ZerosCall zeros(planes, request.sampleClass);
+    ZerosCall zerosAlpha(1, request.sampleClass);
     const bool wantAlpha = nlhs == 2;
-    RgbaReader reader;
+    ExrReader reader;
     if (!openReader(reader, name, request, error)) return;
     // The result is made before any pixel is decoded, so that an image too
     // large for memory fails at once; it reaches plhs only once it is full.
@@ -245,24 +275,19 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
     mxArray* alpha = result && wantAlpha ? zerosAlpha.make(reader.height(), reader.width()) : nullptr;
     if (!result || (wantAlpha && !alpha)) {
         if (result) mxDestroyArray(result);
-        reportNoRoom(reader, name, wantAlpha ? 4 : 3, error);
+        reportNoRoom(reader, name, planes + (wantAlpha ? 1 : 0), request.sampleClass, error);
         return;
     }
-    LoadedImage image;
-    const Outcome outcome = reader.read(image);
+    const Outcome outcome =
+        reader.read(planesOf(result, planes, classBytes[int(request.sampleClass)], alpha, colour));
     if (!outcome.ok()) {
         mxDestroyArray(result);
         if (alpha) mxDestroyArray(alpha);
         reportFailure("halfload", outcome, name.c_str(), error);
         return;
     }
-    rgbaToPlanesOnThreads(image.pixels.get(), image.height, image.width, static_cast<double*>(mxGetData(result)),
-                          reader.threads());
     plhs[0] = result;
-    if (alpha) {
-        rgbaAlphaToPlane(image.pixels.get(), image.height, image.width, static_cast<double*>(mxGetData(alpha)));
-        plhs[1] = alpha;
-    }
+    if (alpha) plhs[1] = alpha;
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ function cases = hostile_cases(fuzzdir)
     'damaged headers and chunk tables are refused by the check that owns them', @() limited(@crafted)
     'damaged deep and multi-part files are refused fast, deep tiles as unsupported', @() limited(@() deep_and_parts(fuzzdir))
     'every seed and past crasher ends in an error or an image, and its header in a struct or an error', @() limited(@() replay(fuzzdir))
-    'an image larger than memory is outOfMemory, result or buffer, and the session goes on', @larger_than_memory
+    'a header that OpenEXR''s two parsers read apart is damaged, a crasher or an image hidden in it', @() limited(@() two_headers(fuzzdir))
+    'an image larger than memory is outOfMemory, one that fits loads, and the session goes on', @larger_than_memory
   };
 end
 
@@ -18,23 +19,59 @@ function limited(call)
   call();
 end
 
+function two_headers(fuzzdir)
+  % Files made by make_wrapped_headers.py: each shows OpenEXR's core a 4 x
+  % 3 image, and its C++ library another file's header hidden inside it:
+  % a 5 x 7 image, or each kept crasher. And an idmanifest, which the two
+  % read at different lengths, and an attribute named twice.
+  tools = fullfile(fuzzdir, '..', 'tests', 'tools');
+  [status, output] = system(sprintf('/usr/bin/python3 "%s" made "%s"', fullfile(tools, 'make_wrapped_headers.py'), ...
+                                    fullfile(fuzzdir, 'crashers')));
+  if status ~= 0
+    error('make_wrapped_headers.py failed: %s', output);
+  end
+  made = dir(fullfile('made', '*.exr'));
+  crashers = dir(fullfile(fuzzdir, 'crashers'));
+  if numel(made) ~= nnz(~[crashers.isdir]) + 3
+    error('%d wrapped files for %d crashers', numel(made), nnz(~[crashers.isdir]));
+  end
+  for k = 1:numel(made)
+    file = fullfile('made', made(k).name);
+    reason = 'two parsers';
+    if strcmp(made(k).name, 'named-twice.exr')
+      reason = 'owner';
+    end
+    start = tic();
+    expect_error(@() halfload(file), 'halfload:damaged', reason);
+    expect_error(@() halfinfo(file), 'halfinfo:damaged', reason);
+    if toc(start) > 2
+      error('%s took %.1f s', made(k).name, toc(start));
+    end
+  end
+end
+
 function larger_than_memory()
-  % 6000 x 6000: the result takes 864 MB, the pixel buffer 288 MB.
+  % 6000 x 6000: the result takes 864 MB; the load needs strips of a few
+  % MB beside it, never a copy of the whole image.
   if ~isempty(getenv('HALFEXR_NO_ADDRESS_LIMIT'))
     printf('      skipped: the sanitizers run without an address-space limit\n');
     return;
   end
   halfsave(zeros(6000, 6000, 'single'), 'big.exr');
-  limits = {600e6, 'result', 1000e6, 'not enough memory'};
-  for k = 1:2:numel(limits)
-    guard = limit_address_space(limits{k});
-    start = tic();
-    expect_error(@() halfload('big.exr'), 'halfload:outOfMemory', limits{k + 1});
-    if toc(start) > 5
-      error('running out of memory took %.1f s', toc(start));
-    end
-    clear guard;
+  guard = limit_address_space(600e6);
+  start = tic();
+  expect_error(@() halfload('big.exr'), 'halfload:outOfMemory', 'result');
+  if toc(start) > 5
+    error('running out of memory took %.1f s', toc(start));
   end
+  clear guard;
+  guard = limit_address_space(1000e6);
+  img = halfload('big.exr');
+  clear guard;
+  if ~isequal(size(img), [6000 6000 3]) || any(img(:))
+    error('the image did not load in little more than its own size');
+  end
+  clear img;
   img = halfload('big.exr');
   if ~isequal(size(img), [6000 6000 3]) || any(img(:))
     error('the image did not load after running out of memory');

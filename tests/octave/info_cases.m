@@ -114,7 +114,7 @@ function special_values(datadir)
   expect_same([preview.Width preview.Height], [2 1], 'preview size');
   expect_same(squeeze(preview.Pixels(1, 2, :))', uint8([40 50 60 128]), 'preview pixel');
   parts = halfinfo(fullfile(datadir, 'render_parts.exr'));
-  expect_equal(parts(3).Tiles, struct('XSize', 16, 'YSize', 8, 'Mode', 'one', 'Rounding', 'down'), 'tiles');
+  expect_equal(parts(3).Tiles, struct('XSize', 16, 'YSize', 8, 'Mode', 'one', 'Rounding', 'down', 'Levels', [1 1]), 'tiles');
   expect_equal(parts(6).Tiles.XSize, 8, 'deep tiles');
   expect_same(parts(5).Attributes.version, 1, 'a deep part''s version');
   expect_equal(parts(1).LineOrder, 'decreasingY', 'line order');

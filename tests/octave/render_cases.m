@@ -33,7 +33,7 @@ function parts_and_layers(datadir)
   for k = 1:rows(reads)
     what = sprintf('part %s, layer ''%s''', num2str(reads{k, 1}), reads{k, 2});
     [img, alpha] = halfload(file, 'Part', reads{k, 1}, 'Layer', reads{k, 2});
-    [want, want_alpha] = reference(fullfile(datadir, [reads{k, 3} '.rgba']));
+    [want, want_alpha] = read_reference(fullfile(datadir, [reads{k, 3} '.rgba']));
     expect_same(img, want, what);
     expect_same(alpha, want_alpha, [what ', alpha']);
     expect_same(halfload(file, 'Part', reads{k, 1}, 'Layer', reads{k, 2}), want, [what ', one output']);
@@ -41,7 +41,7 @@ function parts_and_layers(datadir)
   views = fullfile(datadir, 'views.exr');
   for layer = {'', 'right', 'left'}
     [img, alpha] = halfload(views, 'Layer', layer{1});
-    [want, want_alpha] = reference(fullfile(datadir, sprintf('views.exr.%s.rgba', default_name(layer{1}))));
+    [want, want_alpha] = read_reference(fullfile(datadir, sprintf('views.exr.%s.rgba', default_name(layer{1}))));
     expect_same(img, want, ['view ' layer{1}]);
     expect_same(alpha, want_alpha, ['view ' layer{1} ', alpha']);
   end
@@ -49,7 +49,7 @@ end
 
 function deep_images(datadir)
   [img, alpha] = halfload(fullfile(datadir, 'deep.exr'));
-  [want, want_alpha] = reference(fullfile(datadir, 'deep.exr.default.rgba'));
+  [want, want_alpha] = read_reference(fullfile(datadir, 'deep.exr.default.rgba'));
   expect_same(img, want, 'deep');
   expect_same(alpha, want_alpha, 'deep alpha');
   % Pixels of 0 to 3 samples: some empty, some composited from several.
@@ -57,7 +57,7 @@ function deep_images(datadir)
     error('the composite lacks empty or layered pixels');
   end
   expect_same(halfload(fullfile(datadir, 'render_parts.exr'), 'Part', 'deep'), ...
-              reference(fullfile(datadir, 'part.5.exr.default.rgba')), 'deep part');
+              read_reference(fullfile(datadir, 'part.5.exr.default.rgba')), 'deep part');
 end
 
 function deep_out_of_order(datadir)
@@ -71,7 +71,7 @@ function deep_out_of_order(datadir)
   [img, alpha] = halfload(name);
   expect_same(img, repmat([0.625 1 0.5], [1 1 3]), 'composite');
   expect_same(alpha, [0.75 1 0.75], 'alpha');
-  [want, want_alpha] = reference([name '.default.rgba']);
+  [want, want_alpha] = read_reference([name '.default.rgba']);
   expect_same(img, want, 'as the RGBA interface reads it');
   expect_same(alpha, want_alpha, 'alpha as the RGBA interface reads it');
 end
@@ -94,7 +94,7 @@ function plain_call(datadir)
   file = fullfile(datadir, 'render_parts.exr');
   expect_same(halfload(file), halfload(file, 'Part', 1, 'Layer', ''), 'first part');
   expect_same(halfload(fullfile(datadir, 'views.exr')), ...
-              reference(fullfile(datadir, 'views.exr.default.rgba')), 'views');
+              read_reference(fullfile(datadir, 'views.exr.default.rgba')), 'views');
 end
 
 function option_forms(datadir)
@@ -122,7 +122,7 @@ function option_errors(datadir)
     {'Part'}, 'halfload:badArguments', 'option ''Part'' has no value'
     {'Part', 1, 'Part', 'rgba_left'}, 'halfload:badArguments', 'option ''Part'' is given more than once'
     {'Layer', 'diffuse', 'Part', 3, 'LAYER', ''}, 'halfload:badArguments', 'option ''Layer'' is given more than once'
-    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'', ''Channels'' and ''Threads'''
+    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'', ''Channels'', ''Threads'', ''Level'', ''Region'' and ''Class'''
     {5, 1}, 'halfload:badArguments', 'argument 2 must be an option name'
     {'Part', 7}, 'halfload:noSuchPart', 'it has 6 parts, and part 7 was asked for'
     {'Part', 'nope'}, 'halfload:noSuchPart', 'its parts are named ''rgba_right'', ''depth_left'''
@@ -141,7 +141,7 @@ function option_errors(datadir)
                'its layers are '''', ''right''');
   % A layered file without colour at its top names its layers.
   expect_error(@() halfload(fullfile(datadir, 'part.3.exr'), 'Layer', 'x'), 'halfload:noSuchLayer', '''diffuse''');
-  expect_same(halfload(file, 'Part', 1), reference(fullfile(datadir, 'part.1.exr.default.rgba')), 'after errors');
+  expect_same(halfload(file, 'Part', 1), read_reference(fullfile(datadir, 'part.1.exr.default.rgba')), 'after errors');
 end
 
 function subsampled_channel(datadir)
@@ -200,18 +200,6 @@ function name = default_name(layer)
   if isempty(layer)
     name = 'default';
   end
-end
-
-function [img, alpha] = reference(name)
-  % The RGBA interface's reading, stored by rgba_reference: height and
-  % width, then r, g, b, a of each pixel in row-major order.
-  f = fopen(name, 'r', 'ieee-le');
-  extent = double(fread(f, 2, 'int32'));
-  samples = fread(f, Inf, 'single=>double');
-  fclose(f);
-  pixels = permute(reshape(samples, 4, extent(2), extent(1)), [3 2 1]);
-  img = pixels(:, :, 1:3);
-  alpha = pixels(:, :, 4);
 end
 
 function cut_short(datadir)

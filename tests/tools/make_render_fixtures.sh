@@ -26,3 +26,11 @@ views.exr left
 deep.exr
 deep_unsorted.exr
 END
+# Levels: a mip map and a rip map made by OpenEXR's own tool from the first
+# part, with small tiles, so that each level has several; each level as the
+# tiled RGBA interface reads it lands in FILE.KX.KY.rgba.
+exrmaketiled -m -t 16 8 -z piz part.1.exr mip.exr > /dev/null
+exrmaketiled -r -u -t 8 16 part.1.exr rip.exr > /dev/null
+for file in mip.exr rip.exr; do
+  "$reference" --levels "$file" "" "$file"
+done

@@ -138,7 +138,6 @@ TEST_F(Core, UnreadableSamplingIsUnsupportedWithTheReason)
         {allAt({"R", "G", "B"}, 2), "channel B is sampled every 2 x 2 pixels"},
         {{{"Y", 1}, {"RY", 4}, {"BY", 4}}, "chroma channel BY is sampled every 4 x 4 pixels"},
         {{{"Y", 1}, {"RY", 1}, {"BY", 2}}, "sampled unlike each other"},
-        {allAt({"R", "G", "B", "RY", "BY"}, 1), "sit beside R, G, B"},
     };
     int k = 0;
     for (const auto& c : cases) {

@@ -1,0 +1,201 @@
+#include "header_rules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace {
+
+constexpr uint32_t multiPartFlag = 0x1000;
+constexpr int maxName = 255;                     // both readers stop a name at 255 characters
+constexpr uint64_t firstBlock = uint64_t(1) << 16;  // most files' headers: one read
+
+// The file's first bytes, read in blocks that double as a walk needs more.
+class HeadBytes {
+public:
+    explicit HeadBytes(ByteSource& source) : source_(source) {}
+
+    // The byte at, reading more when needed; false past the end of the
+    // file or when a read fails.
+    bool has(uint64_t at)
+    {
+        while (at >= bytes_.size()) {
+            if (bytes_.size() >= source_.size()) return false;
+            const uint64_t want = std::min<uint64_t>(source_.size(), std::max(firstBlock, 2 * uint64_t(bytes_.size())));
+            const size_t had = bytes_.size();
+            bytes_.resize(size_t(want));
+            if (source_.readAt(bytes_.data() + had, want - had, had) != int64_t(want - had)) {
+                bytes_.resize(had);
+                return false;
+            }
+        }
+        return true;
+    }
+    unsigned char operator[](uint64_t at) const { return bytes_[size_t(at)]; }
+
+private:
+    ByteSource& source_;
+    std::vector<unsigned char> bytes_;
+};
+
+class Walker {
+public:
+    explicit Walker(ByteSource& source) : head_(source) {}
+
+    // A NUL-terminated name of at most maxName characters.
+    bool name(std::string& text)
+    {
+        text.clear();
+        for (int n = 0; n <= maxName; ++n, ++at_) {
+            if (!head_.has(at_)) return false;
+            if (head_[at_] == 0) {
+                ++at_;
+                return true;
+            }
+            text.push_back(char(head_[at_]));
+        }
+        return false;
+    }
+    bool int32(int32_t& value, uint64_t at)
+    {
+        if (!head_.has(at + 3)) return false;
+        value = int32_t(uint32_t(head_[at]) | uint32_t(head_[at + 1]) << 8 | uint32_t(head_[at + 2]) << 16 |
+                        uint32_t(head_[at + 3]) << 24);
+        return true;
+    }
+    bool int32(int32_t& value)
+    {
+        if (!int32(value, at_)) return false;
+        at_ += 4;
+        return true;
+    }
+    bool skip(uint64_t n)
+    {
+        if (n && !head_.has(at_ + n - 1)) return false;
+        at_ += n;
+        return true;
+    }
+    uint64_t at() const { return at_; }
+
+private:
+    HeadBytes head_;
+    uint64_t at_ = 0;
+};
+
+// Channels until the empty name, each a name and 16 bytes of type,
+// linearity and sampling: where the C++ library's read of the list ends.
+bool channelListEnd(Walker& walk, uint64_t& end)
+{
+    std::string channel;
+    for (;;) {
+        if (!walk.name(channel)) return false;
+        if (channel.empty()) {
+            end = walk.at();
+            return true;
+        }
+        if (!walk.skip(16)) return false;
+    }
+}
+
+// The bytes that the C++ library's reader of a type reads of a value of
+// the declared size, where that is not the size: fixed-size types read
+// their size whatever is declared.
+struct Fixed {
+    const char* type;
+    uint64_t bytes;
+};
+const Fixed fixedSizes[] = {
+    {"box2i", 16}, {"box2f", 16}, {"chromaticities", 32}, {"compression", 1}, {"deepImageState", 1},
+    {"double", 8}, {"envmap", 1}, {"float", 4}, {"int", 4}, {"keycode", 28}, {"lineOrder", 1},
+    {"m33f", 36}, {"m33d", 72}, {"m44f", 64}, {"m44d", 128}, {"rational", 8}, {"tiledesc", 9},
+    {"timecode", 8}, {"v2i", 8}, {"v2f", 8}, {"v2d", 16}, {"v3i", 12}, {"v3f", 12}, {"v3d", 24},
+};
+
+// Where the C++ library's read of the value starting at the walk ends.
+bool valueEnd(Walker& walk, const std::string& type, uint64_t size, uint64_t& end)
+{
+    const uint64_t start = walk.at();
+    if (type == "chlist") return channelListEnd(walk, end);
+    for (const Fixed& f : fixedSizes)
+        if (type == f.type) {
+            end = start + f.bytes;
+            return true;
+        }
+    if (type == "floatvector") {
+        end = start + size / 4 * 4;
+    } else if (type == "idmanifest") {
+        // An 8-byte uncompressed size, then size - 4 compressed bytes.
+        end = start + size + 4;
+    } else if (type == "preview") {
+        int32_t width = 0, height = 0;
+        if (!walk.int32(width, start) || !walk.int32(height, start + 4)) return false;
+        end = start + 8 + 4 * uint64_t(uint32_t(width)) * uint64_t(uint32_t(height));
+    } else {
+        end = start + size;  // strings, string vectors, and any type it does not know
+    }
+    return true;
+}
+
+// One header: attributes until the empty name.
+bool headerReadsAlike(Walker& walk, std::vector<std::string>& names, Reason& reason)
+{
+    std::string name, type;
+    std::set<std::string> seen;
+    for (;;) {
+        if (!walk.name(name)) {
+            reason.set("its header runs past the end of the file");
+            return false;
+        }
+        if (name.empty()) return true;
+        int32_t size = 0;
+        if (!walk.name(type) || !walk.int32(size) || size < 0) {
+            reason.format("its header attribute \"%s\" is cut short or has a negative size", name.c_str());
+            return false;
+        }
+        if (!seen.insert(name).second) {
+            reason.format("its header names the attribute \"%s\" twice", name.c_str());
+            return false;
+        }
+        names.push_back(name);
+        const uint64_t declaredEnd = walk.at() + uint64_t(size);
+        uint64_t end = 0;
+        if (!valueEnd(walk, type, uint64_t(size), end) || end != declaredEnd) {
+            reason.format("its header attribute \"%s\" (%s) does not end where its size of %d bytes says, "
+                          "so OpenEXR's two parsers would read different headers", name.c_str(), type.c_str(), size);
+            return false;
+        }
+        if (!walk.skip(declaredEnd - walk.at())) {
+            reason.set("its header runs past the end of the file");
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+bool headersReadAlike(ByteSource& source, HeaderSpans& spans, Reason& reason)
+{
+    Walker walk(source);
+    int32_t magic = 0, version = 0;
+    spans = HeaderSpans();
+    if (!walk.int32(magic) || !walk.int32(version)) {
+        reason.set("it is too short to be an OpenEXR file");
+        return false;
+    }
+    const bool multiPart = uint32_t(version) & multiPartFlag;
+    for (bool empty = false; !empty;) {
+        const uint64_t begin = walk.at();
+        std::vector<std::string> names;
+        if (!headerReadsAlike(walk, names, reason)) return false;
+        empty = names.empty();
+        // A multi-part file lists its headers until an empty one.
+        if (!empty || !multiPart) {
+            spans.begin.push_back(begin);
+            spans.end.push_back(walk.at());
+            spans.names.push_back(std::move(names));
+        }
+        if (!multiPart) break;
+    }
+    spans.tablesBegin = walk.at();
+    return true;
+}

@@ -1,0 +1,180 @@
+function cases = level_region_cases(datadir)
+  % halfload's 'Level', 'Region' and 'Class' over files from OpenEXR's own
+  % writers and tools (DATADIR, made by make_render_fixtures.sh): each
+  % level judged by what the library's tiled RGBA interface reads of it,
+  % each box by the same box cut from the whole read, each class by the
+  % doubles.
+  cases = {
+    'every level of a mip and a rip map is what the tiled RGBA interface reads', @() every_level(datadir)
+    'levels the part lacks are noSuchLevel with its counts; bad levels are badArguments', @() level_errors(datadir)
+    'a region is the box cut from the whole read, zero outside the data window', @() regions(datadir)
+    'bad regions are badArguments before the file is read', @() region_errors(datadir)
+    'single is every double as a single; uint32 the uint channels exactly', @() classes(datadir)
+  };
+end
+
+function every_level(datadir)
+  for name = {'mip.exr', 'rip.exr'}
+    file = fullfile(datadir, name{1});
+    info = halfinfo(file);
+    levels = info.Tiles.Levels;
+    made = dir([file '.*.rgba']);
+    % The library's reference has one file a level it has: as many as
+    % halfinfo counts.
+    if strcmp(info.Tiles.Mode, 'mipmap')
+      want_count = levels(1);
+      expect_equal(levels(1), levels(2), [name{1} ' mip levels alike']);
+    else
+      want_count = prod(levels);
+    end
+    expect_equal(numel(made), want_count, [name{1} ' levels']);
+    for k = 1:numel(made)
+      level = sscanf(made(k).name, [name{1} '.%d.%d.rgba'])';
+      [want, want_alpha] = read_reference(fullfile(datadir, made(k).name));
+      [img, alpha] = halfload(file, 'Level', level);
+      what = sprintf('%s level %s', name{1}, mat2str(level));
+      expect_same(img, want, what);
+      expect_same(alpha, want_alpha, [what ' alpha']);
+      if level(1) == level(2)
+        expect_same(halfload(file, 'Level', level(1)), want, [what ' as a scalar']);
+      end
+    end
+  end
+  % Level 1 is the plain call's image, in a scan-line file too.
+  parts = fullfile(datadir, 'render_parts.exr');
+  expect_same(halfload(parts, 'Level', 1), halfload(parts), 'level 1 of scan lines');
+  expect_same(halfload(fullfile(datadir, 'mip.exr'), 'Level', [1 1]), halfload(fullfile(datadir, 'mip.exr')), ...
+              'level [1 1]');
+  expect_equal(halfinfo(parts)(3).Tiles.Levels, [1 1], 'one level');
+end
+
+function level_errors(datadir)
+  mip = fullfile(datadir, 'mip.exr');
+  rip = fullfile(datadir, 'rip.exr');
+  parts = fullfile(datadir, 'render_parts.exr');
+  calls = {
+    {mip, 'Level', 7}, 'halfload:noSuchLevel', 'mip-mapped with 6 levels, and level 7 was asked for'
+    {mip, 'Level', [2 3]}, 'halfload:noSuchLevel', 'level [2 3]'
+    {rip, 'Level', [8 1]}, 'halfload:noSuchLevel', '7 levels along x and 6 along y'
+    {rip, 'Level', 7}, 'halfload:noSuchLevel', 'level [7 7]'
+    {parts, 'Level', 2}, 'halfload:noSuchLevel', 'one level'
+    {parts, 'Part', 3, 'Level', [1 2]}, 'halfload:noSuchLevel', 'part 3 has one level'
+    {mip, 'Level', 0}, 'halfload:badArguments', 'option ''Level'' takes a level counted from 1'
+    {mip, 'Level', 1.5}, 'halfload:badArguments', 'got 1.5'
+    {mip, 'Level', [1 2 3]}, 'halfload:badArguments', 'option ''Level'''
+    {mip, 'Level', 'two'}, 'halfload:badArguments', 'option ''Level'''
+    {'no such file.exr', 'Level', -1}, 'halfload:badArguments', 'option ''Level'''
+  };
+  for k = 1:rows(calls)
+    expect_error(@() halfload(calls{k, 1}{:}), calls{k, 2}, calls{k, 3});
+  end
+end
+
+function regions(datadir)
+  parts = fullfile(datadir, 'render_parts.exr');
+  info = halfinfo(parts);
+  rip = fullfile(datadir, 'rip.exr');
+  channels = fullfile(datadir, 'channels.exr');
+  % file, options of the whole read, its data window, the box
+  window = info(1).DataWindow;  % [3 5 42 34]
+  reads = {
+    parts, {}, window, [10 12 20 15]
+    parts, {}, window, [7 9 7 9]
+    parts, {}, window, [0 -3 5 6]
+    parts, {}, window, [40 30 50 36]
+    parts, {}, window, [100 100 101 102]
+    parts, {}, window, info(1).DisplayWindow
+    parts, {'Part', 3}, info(3).DataWindow, [-6 0 13 9]
+    parts, {'Part', 'rgba_left', 'Layer', 'diffuse'}, info(3).DataWindow, [20 11 36 30]
+    parts, {'Part', 'luma'}, info(4).DataWindow, [3 4 17 22]
+    parts, {'Part', 'luma'}, info(4).DataWindow, [0 23 31 23]
+    parts, {'Part', 'deep'}, info(5).DataWindow, [2 2 30 9]
+    channels, {'Channels', {'depth', 'half', 'id'}}, [2 3 9 8], [1 4 5 10]
+    channels, {'Part', 2, 'Channels', 'forward.v'}, [0 0 5 3], [2 1 3 3]
+    rip, {'Level', [2 3]}, [3 5 22 12], [10 6 30 7]
+  };
+  for k = 1:rows(reads)
+    [file, options, data, box] = reads{k, :};
+    what = sprintf('%s %s region %s', file, disp_options(options), mat2str(box));
+    with_channels = any(strcmpi(options(1:2:end), 'Channels'));
+    if with_channels
+      whole = halfload(file, options{:});
+      got = halfload(file, options{:}, 'Region', box);
+      expect_same(got, crop(whole, data, box), what);
+    else
+      [whole, whole_alpha] = halfload(file, options{:});
+      [got, alpha] = halfload(file, options{:}, 'Region', box);
+      expect_same(got, crop(whole, data, box), what);
+      expect_same(alpha, crop(whole_alpha, data, box), [what ' alpha']);
+    end
+  end
+  % The display window of a crop render is the full frame, the render in
+  % its place.
+  frame = halfload(parts, 'Region', info(1).DisplayWindow);
+  expect_equal(size(frame), [40 50 3], 'full frame');
+  expect_same(frame(6:35, 4:43, :), halfload(parts), 'render in its place');
+  % A box of the first tile, and reaching left of the window.
+  expect_same(halfload(rip, 'Region', [0 0 7 15]), crop(halfload(rip), [3 5 42 34], [0 0 7 15]), 'first tile');
+end
+
+function region_errors(datadir)
+  file = fullfile(datadir, 'render_parts.exr');
+  bad = {[5 0 4 9], [0 5 9 4], [0 0 1.5 3], [0 0 3], [0 0 NaN 3], 'all', [0 0 2^31 3], {0, 0, 3, 3}};
+  for k = 1:numel(bad)
+    expect_error(@() halfload(file, 'Region', bad{k}), 'halfload:badArguments', 'option ''Region'' takes a box');
+  end
+  expect_error(@() halfload('no such file.exr', 'Region', [1 1 0 0]), 'halfload:badArguments', 'Region');
+end
+
+function classes(datadir)
+  parts = fullfile(datadir, 'render_parts.exr');
+  for options = {{}, {'Part', 3, 'Layer', 'diffuse'}, {'Part', 'luma'}, {'Part', 'deep'}, ...
+                 {'Part', 3, 'Region', [-10 0 3 4]}, {'Part', 'luma', 'Threads', 4}}
+    [img, alpha] = halfload(parts, options{1}{:});
+    [s, s_alpha] = halfload(parts, options{1}{:}, 'Class', 'single');
+    expect_same(s, single(img), ['single ' disp_options(options{1})]);
+    expect_same(s_alpha, single(alpha), ['single alpha ' disp_options(options{1})]);
+    expect_same(halfload(parts, options{1}{:}, 'Class', 'double'), img, ['double ' disp_options(options{1})]);
+  end
+  channels = fullfile(datadir, 'channels.exr');
+  named = {'half', 'float', 'id', 'depth'};
+  doubles = halfload(channels, 'Channels', named);
+  expect_same(halfload(channels, 'Channels', named, 'Class', 'SINGLE'), single(doubles), 'single channels');
+  ids = halfload(channels, 'Channels', 'id', 'Class', 'uint32');
+  expect_same(ids, uint32(doubles(:, :, 3)), 'uint32 ids');
+  if ~any(ids(:) > 2^24)
+    error('the uint fixture lacks values that a single cannot hold');
+  end
+  expect_same(halfload(channels, 'Channels', 'id', 'Class', 'uint32', 'Region', [8 7 10 9]), ...
+              crop(ids, [2 3 9 8], [8 7 10 9]), 'uint32 region');
+  expect_error(@() halfload(channels, 'Channels', {'id', 'depth', 'half'}, 'Class', 'uint32'), 'halfload:badClass', ...
+               '''id'' (uint), ''depth'' (float), ''half'' (half)');
+  expect_error(@() halfload(channels, 'Class', 'uint32'), 'halfload:badArguments', 'name them with ''Channels''');
+  expect_error(@() halfload(channels, 'Class', 'int8'), 'halfload:badArguments', ...
+               'option ''Class'' takes ''double'', ''single'' or ''uint32''');
+end
+
+function out = crop(img, data, box)
+  % The box [xMin yMin xMax yMax] of an image whose data window is DATA,
+  % zero outside the window, in the image's class.
+  out = zeros(box(4) - box(2) + 1, box(3) - box(1) + 1, size(img, 3), class(img));
+  x0 = max(box(1), data(1)); x1 = min(box(3), data(3));
+  y0 = max(box(2), data(2)); y1 = min(box(4), data(4));
+  if x0 <= x1 && y0 <= y1
+    out(y0 - box(2) + 1:y1 - box(2) + 1, x0 - box(1) + 1:x1 - box(1) + 1, :) = ...
+        img(y0 - data(2) + 1:y1 - data(2) + 1, x0 - data(1) + 1:x1 - data(1) + 1, :);
+  end
+end
+
+function text = disp_options(options)
+  text = '';
+  for k = 1:numel(options)
+    if ischar(options{k})
+      text = [text ' ' options{k}];
+    elseif iscell(options{k})
+      text = [text ' {' strjoin(options{k}, ', ') '}'];
+    else
+      text = [text ' ' mat2str(options{k})];
+    end
+  end
+end
