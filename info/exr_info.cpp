@@ -248,7 +248,8 @@ bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason&
             ChannelInfo{safe(c.name), nameOf(pixelTypes, unsigned(c.pixel_type), "uint"), c.x_sampling, c.y_sampling});
         raw.emplace_back(c.name.str, size_t(c.name.length));
     }
-    for (const std::string& layer : imageLayers(raw)) info.layers.push_back(safe(layer.data(), layer.size()));
+    for (const std::string& layer : namedLayers(raw, defaultView(context, part)))
+        info.layers.push_back(safe(layer.data(), layer.size()));
     const exr_attribute_t* compression = nullptr;
     const exr_attribute_t* order = nullptr;
     if (exr_get_attribute_by_name(context, part, "compression", &compression) != EXR_ERR_SUCCESS || !compression ||

@@ -1,5 +1,7 @@
 #include "core_file.h"
 
+#include <vector>
+
 namespace {
 
 int64_t readBytes(exr_const_context_t, void* state, void* buffer, uint64_t n, uint64_t offset,
@@ -65,6 +67,17 @@ bool sameAttributes(exr_const_context_t context, const HeaderSpans& spans, Reaso
 }
 
 }  // namespace
+
+std::string defaultView(exr_const_context_t context, int part)
+{
+    int32_t views = 0;
+    if (exr_attr_get_string_vector(context, part, "multiView", &views, nullptr) != EXR_ERR_SUCCESS || views < 1)
+        return std::string();
+    std::vector<const char*> view(size_t(views), nullptr);
+    if (exr_attr_get_string_vector(context, part, "multiView", &views, view.data()) != EXR_ERR_SUCCESS || !view[0])
+        return std::string();
+    return view[0];
+}
 
 CoreFile::~CoreFile()
 {

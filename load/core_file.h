@@ -8,6 +8,12 @@
 
 #include <openexr.h>
 
+#include <string>
+
+// The name of a part's default view: the first of its multiView list, or
+// "" for a part without one.
+std::string defaultView(exr_const_context_t context, int part);
+
 class CoreFile {
 public:
     CoreFile() = default;

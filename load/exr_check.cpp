@@ -307,6 +307,29 @@ std::vector<std::string> quoted(const std::vector<std::string>& names)
     return out;
 }
 
+// "halfload(name, 'Part', 2, 'Channels', {'N.X', 'N.Y', 'N.Z'})": the call
+// that reads the channels of a part that are not colour.
+std::string channelsCall(const LayoutFacts& facts, const std::vector<std::string>& channels)
+{
+    std::string call = "halfload(name, ";
+    if (facts.parts > 1) call += "'Part', " + std::to_string(facts.part + 1) + ", ";
+    call += "'Channels', ";
+    if (channels.size() == 1) return call + "'" + channels.front() + "')";
+    std::string list;
+    for (size_t k = 0; k < channels.size() && k < 4; ++k) list += (k ? ", '" : "'") + channels[k] + "'";
+    return call + "{" + list + (channels.size() > 4 ? ", ..." : "") + "})";
+}
+
+// The channels of a part under a prefix.
+std::vector<std::string> prefixed(const std::vector<std::string>& names, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string& n : names)
+        if (n.compare(0, prefix.size(), prefix) == 0 && n.find('.', prefix.size()) == std::string::npos)
+            out.push_back(n);
+    return out;
+}
+
 // "its channels: ..." and then whatever else the file offers: the part's
 // layers and the other parts that hold an image, with the call that reads
 // one.
@@ -317,12 +340,16 @@ Failure noColour(exr_const_context_t context, const LayoutFacts& facts, const st
     // and the advice still fit: channels to 560 bytes, layers to 760,
     // parts to 960.
     char list[1024] = "";
-    std::snprintf(list, sizeof list, "it has no %sR, %sG, %sB or %sY channel (its channels: ", facts.prefix.c_str(),
-                  facts.prefix.c_str(), facts.prefix.c_str(), facts.prefix.c_str());
+    const char* p = facts.prefix.c_str();
+    if (isVectorLayer(names, facts.prefix))
+        std::snprintf(list, sizeof list, "its %sX, %sY and %sZ are a vector, not colour, and it has no %sR, %sG or %sB "
+                      "(its channels: ", p, p, p, p, p, p);
+    else
+        std::snprintf(list, sizeof list, "it has no %sR, %sG, %sB or %sY channel (its channels: ", p, p, p, p);
     if (names.empty()) appendFormat(list, sizeof list, "none");
     appendList(list, 560, names);
     appendFormat(list, sizeof list, ")");
-    const std::vector<std::string> layers = imageLayers(names);
+    const std::vector<std::string> layers = namedLayers(names, defaultView(context, facts.part));
     if (!layers.empty()) {
         appendFormat(list, sizeof list, "; its layers: ");
         appendList(list, 760, quoted(layers));
@@ -346,6 +373,8 @@ Failure noColour(exr_const_context_t context, const LayoutFacts& facts, const st
                          withColour.front().substr(0, withColour.front().find(' ')).c_str());
         }
     }
+    if (layers.empty() && !names.empty())
+        appendFormat(list, sizeof list, "; read its channels with %s", channelsCall(facts, names).c_str());
     reason.set(list);
     return Failure::noColorChannels;
 }
@@ -360,7 +389,8 @@ bool isChannel(const exr_attr_chlist_entry_t& channel, const std::string& prefix
 // R, G, B, A and Y must be at full resolution; the chroma channels RY and
 // BY at 2 x 2, as OpenEXR's luminance-chroma files hold them, or at full
 // resolution, as other writers make them.
-Failure chooseRoute(const exr_attr_chlist_t& channels, LayoutFacts& facts, Reason& reason)
+Failure chooseRoute(const exr_attr_chlist_t& channels, const std::vector<std::string>& names, LayoutFacts& facts,
+                    Reason& reason)
 {
     const std::string& prefix = facts.prefix;
     int chroma = 0, fullChroma = 0, colour = 0, luminance = 0;
@@ -389,7 +419,8 @@ Failure chooseRoute(const exr_attr_chlist_t& channels, LayoutFacts& facts, Reaso
         }
     }
     // R, G, B are the colour where a part has them; a Y beside them is
-    // another picture of the same light.
+    // another picture of the same light, and one beside X and Z no light.
+    if (isVectorLayer(names, prefix)) luminance = 0;
     if (colour) {
         facts.route = ColourRoute::rgb;
         return Failure::none;
@@ -438,33 +469,50 @@ Failure findPart(exr_const_context_t context, const PartRequest& request, Layout
     return Failure::noSuchPart;
 }
 
-// A layer asked for by name must hold an image; the default one may lack
-// it, which the colour check reports with what the file has instead.
-Failure findLayer(exr_const_context_t context, const PartRequest& request,
-                      const std::vector<std::string>& names, LayoutFacts& facts, Reason& reason)
+// A layer that only another part has: that part, as the call that reads it,
+// or "".
+std::string otherPartWith(exr_const_context_t context, const LayoutFacts& facts, const std::string& layer)
 {
-    std::string defaultView;
-    int32_t views = 0;
-    if (exr_attr_get_string_vector(context, facts.part, "multiView", &views, nullptr) == EXR_ERR_SUCCESS &&
-        views > 0) {
-        std::vector<const char*> view(size_t(views), nullptr);
-        if (exr_attr_get_string_vector(context, facts.part, "multiView", &views, view.data()) == EXR_ERR_SUCCESS &&
-            view[0])
-            defaultView = view[0];
+    for (int p = 0; p < facts.parts; ++p) {
+        const exr_attr_chlist_t* channels = partChannels(context, p);
+        if (p == facts.part || !channels) continue;
+        const std::vector<std::string> layers = namedLayers(channelNames(*channels), defaultView(context, p));
+        if (std::find(layers.begin(), layers.end(), layer) == layers.end()) continue;
+        const std::string named = partName(context, p);
+        return "its part " + std::to_string(p + 1) + (named.empty() ? "" : " '" + named + "'") +
+               " has it; read it with halfload(name, 'Part', " + std::to_string(p + 1) + ", 'Layer', '" + layer + "')";
     }
-    facts.prefix = layerPrefix(request.layer, defaultView);
+    return std::string();
+}
+
+// A layer asked for by name must hold an image; the default one may lack
+// it, which the colour check reports with what the file has instead. A
+// vector (X, Y, Z) is no image: its channels are read by name.
+Failure findLayer(exr_const_context_t context, const PartRequest& request, const std::vector<std::string>& names,
+                  LayoutFacts& facts, Reason& reason)
+{
+    const std::string view = defaultView(context, facts.part);
+    facts.prefix = layerPrefix(request.layer, view);
     if (facts.prefix.empty()) return Failure::none;
-    const std::vector<std::string> layers = imageLayers(names);
+    const std::vector<std::string> layers = namedLayers(names, view);
     const std::string layer = facts.prefix.substr(0, facts.prefix.size() - 1);
-    for (const std::string& have : layers)
-        if (have == layer) return Failure::none;
+    if (std::find(layers.begin(), layers.end(), layer) != layers.end()) return Failure::none;
+    const std::string shown = layer.substr(0, 200);
+    if (isVectorLayer(names, facts.prefix)) {
+        reason.format("its layer '%s' holds X, Y and Z, a vector rather than colour; read it with %s",
+                      shown.c_str(), channelsCall(facts, prefixed(names, facts.prefix)).c_str());
+        return Failure::noSuchLayer;
+    }
     char list[900] = "";
-    if (layers.empty())
+    const std::string elsewhere = otherPartWith(context, facts, layer);
+    if (!elsewhere.empty())
+        std::snprintf(list, sizeof list, "%s", elsewhere.c_str());
+    else if (layers.empty())
         std::snprintf(list, sizeof list, "it has no layer with R, G, B or Y channels");
     else
         std::snprintf(list, sizeof list, "its layers are ");
-    appendList(list, sizeof list, quoted(layers));
-    reason.format("it has no layer '%s' with R, G, B or Y channels; %s", layer.substr(0, 200).c_str(), list);
+    if (elsewhere.empty()) appendList(list, sizeof list, quoted(layers));
+    reason.format("it has no layer '%s' with R, G, B or Y channels; %s", shown.c_str(), list);
     return Failure::noSuchLayer;
 }
 
@@ -682,7 +730,7 @@ Failure checkLayout(ByteSource& source, const char* name, const PartRequest& req
     }
     if (!request.channels.empty()) return findChannels(*channels, request, deep, facts, reason);
     if ((found = findLayer(context, request, names, facts, reason)) != Failure::none) return found;
-    found = chooseRoute(*channels, facts, reason);
+    found = chooseRoute(*channels, names, facts, reason);
     return found == Failure::noColorChannels ? noColour(context, facts, names, reason) : found;
 }
 

@@ -38,7 +38,8 @@ function round_trip()
   expect_same(info.Size, [6 9], 'size');
   expect_equal({info.Channels.Name}, {'A', 'B', 'G', 'R'}, 'channels');
   expect_equal({info.Channels.Type}, {'half', 'half', 'half', 'half'}, 'channel types');
-  expect_equal(info.Layers, {''}, 'layers');
+  % The unprefixed channels are the default view, listed by its name.
+  expect_equal(info.Layers, {'left'}, 'layers');
   expect_equal(info.Compression, 'dwab', 'compression');
   expect_equal(info.LineOrder, 'increasingY', 'line order');
   expect_same(info.PixelAspectRatio, 1, 'aspect');
@@ -104,7 +105,10 @@ function agrees_with_halfload(datadir)
     end
   end
   views = halfinfo(fullfile(datadir, 'views.exr'));
-  expect_equal(views.Layers, {'', 'right'}, 'views');
+  expect_equal(views.Layers, {'left', 'right'}, 'views');
+  for layer = views.Layers
+    expect_same(size(halfload(fullfile(datadir, 'views.exr'), 'Layer', layer{1})), [views.Size 3], ['view ' layer{1}]);
+  end
   expect_equal(views.Attributes.multiView, {'left', 'right'}, 'multiView');
 end
 

@@ -14,6 +14,7 @@ function cases = load_cases(datadir)
     'names and messages from a file reach the user escaped', @() escaped_text(datadir)
     'a long UTF-8 name is shortened whole and keeps the system''s reason', @long_utf8_name
     'full-resolution luminance and chroma load as the library converts them', @() full_chroma(datadir)
+    'colour is read where it is: R, G, B over Y; X, Y, Z are a vector, read by name', @() colour_where_it_is(datadir)
     'a leading ~ is the home folder', @home_folder
     'flat images, the most compressible, load under every compression', @() flat_images(datadir)
   };
@@ -21,7 +22,7 @@ end
 
 function foreign_files(datadir)
   names = {'zip', 'piz', 'pxr24', 'b44', 'dwaa', 'none', 'tiled', 'window', 'negative_window', ...
-           'tiled_window', 'one_pixel', 'alpha', 'luminance', 'float_extremes', 'float_uncompressed'};
+           'tiled_window', 'one_pixel', 'alpha', 'luminance', 'float_extremes', 'float_uncompressed', 'rgb_and_y'};
   for k = 1:numel(names)
     got = halfload(fullfile(datadir, [names{k} '.exr']));
     f = fopen(fullfile(datadir, [names{k} '.expected']), 'r', 'ieee-le');
@@ -214,4 +215,29 @@ function flat_images(datadir)
       error('flat %s image came back changed', c{1});
     end
   end
+end
+
+function colour_where_it_is(datadir)
+  % OpenImageIO's files: R, G, B beside a Y of their own are the colour
+  % (the reading of foreign_files); normals and positions are no layer.
+  both = fullfile(datadir, 'rgb_and_y.exr');
+  rgb = halfload(both);
+  y = halfload(both, 'Channels', 'Y');
+  if isequal(rgb(:, :, 1), y) || isequal(rgb(:, :, 2), rgb(:, :, 1))
+    error('R, G, B beside Y came back gray');
+  end
+  expect_same(rgb, halfload(both, 'Channels', {'R', 'G', 'B'}), 'R, G, B beside Y');
+  normals = fullfile(datadir, 'normals.exr');
+  expect_equal(halfinfo(normals).Layers, {''}, 'normals are no layer');
+  expect_error(@() halfload(normals, 'Layer', 'ViewLayer.Normal'), 'halfload:noSuchLayer', ...
+               ['its layer ''ViewLayer.Normal'' holds X, Y and Z, a vector rather than colour; read it with ' ...
+                'halfload(name, ''Channels'', {''ViewLayer.Normal.X'', ''ViewLayer.Normal.Y'', ''ViewLayer.Normal.Z''})']);
+  position = fullfile(datadir, 'position.exr');
+  expect_equal(halfinfo(position).Layers, cell(1, 0), 'a position is no layer');
+  expect_error(@() halfload(position), 'halfload:noColorChannels', ...
+               'its X, Y and Z are a vector, not colour');
+  expect_error(@() halfload(position), 'halfload:noColorChannels', ...
+               'read its channels with halfload(name, ''Channels'', {''X'', ''Y'', ''Z''})');
+  expect_error(@() halfload(fullfile(datadir, 'depth_only.exr')), 'halfload:noColorChannels', ...
+               'read its channels with halfload(name, ''Channels'', ''Z'')');
 end

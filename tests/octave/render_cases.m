@@ -130,6 +130,9 @@ function option_errors(datadir)
     {'Part', 3, 'Layer', 'mask'}, 'halfload:noSuchLayer', 'its layers are '''', ''diffuse'', ''specular'''
     {'Part', 2}, 'halfload:noColorChannels', 'its channels: Z); of its 6 parts, 1 ''rgba_right'', 3 ''rgba_left'''
     {'Part', 'depth_left'}, 'halfload:noColorChannels', 'read one with halfload(name, ''Part'', 1)'
+    {'Part', 2}, 'halfload:noColorChannels', 'read its channels with halfload(name, ''Part'', 2, ''Channels'', ''Z'')'
+    {'Layer', 'diffuse'}, 'halfload:noSuchLayer', ...
+        'its part 3 ''rgba_left'' has it; read it with halfload(name, ''Part'', 3, ''Layer'', ''diffuse'')'
     {'Part', 6}, 'halfload:unsupported', 'deep tiled'
   };
   for k = 1:rows(calls)
@@ -138,7 +141,7 @@ function option_errors(datadir)
   % Bad options are refused before any file is looked at.
   expect_error(@() halfload('missing.exr', 'Part', 0), 'halfload:badArguments', 'option ''Part''');
   expect_error(@() halfload(fullfile(datadir, 'views.exr'), 'Layer', 'Z'), 'halfload:noSuchLayer', ...
-               'its layers are '''', ''right''');
+               'its layers are ''left'', ''right''');
   % A layered file without colour at its top names its layers.
   expect_error(@() halfload(fullfile(datadir, 'part.3.exr'), 'Layer', 'x'), 'halfload:noSuchLayer', '''diffuse''');
   expect_same(halfload(file, 'Part', 1), read_reference(fullfile(datadir, 'part.1.exr.default.rgba')), 'after errors');

@@ -111,6 +111,8 @@ def main(outdir):
         "alpha": (np.concatenate([rgb, np.full(rgb.shape[:2] + (1,), 0.25, np.float32)], axis=-1), oiio.HALF,
                   "zip", {"names": ["R", "G", "B", "A"]}),
         "luminance": (scene(9, 11, 1, 4), oiio.HALF, "zip", {"names": ["Y"]}),
+        # Colour beside a luminance of its own: R, G, B are the colour.
+        "rgb_and_y": (scene(7, 9, 4, 10), oiio.HALF, "zip", {"names": ["R", "G", "B", "Y"]}),
     }
     extreme = np.array([[[1e6, -1e6, 65504], [65519, 65520, 70000], [np.nan, np.inf, -np.inf],
                          [1e-8, -0.0, 6.1e-5]]], np.float32)
@@ -139,6 +141,11 @@ def main(outdir):
     yc[0, 0, 1:] = 0.0  # no chroma: a gray pixel
     write(os.path.join(outdir, "yc_full.exr"), yc, oiio.HALF, "zip", names=["Y", "RY", "BY"])
     save_expected(os.path.join(outdir, "yc_full.expected"), yc_to_rgb(os.path.join(outdir, "yc_full.exr")))
+    # Vectors, which are no colour: normals beside colour, and a position
+    # alone.
+    write(os.path.join(outdir, "normals.exr"), scene(5, 6, 6, 11), oiio.HALF, "zip",
+          names=["R", "G", "B", "ViewLayer.Normal.X", "ViewLayer.Normal.Y", "ViewLayer.Normal.Z"])
+    write(os.path.join(outdir, "position.exr"), scene(5, 6, 3, 12), oiio.FLOAT, "zip", names=["X", "Y", "Z"])
     # Same R, G, B as alpha.exr but no A.
     write(os.path.join(outdir, "no_alpha.exr"), rgb, oiio.HALF, "zip")
     # Flat images compress best of all: the decode bounds must let them in.

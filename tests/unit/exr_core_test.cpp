@@ -127,6 +127,25 @@ void expectOutcome(const std::string& name, Failure status, const char* text)
     EXPECT_EQ(image.pixels, nullptr) << name;
 }
 
+// R, G, B are the colour wherever they are: chroma or luminance beside them
+// is another picture of the same light (every sample here is 0.5; chroma
+// of 0.5 would turn it into other colours).
+TEST_F(Core, ColourBesideChromaReadsAsItsRGB)
+{
+    const std::string name = path("beside.exr");
+    writeChannels(name, allAt({"R", "G", "B", "Y", "RY", "BY"}, 1));
+    LoadedImage image;
+    const Outcome outcome = loadRgbaExr(name.c_str(), image);
+    ASSERT_TRUE(outcome.ok()) << outcome.reason.text;
+    for (int64_t k = 0; k < int64_t(image.height) * image.width; ++k) {
+        const Imf::Rgba& p = image.pixels[size_t(k)];
+        ASSERT_EQ(float(p.r), 0.5f);
+        ASSERT_EQ(float(p.g), 0.5f);
+        ASSERT_EQ(float(p.b), 0.5f);
+        ASSERT_EQ(float(p.a), 1.0f);
+    }
+}
+
 // Valid files whose colour channels are sampled in a way that no route
 // reads are unsupported, with the reason, never damaged.
 TEST_F(Core, UnreadableSamplingIsUnsupportedWithTheReason)
