@@ -1,7 +1,8 @@
 function peak_memory(what, mexdir, benchmexdir, folder, height, width)
   % One call in a fresh session, for /usr/bin/time to read the peak:
   % 'image' (the session holding the image), 'save' (the same and a save),
-  % 'load' (halfload of the image's file), 'create' (the minimal plug-in
+  % 'load' (halfload of the image's file), 'load_single' (the same as
+  % singles), 'create' (the minimal plug-in
   % that creates and returns an array of the result's size).
   addpath(mexdir, benchmexdir, fileparts(mfilename('fullpath')));
   scene = fullfile(folder, 'scene.bin');
@@ -19,6 +20,8 @@ function peak_memory(what, mexdir, benchmexdir, folder, height, width)
       halfsave(img, fullfile(folder, 'peak.exr'));
     case 'load'
       img = halfload(fullfile(folder, 'ours.exr'));
+    case 'load_single'
+      img = halfload(fullfile(folder, 'ours.exr'), 'Class', 'single');
     case 'create'
       img = create_only(height, width);
   end

@@ -33,9 +33,11 @@ echo "== halfinfo against halfload"
 octave "info_speed('$mex', '$work', $height, $width, $rounds)"
 echo "== one part of a 10-part file against a file of its own"
 octave "part_of_many('$mex', '$work', $height, $width, $rounds)"
+echo "== 'Class', 'Region' and 'Level' against the whole load"
+octave "read_options('$mex', '$work', $height, $width, $rounds)"
 echo "== peak resident memory (kB), one call a session"
 octave "peak_memory('prepare', '$mex', '$benchmex', '$work', $height, $width)" >/dev/null
-for what in image save create load; do
+for what in image save create load load_single; do
   /usr/bin/time -f "  $what %M" octave-cli --norc --quiet --no-window-system --no-history \
     --eval "addpath('$PWD/bench'); peak_memory('$what', '$mex', '$benchmex', '$work', $height, $width)" 2>&1 |
     grep "^  $what"
