@@ -1,19 +1,20 @@
-% HALFLOAD  Read an image of an OpenEXR file as a double array.
+% HALFLOAD  Read an image of an OpenEXR file as a double or single array.
 %
 %   img = halfload(name)
 %   img = halfload(name, 'Part', P, 'Layer', L)
+%   img = halfload(name, 'Level', K, 'Region', [xMin yMin xMax yMax], 'Class', 'single')
 %   [img, alpha] = halfload(...)
 %   planes = halfload(name, 'Channels', {'Z', 'forward.u', ...}, 'Part', P)
 %
 %   name   file name, a character row vector (in MATLAB a string scalar
 %          works too); a leading ~ is the home folder.
-%   img    H x W x 3 double array, planes red, green, blue, column-major:
-%          img(r, c, k) is row r (r = 1 at the top of the data window),
-%          column c, plane k. Always colour, always double, even for a gray
-%          or luminance image (then R = G = B).
-%   alpha  H x W double array: the A channel of what was read, or all ones
-%          where there is none. Asked for only with two outputs.
-%   planes H x W x C double array, plane k the k-th channel named.
+%   img    H x W x 3 array, planes red, green, blue, column-major:
+%          img(r, c, k) is row r (r = 1 at the top of the data window, or
+%          of the region), column c, plane k. Always colour, even for a gray
+%          or luminance image (then R = G = B); double unless 'Class' says.
+%   alpha  H x W array: the A channel of what was read, or all ones where
+%          there is none. Asked for only with two outputs.
+%   planes H x W x C array, plane k the k-th channel named.
 %
 %   Options, name-value pairs after the name, in any order; names in any
 %   case, as character vectors or string scalars:
@@ -38,14 +39,38 @@
 %                 number (0 or 1, the default, for none) or 'auto' for the
 %                 processor count the host reports. Every thread has ended
 %                 when the call returns; the array is the same either way.
-%   'Part' and 'Layer' combine. The result for a part is exactly what the
-%   RGBA interface reads from a single-part file holding that part alone,
-%   and only that part's pixels are decoded.
+%                 The benchmark scene (9.4 Mpx, PIZ) loads in 0.16 s with
+%                 'auto' against 0.37 s without, on 15 cores.
+%     'Level'  K  which level of a tiled part with levels: K for a mip level
+%                 (1 is full resolution, the default), [KX KY] for a rip
+%                 level (K on a rip map is [K K]). halfinfo(name) gives each
+%                 part's Tiles.Levels, [NX NY]. Only that level's tiles are
+%                 decoded: level 2 of the scene as 64 x 64 tiles loads in
+%                 0.24 of the time of level 1.
+%     'Region' B  a box [xMin yMin xMax yMax] of pixel coordinates of the
+%                 level read, the form of halfinfo's DataWindow: the result
+%                 is that box, H = yMax - yMin + 1 rows. Where it leaves the
+%                 data window every channel, alpha included, is 0, so
+%                 halfload(name, 'Region', info.DisplayWindow) gives the
+%                 full frame of a crop render. Only the chunks (scan-line
+%                 blocks or tiles) that meet the box are read: a quarter of
+%                 the rows and columns of the scene takes 0.13 of the whole
+%                 load as scan lines, 0.05 as 64 x 64 tiles.
+%     'Class'  C  'double' (the default), 'single' (every output, alpha
+%                 included, exactly the singles of the doubles: half the
+%                 memory, 0.81 of the time on one thread and 0.66 with
+%                 'Threads', 'auto'), or 'uint32' (only with 'Channels'
+%                 naming uint channels: their integers exactly).
+%   All options combine, but 'Channels' with 'Layer' or with two outputs.
+%   The result for a part is exactly what the RGBA interface reads from a
+%   single-part file holding that part alone, and only that part's pixels
+%   are decoded. Beside the result a load needs a few MB of strips, never
+%   a copy of the whole image.
 %
 %   The size is the data window of the part, whatever its origin; the
-%   display window is not used. Any image that OpenEXR's RGBA interface
-%   reads is accepted: scan lines or tiles (the full-resolution level), any
-%   compression, half, float or uint channels, and deep scan-line images
+%   display window is not used unless 'Region' asks for it. Any image that
+%   OpenEXR's RGBA interfaces read is accepted: scan lines or tiles (any
+%   level), any compression, half, float or uint channels, and deep scan-line images
 %   (they need Z and A), which come back composited into one flat image as
 %   the library composites one file: each pixel's samples in the order the
 %   file stores them, each over the ones before it, up to the first with
@@ -54,11 +79,13 @@
 %   'nonOverlapping') comes back composited in its stored order, not in
 %   depth order. Samples come through half:
 %   float channels are rounded to half (beyond +-65504 they become +-Inf),
-%   and every half arrives exactly. An image with only Y (luminance) gives
-%   R = G = B = Y; missing R, G or B channels come back as 0, missing A as
-%   1. Luminance and chroma (Y, RY, BY) come back as RGB, with chroma at
-%   2 x 2 (as OpenEXR writes it) or at full resolution; other subsampled
-%   colour channels are refused as unsupported.
+%   and every half arrives exactly. Colour is read where it is: R, G, B
+%   where the layer has any of them (a Y beside them is ignored; a missing
+%   one comes back as 0, a missing A as 1); else Y gives R = G = B = Y, and
+%   luminance and chroma (Y, RY, BY) come back as RGB, with chroma at 2 x 2
+%   (as OpenEXR writes it) or at full resolution. X, Y and Z together are a
+%   vector (normals, positions, motion), not colour: read them with
+%   'Channels'. Other subsampled colour channels are refused as unsupported.
 %
 %   Damaged files are refused quickly, before anything is sized by their
 %   header: a result is returned only once every pixel was read. Names
@@ -78,6 +105,9 @@
 %     halfload:noSuchPart      no part of that number or name (the message lists them)
 %     halfload:noSuchLayer     no layer of that name with colour (the message lists them)
 %     halfload:noSuchChannel   a channel named is not in the part (the message lists its channels)
+%     halfload:noSuchLevel     the part lacks that level (the message gives its levels along x and y)
+%     halfload:badClass        'Class', 'uint32' with channels that are not uint (the message
+%                              names each channel's type)
 %     halfload:outOfMemory     not enough memory for the image; raised before decoding
 %                              when the result does not fit
 %
@@ -89,6 +119,13 @@
 %     [left, alpha] = halfload('stereo.exr', 'Part', 'rgba_left');
 %     right = halfload('stereo.exr', 'Part', 3);
 %     diffuse = halfload('passes.exr', 'Layer', 'diffuse');
+%
+%     % The full frame of a crop render; a texture's third mip level as
+%     % singles; one tile-sized corner of a huge panorama
+%     info = halfinfo('crop.exr');
+%     frame = halfload('crop.exr', 'Region', info.DisplayWindow);
+%     small = halfload('texture.exr', 'Level', 3, 'Class', 'single');
+%     corner = halfload('pano.exr', 'Region', [0 0 255 255]);
 %
 %     % The depth of the left view, at float precision, and where it lies
 %     info = halfinfo('stereo.exr');
