@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -11,10 +12,14 @@ namespace {
 // is written in order while the rows are read a cache line at a time.
 using kernels::blockColumns;
 
+// A float sample's single is the single of its double: a signaling NaN
+// comes quiet, as the conversion to double makes it.
 template <typename Out>
 inline Out valueOf(uint32_t bits, bool isUint)
 {
     if (isUint) return Out(bits);
+    if (std::is_same<Out, float>::value && (bits & 0x7f800000u) == 0x7f800000u && (bits & 0x7fffffu))
+        bits |= 0x400000u;
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return Out(f);

@@ -52,10 +52,10 @@ void recordsToPlanesPortable(const RecordStrip<Out>& strip, int64_t x0, int64_t 
             const Imf::Rgba* row = strip.records + y * strip.stride;
             for (int64_t x = bx; x < bend; ++x) {
                 const int64_t at = x * strip.planeRows + y;
-                strip.red[at] = Out(float(row[x].r));
-                strip.green[at] = Out(float(row[x].g));
-                strip.blue[at] = Out(float(row[x].b));
-                if (strip.alpha) strip.alpha[at] = Out(float(row[x].a));
+                strip.red[at] = fromHalf(row[x].r, strip.red);
+                strip.green[at] = fromHalf(row[x].g, strip.green);
+                strip.blue[at] = fromHalf(row[x].b, strip.blue);
+                if (strip.alpha) strip.alpha[at] = fromHalf(row[x].a, strip.alpha);
             }
         }
     }

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 template <typename Sample>
 struct PlaneImageOf {
@@ -47,6 +48,24 @@ inline bool overflowsHalf(Sample sample)
 
 // Half -> float -> double; both steps are exact.
 inline double toDouble(half sample) { return static_cast<double>(static_cast<float>(sample)); }
+
+// Half -> float, exact, as the single of toDouble's double: a signaling
+// NaN comes quiet, as the conversion to double (and the hardware's
+// conversion of halves) makes it.
+inline float toSingle(half sample)
+{
+    float f = static_cast<float>(sample);
+    if (f != f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        bits |= 0x400000u;
+        std::memcpy(&f, &bits, sizeof f);
+    }
+    return f;
+}
+
+inline double fromHalf(half sample, double*) { return toDouble(sample); }
+inline float fromHalf(half sample, float*) { return toSingle(sample); }
 
 // Fills the first height * width records of pixels; alpha comes from the
 // image's alpha plane, or is 1.0 without one. For double and float samples.

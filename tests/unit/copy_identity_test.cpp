@@ -203,6 +203,77 @@ TEST(FastCopies, LoadMatchesStraightLoopsOnEveryShape)
     }
 }
 
+// The single of the double of a half: a NaN quiet, as any conversion to
+// double makes it.
+float singleOfDouble(half h)
+{
+    float f = float(h);
+    uint32_t bits = fromBits32Inverse(f);
+    return f != f ? fromBits32(bits | 0x400000u) : f;
+}
+
+inline double expected(half h, double*) { return double(float(h)); }
+inline float expected(half h, float*) { return singleOfDouble(h); }
+
+// A strip of records laid onto part of larger planes, as a load lays each
+// strip: rows of a wider record row, planes taller than the strip, with
+// and without alpha, as doubles and singles, by each kernel set, bit for
+// bit the straight loop; nothing outside the strip's place is touched.
+template <typename Out>
+void expectStripsLikeTheLoop(const std::vector<Imf::Rgba>& records, int64_t stride, int64_t rows, int64_t columns,
+                             bool alpha)
+{
+    const int64_t planeRows = rows + 7, planeColumns = columns + 3, plane = planeRows * planeColumns;
+    const int64_t at = 5 + 2 * planeRows;  // the strip lands at row 5, column 2
+    std::vector<std::pair<std::string, std::function<void(const RecordStrip<Out>&)>>> kernelsets = {
+        {"dispatched", [&](const RecordStrip<Out>& s) { recordsToPlanes(s, 0, columns); }},
+        {"portable", [&](const RecordStrip<Out>& s) { kernels::recordsToPlanesPortable(s, 0, columns); }},
+    };
+    if (kernels::haveAvxF16C())
+        kernelsets.push_back({"f16c", [&](const RecordStrip<Out>& s) {
+                                  kernels::recordsToPlanesPortable(s, kernels::recordsToPlanesF16C(s, 0, columns),
+                                                                   columns);
+                              }});
+    for (const auto& k : kernelsets) {
+        std::vector<Out> got(size_t(4 * plane), Out(-7));
+        Out* p = got.data() + at;
+        k.second(RecordStrip<Out>{records.data() + 1, stride, rows, p, p + plane, p + 2 * plane,
+                                  alpha ? p + 3 * plane : nullptr, planeRows});
+        std::vector<Out> want(size_t(4 * plane), Out(-7));
+        for (int64_t y = 0; y < rows; ++y)
+            for (int64_t x = 0; x < columns; ++x) {
+                const Imf::Rgba& r = records[size_t(1 + y * stride + x)];
+                const int64_t to = at + x * planeRows + y;
+                Out* kind = nullptr;
+                want[size_t(to)] = expected(r.r, kind);
+                want[size_t(to + plane)] = expected(r.g, kind);
+                want[size_t(to + 2 * plane)] = expected(r.b, kind);
+                if (alpha) want[size_t(to + 3 * plane)] = expected(r.a, kind);
+            }
+        ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(Out)), 0)
+            << k.first << " " << rows << " x " << columns << (alpha ? " with alpha" : "");
+    }
+}
+
+TEST(FastCopies, StripsLandOnPartOfThePlanesAsTheLoopPutsThem)
+{
+    std::mt19937 random(3);
+    for (const auto& shape : shapes) {
+        const int64_t rows = shape.first, columns = shape.second, stride = columns + 9;
+        std::vector<Imf::Rgba> records(size_t(rows * stride + 1));
+        for (Imf::Rgba& p : records) {
+            p.r.setBits(uint16_t(random()));
+            p.g.setBits(uint16_t(random()));
+            p.b.setBits(uint16_t(random()));
+            p.a.setBits(uint16_t(random()));
+        }
+        for (bool alpha : {false, true}) {
+            expectStripsLikeTheLoop<double>(records, stride, rows, columns, alpha);
+            expectStripsLikeTheLoop<float>(records, stride, rows, columns, alpha);
+        }
+    }
+}
+
 TEST(FastCopies, EveryHalfLoadsAsTheLibraryConvertsIt)
 {
     // 256 x 256 records, all in whole blocks; each half once in each channel.
