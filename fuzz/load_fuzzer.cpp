@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes through the load path that halfload runs
 // without the host, into host planes, for the first and the second part;
-// for the channels R and A by name, as singles, of a small box at a second
-// level; and through the header path that halfinfo runs.
+// for the channels R and A by name, as singles, of a small box; for the
+// colour of a second level; and through the header path that halfinfo
+// runs.
 #include "exr_info.h"
 #include "exr_load.h"
 
@@ -19,18 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Outcome outcome = loadRgbaExrFromMemory(data, size, "input.exr", image, request);
         if (outcome.failure == Failure::noSuchPart) break;
     }
-    // Channels by name, at their own precision.
+    // Channels by name, at their own precision, as singles, of a box that
+    // reaches outside most windows; and the colour of a second level.
     PartRequest named;
     named.channels = {"R", "A"};
     named.sampleClass = SampleClass::real32;
-    named.levelX = named.levelY = 1;
     named.hasRegion = true;
     const int32_t box[4] = {-1, 0, 6, 3};
     std::copy(box, box + 4, named.region);
-    ExrReader reader;
-    if (reader.open(data, size, "input.exr", named).ok()) {
-        std::vector<float> samples(size_t(reader.height()) * size_t(reader.width()) * 2);
-        reader.read({samples.data(), samples.data() + samples.size() / 2});
+    PartRequest level;
+    level.levelX = level.levelY = 1;
+    for (const PartRequest& request : {named, level}) {
+        ExrReader reader;
+        if (!reader.open(data, size, "input.exr", request).ok()) continue;
+        const size_t plane = size_t(reader.height()) * size_t(reader.width());
+        std::vector<float> samples(plane * 4);
+        reader.read({samples.data(), samples.data() + plane, samples.data() + 2 * plane, samples.data() + 3 * plane});
     }
     ExrInfo info;
     readExrInfoFromMemory(data, size, "input.exr", info);

@@ -22,6 +22,7 @@
 #include <exception>
 #include <new>
 #include <numeric>
+#include <stdexcept>
 #include <vector>
 
 // The library's objects for the checked part: the multi-part interface
@@ -202,7 +203,12 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
     const int64_t width = layout.window.width(), planeRows = layout.region.height();
     std::vector<Imf::Rgba> strip(size_t(layout.bufferRows * width));
     std::unique_ptr<ChromaRows> chroma;
-    if (file.facts.route == ColourRoute::chroma) chroma = std::make_unique<ChromaRows>(*file.lines, file.facts.prefix);
+    if (file.facts.route == ColourRoute::chroma) {
+        // OpenEXR allows subsampled channels in scan-line parts only,
+        // which the core's strict parse holds every file to.
+        if (!file.lines) throw std::invalid_argument("chroma sampled at 2 x 2 in a tiled part");
+        chroma = std::make_unique<ChromaRows>(*file.lines, file.facts.prefix);
+    }
     Out* out[4];
     for (int k = 0; k < 4; ++k) out[k] = static_cast<Out*>(k < int(planes.size()) ? planes[size_t(k)] : nullptr);
     forStrips(layout, file.facts.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
