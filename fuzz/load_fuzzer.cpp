@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::copy(box, box + 4, named.region);
     PartRequest level;
     level.levelX = level.levelY = 1;
+    level.sampleClass = SampleClass::real32;
     for (const PartRequest& request : {named, level}) {
         ExrReader reader;
         if (!reader.open(data, size, "input.exr", request).ok()) continue;
