@@ -22,7 +22,9 @@
 %                        halfload(name, 'Part', k, 'Channels', names) reads
 %                        any of them at their own precision
 %     Layers             cell array of what halfload's 'Layer' option reads
-%                        in this part ('' for the channels without a prefix)
+%                        in this part ('' for the channels without a prefix,
+%                        or a multi-view file's default view by its name);
+%                        an X, Y, Z vector is no layer (read it by 'Channels')
 %     Compression        'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44',
 %                        'b44a', 'dwaa' or 'dwab', as halfsave's option names them
 %     LineOrder          'increasingY', 'decreasingY' or 'randomY'
