@@ -8,6 +8,7 @@ function cases = level_region_cases(datadir)
     'every level of a mip and a rip map is what the tiled RGBA interface reads', @() every_level(datadir)
     'levels the part lacks are noSuchLevel with its counts; bad levels are badArguments', @() level_errors(datadir)
     'a region is the box cut from the whole read, zero outside the data window', @() regions(datadir)
+    'a region reads only the chunks it meets: a damaged chunk elsewhere does not matter', @damaged_elsewhere
     'bad regions are badArguments before the file is read', @() region_errors(datadir)
     'single is every double as a single; uint32 the uint channels exactly', @() classes(datadir)
   };
@@ -115,6 +116,23 @@ function regions(datadir)
   expect_same(frame(6:35, 4:43, :), halfload(parts), 'render in its place');
   % A box of the first tile, and reaching left of the window.
   expect_same(halfload(rip, 'Region', [0 0 7 15]), crop(halfload(rip), [3 5 42 34], [0 0 7 15]), 'first tile');
+end
+
+function damaged_elsewhere()
+  % Uncompressed scan lines, one line a chunk of its y, its size and 6
+  % bytes a pixel, after a table of 8-byte offsets. The last line's size
+  % is set beyond the file.
+  img = reshape(1:(10 * 7 * 3), 10, 7, 3) / 64;
+  halfsave(img, 'lines.exr', 'Compression', 'none');
+  bytes = file_bytes('lines.exr');
+  last = numel(bytes) - (8 + 7 * 6) + 1;
+  bytes(last + 4 + (0:3)) = typecast(int32(1e9), 'uint8');
+  write_bytes('broken.exr', bytes);
+  expect_error(@() halfload('broken.exr'), 'halfload:damaged', 'scanline 9 (chunk 9), found corrupt leader');
+  expect_error(@() halfload('broken.exr', 'Region', [0 8 6 9]), 'halfload:damaged', 'corrupt leader');
+  expect_same(halfload('broken.exr', 'Region', [0 0 6 8]), halfload('lines.exr', 'Region', [0 0 6 8]), ...
+              'the lines above the damaged one');
+  expect_same(halfload('broken.exr', 'Region', [2 3 4 5]), img(4:6, 3:5, :), 'a box above it');
 end
 
 function region_errors(datadir)
