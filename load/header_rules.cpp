@@ -121,7 +121,18 @@ bool valueEnd(Walker& walk, const std::string& type, uint64_t size, uint64_t& en
             end = start + f.bytes;
             return true;
         }
-    if (type == "floatvector") {
+    if (type == "stringvector") {
+        // Strings, each a length and its bytes: the C++ library refuses a
+        // length that runs past the value, where the core reads on into
+        // whatever follows.
+        const uint64_t last = start + size;
+        for (uint64_t at = start; at < last;) {
+            int32_t length = 0;
+            if (last - at < 4 || !walk.int32(length, at) || length < 0 || uint64_t(length) > last - at - 4) return false;
+            at += 4 + uint64_t(length);
+        }
+        end = last;
+    } else if (type == "floatvector") {
         end = start + size / 4 * 4;
     } else if (type == "idmanifest") {
         // An 8-byte uncompressed size, then size - 4 compressed bytes.

@@ -5,7 +5,9 @@
 // by its declared size; the C++ library reads many by their type instead: a
 // channel list up to its terminating empty name, a deepImageState as one
 // byte, an idmanifest as 4 bytes more than its size, a preview by the
-// width and height inside it, each fixed-size type by its type's size. It
+// width and height inside it, each fixed-size type by its type's size, a
+// string vector string by string, refusing one that runs past the value
+// where the core reads on. It
 // then reads the next attribute from wherever that left it. Where the two
 // differ they see different headers, and the C++ library sizes buffers by
 // whatever bytes it takes for a size (measured: 1.6 GB from a 1.5 kB file;

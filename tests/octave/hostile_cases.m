@@ -23,7 +23,8 @@ function two_headers(fuzzdir)
   % Files made by make_wrapped_headers.py: each shows OpenEXR's core a 4 x
   % 3 image, and its C++ library another file's header hidden inside it:
   % a 5 x 7 image, or each kept crasher. And an idmanifest, which the two
-  % read at different lengths, and an attribute named twice.
+  % read at different lengths, an attribute named twice, and a string of a
+  % string vector that runs past its value.
   tools = fullfile(fuzzdir, '..', 'tests', 'tools');
   [status, output] = system(sprintf('/usr/bin/python3 "%s" made "%s"', fullfile(tools, 'make_wrapped_headers.py'), ...
                                     fullfile(fuzzdir, 'crashers')));
@@ -32,7 +33,7 @@ function two_headers(fuzzdir)
   end
   made = dir(fullfile('made', '*.exr'));
   crashers = dir(fullfile(fuzzdir, 'crashers'));
-  if numel(made) ~= nnz(~[crashers.isdir]) + 3
+  if numel(made) ~= nnz(~[crashers.isdir]) + 4
     error('%d wrapped files for %d crashers', numel(made), nnz(~[crashers.isdir]));
   end
   for k = 1:numel(made)

@@ -11,7 +11,9 @@ chunks, where the C++ library finds them: a harmless 5 x 7 image
 (wrapped-harmless.exr), or each kept fuzz crasher of CRASHERS
 (wrapped-NAME.exr). Beside them: the harmless image with an idmanifest
 attribute, which the C++ library reads as 4 bytes longer than its size
-(idmanifest.exr), and with an attribute named twice (named-twice.exr).
+(idmanifest.exr), with an attribute named twice (named-twice.exr), and
+with a string vector whose string runs past its value, which the core
+reads on into the header after it (string-vector-overrun.exr).
 """
 import os
 import struct
@@ -118,7 +120,9 @@ def main():
     files = {"wrapped-harmless.exr": hide(inner_harmless),
              "idmanifest.exr": harmless(4, 3, 0.5, attribute("manifest", "idmanifest", struct.pack("<Q", 4) + b"abcd")),
              "named-twice.exr": harmless(4, 3, 0.5, attribute("owner", "string", b"me") +
-                                         attribute("owner", "string", b"another"))}
+                                         attribute("owner", "string", b"another")),
+             "string-vector-overrun.exr": harmless(4, 3, 0.5, attribute("multiView", "stringvector",
+                                                                        struct.pack("<i", 100) + b"left"))}
     for name in sorted(os.listdir(crashers)):
         with open(os.path.join(crashers, name), "rb") as f:
             files["wrapped-" + name + ".exr"] = hide(inner_crasher(f.read()))
