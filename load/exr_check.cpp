@@ -713,15 +713,14 @@ Failure checkLayout(ByteSource& source, const char* name, const PartRequest& req
         return found;
     }
     PixelBytes bytes{0, source.size()};
-    if ((found = pixelBytes(context, file.spans(), facts.parts, bytes, reason)) != Failure::none ||
-        (facts.parts > 1 &&
-         (found = tableInPixelData(source, file.spans(), context, facts, bytes, reason)) != Failure::none))
-        return found;
-    const bool fits = facts.tiled ? tileChunksFit(context, source, file.spans(), facts, bytes, reason)
-                                  : scanlineChunksFit(context, facts, bytes, reason);
+    if ((found = pixelBytes(context, file.spans(), facts.parts, bytes, reason)) != Failure::none) return found;
+    const bool fits =
+        (facts.parts == 1 || tableInPixelData(source, file.spans(), context, facts, bytes, reason) == Failure::none) &&
+        (facts.tiled ? tileChunksFit(context, source, file.spans(), facts, bytes, reason)
+                     : scanlineChunksFit(context, facts, bytes, reason));
     if (!fits) {
         if (!reason.text[0]) reason.set("its chunk table is damaged");
-        if (endsBeforeItsChunks(context, source, spans.tablesBegin)) {
+        if (endsBeforeItsChunks(context, source, file.spans().tablesBegin)) {
             Reason words = reason;
             reason.format("it is cut short: its last chunks lie past the end of the file, at %llu bytes; copy or "
                           "write it again whole (the parser: %s)", (unsigned long long)source.size(), words.text);
