@@ -2,7 +2,7 @@
 // without the host, then through the copies into host planes, for the
 // first part and, through the single-part view, for the second; for the
 // channels R and A by name; and through the header path that halfinfo
-// runs.
+// runs, its field names included.
 #include "exr_info.h"
 #include "exr_load.h"
 #include "pixel_copy.h"
@@ -33,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reader.open(data, size, "input.exr", named).failure == Failure::none) reader.read(channels);
     ExrInfo info;
     readExrInfoFromMemory(data, size, "input.exr", info);
+    for (const PartInfo& part : info.parts) fieldNames(part.attributeNames);  // as halfinfo makes its fields
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "header_walk.h"
 
+#include "exr_names.h"
+
 #include <cstring>
 
 namespace {
@@ -59,6 +61,39 @@ bool channelListEndsAtItsSize(Walker& walk, uint64_t end)
     }
 }
 
+// Strings, each a length and its bytes, filling the value exactly: the
+// core takes each length as given and reads on into whatever follows,
+// where the library refuses the file.
+bool stringVectorEndsAtItsSize(Walker& walk, uint64_t end)
+{
+    while (walk.at() < end) {
+        int32_t length = 0;
+        if (end - walk.at() < 4 || !walk.int32(length) || length < 0 || uint64_t(length) > end - walk.at() ||
+            !walk.skip(uint64_t(length)))
+            return false;
+    }
+    return walk.at() == end;
+}
+
+// A key code's seven numbers within the ranges that the library's reader
+// takes, which the core does not check; reason names the first out of it.
+bool keyCodeInRange(Walker& walk, const char* name, Reason& reason)
+{
+    for (const exrNames::CodeField& field : exrNames::keyCodeFields) {
+        int32_t value = 0;
+        if (!walk.int32(value)) {
+            reason.set("its header runs past the end of the file");
+            return false;
+        }
+        if (value < field.low || value > field.high) {
+            reason.format("its key code attribute \"%s\" has %s %d, out of its range %.0f to %.0f", name, field.name,
+                          int(value), field.low, field.high);
+            return false;
+        }
+    }
+    return true;
+}
+
 // One header: attributes until the empty name.
 bool headerReadsAlike(Walker& walk, bool& empty, Reason& reason)
 {
@@ -77,7 +112,13 @@ bool headerReadsAlike(Walker& walk, bool& empty, Reason& reason)
             return false;
         }
         const uint64_t end = walk.at() + uint64_t(size);
-        const bool fits = std::strcmp(type, "chlist") == 0 ? channelListEndsAtItsSize(walk, end) : walk.skip(uint64_t(size));
+        if (std::strcmp(type, "keycode") == 0 && size == 4 * exrNames::count(exrNames::keyCodeFields)) {
+            if (!keyCodeInRange(walk, name, reason)) return false;
+            continue;
+        }
+        const bool fits = std::strcmp(type, "chlist") == 0          ? channelListEndsAtItsSize(walk, end)
+                          : std::strcmp(type, "stringvector") == 0 ? stringVectorEndsAtItsSize(walk, end)
+                                                                    : walk.skip(uint64_t(size));
         if (!fits) {
             reason.format("its header attribute \"%s\" (%s) does not end where its size of %d bytes says", name, type,
                           size);
