@@ -17,17 +17,28 @@ inline constexpr const char* deepStates[] = {"messy", "sorted", "nonOverlapping"
 inline constexpr const char* partTypes[] = {"scanlineimage", "tiledimage", "deepscanline", "deeptile"};
 inline constexpr const char* pixelTypes[] = {"uint", "half", "float"};
 
-// The fields of the records that stand for a key code, a time code and
-// chromaticities, in the order of OpenEXR's own accessors.
-inline constexpr const char* keyCodeFields[] = {"FilmMfcCode", "FilmType",      "Prefix",       "Count",
-                                                "PerfOffset",  "PerfsPerFrame", "PerfsPerCount"};
-inline constexpr const char* timeCodeFields[] = {"Hours",      "Minutes",    "Seconds", "Frame",
-                                                 "DropFrame",  "ColorFrame", "FieldPhase", "Bgf0",
-                                                 "Bgf1",       "Bgf2",       "UserData"};
+// The fields of the records that stand for a key code and a time code, in
+// the order of OpenEXR's own accessors, with the range of values that the
+// library's setters take (they throw beyond it, and its reader refuses a
+// file that holds such a key code).
+struct CodeField {
+    const char* name;
+    double low, high;
+};
+
+inline constexpr CodeField keyCodeFields[] = {
+    {"FilmMfcCode", 0, 99}, {"FilmType", 0, 99},      {"Prefix", 0, 999999},     {"Count", 0, 9999},
+    {"PerfOffset", 0, 119}, {"PerfsPerFrame", 1, 15}, {"PerfsPerCount", 20, 120},
+};
+inline constexpr CodeField timeCodeFields[] = {
+    {"Hours", 0, 23},    {"Minutes", 0, 59},   {"Seconds", 0, 59},    {"Frame", 0, 29},
+    {"DropFrame", 0, 1}, {"ColorFrame", 0, 1}, {"FieldPhase", 0, 1},  {"Bgf0", 0, 1},
+    {"Bgf1", 0, 1},      {"Bgf2", 0, 1},       {"UserData", 0, 4294967295.0},
+};
 inline constexpr const char* chromaticityFields[] = {"Red", "Green", "Blue", "White"};
 
-template <size_t N>
-constexpr int count(const char* const (&)[N])
+template <typename T, size_t N>
+constexpr int count(const T (&)[N])
 {
     return int(N);
 }
@@ -42,7 +53,7 @@ const char* nameOf(const char* const (&names)[N], unsigned value, const char* ot
 
 // The standard attributes that OpenEXR defines, by the type they take.
 enum class Kind { text, number, pair, chromaticities, rational, textList, matrix44, box, envmap, deepState, keyCode,
-                  timeCode };
+                  timeCode, preview };
 
 struct Standard {
     const char* name;
@@ -59,15 +70,18 @@ inline constexpr Standard standards[] = {
     {"framesPerSecond", Kind::rational}, {"multiView", Kind::textList}, {"worldToCamera", Kind::matrix44},
     {"worldToNDC", Kind::matrix44}, {"originalDataWindow", Kind::box}, {"envmap", Kind::envmap},
     {"deepImageState", Kind::deepState}, {"keyCode", Kind::keyCode}, {"timeCode", Kind::timeCode},
+    {"preview", Kind::preview},
 };
 
 // The attributes that the file's layout owns: halfinfo shows those with a
 // field of their own there rather than among the other attributes, and
-// halfsave refuses all of them as attributes, saying what sets each.
+// halfsave refuses them as attributes, saying what sets each; those that
+// the library writes from the layout (no setBy) halfinfo lists among the
+// attributes, and halfsave takes them back and leaves them to the library.
 struct Layout {
     const char* name;
     bool infoField;     // a field of halfinfo's own
-    const char* setBy;  // for halfsave's message
+    const char* setBy;  // for halfsave's message; null: skipped
 };
 
 inline constexpr Layout layout[] = {
@@ -82,8 +96,8 @@ inline constexpr Layout layout[] = {
     {"tiles", true, "halfsave writes scan lines"},
     {"name", true, "halfsave writes a single-part file"},
     {"type", true, "halfsave writes a single-part scan-line file"},
-    {"chunkCount", false, "the library sets it"},
-    {"version", false, "the library sets it"},
+    {"chunkCount", false, nullptr},
+    {"version", false, nullptr},
 };
 
 // The entry of a standard or layout attribute, or null.

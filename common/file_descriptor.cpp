@@ -53,7 +53,24 @@ bool describe(int fd, Kind& kind, uint64_t& size)
 
 #else
 
-int openForReading(const std::filesystem::path& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+// A descriptor opened with O_NONBLOCK made blocking again for its reads
+// and writes.
+int blocking(int fd)
+{
+    if (fd >= 0) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+// O_NONBLOCK: opening a FIFO for reading waits for a writer, for good and
+// deaf to signals; so the open returns at once and the caller, who reads
+// regular files only, refuses what fstat then shows.
+int openForReading(const std::filesystem::path& path)
+{
+    return blocking(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
 int createExclusive(const std::filesystem::path& path, int mode)
 {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
@@ -62,12 +79,7 @@ int createExclusive(const std::filesystem::path& path, int mode)
 // callers refuse FIFOs before they get here, this guards the race.
 int openForWriting(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    return fd;
+    return blocking(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK));
 }
 int64_t writeSome(int fd, const char* data, size_t n)
 {

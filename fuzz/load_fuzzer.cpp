@@ -2,7 +2,7 @@
 // without the host, into host planes, for the first and the second part;
 // for the channels R and A by name, as singles, of a small box; for the
 // colour of a second level; and through the header path that halfinfo
-// runs.
+// runs, its field names included.
 #include "exr_info.h"
 #include "exr_load.h"
 
@@ -40,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     ExrInfo info;
     readExrInfoFromMemory(data, size, "input.exr", info);
+    for (const PartInfo& part : info.parts) fieldNames(part.attributeNames);  // as halfinfo makes its fields
     return 0;
 }

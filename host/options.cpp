@@ -43,16 +43,35 @@ double elementAsDouble(const mxArray* value, size_t k)
 
 }  // namespace
 
+std::string shortText(std::string text)
+{
+    constexpr size_t longest = 60;
+    if (text.size() <= longest) return text;
+    // Back to the start of a character: a cut inside one would show as a
+    // broken byte.
+    size_t cut = longest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
+
 void describeValue(const mxArray* value, char* out, size_t cap)
 {
     std::string text;
+    const size_t n = mxGetNumberOfElements(value);
     if (optionText(value, text)) {
-        if (text.size() > 60) text = text.substr(0, 60) + "...";
-        std::snprintf(out, cap, "'%s'", text.c_str());
-    } else if (mxIsNumeric(value) && !mxIsComplex(value) && mxGetNumberOfElements(value) == 1) {
+        std::snprintf(out, cap, "'%s'", shortText(text).c_str());
+    } else if (mxIsChar(value) && mxGetNumberOfDimensions(value) == 2 && mxGetM(value) == 1) {
+        size_t at = 0;
+        while (at < n && mxGetChars(value)[at] != 0) ++at;
+        std::snprintf(out, cap, "text with a NUL character at position %zu", at + 1);
+    } else if (mxIsNumeric(value) && !mxIsComplex(value) && !mxIsSparse(value) && n == 1) {
         std::snprintf(out, cap, "%.17g", mxGetScalar(value));
     } else {
-        std::snprintf(out, cap, "a %zux%zu %s%s", size_t(mxGetM(value)), size_t(mxGetN(value)),
+        // Every extent: mxGetN folds the trailing ones into the second.
+        std::string extent;
+        for (mwSize k = 0; k < mxGetNumberOfDimensions(value); ++k)
+            extent += (k ? "x" : "") + std::to_string(size_t(mxGetDimensions(value)[k]));
+        std::snprintf(out, cap, "a %s %s%s%s", extent.c_str(), mxIsSparse(value) ? "sparse " : "",
                       mxIsComplex(value) ? "complex " : "", mxGetClassName(value));
     }
 }
@@ -191,8 +210,8 @@ bool findOptions(const char* function, const char* const names[], const char* co
         for (int k = 0; k < count && found < 0; ++k)
             if (sameName(given, names[k])) found = k;
         if (found < 0) {
-            if (given.size() > 60) given = given.substr(0, 60) + "...";
-            error.set(id, "unknown option '%s'; the options are %s", given.c_str(), namesOf(names, count).c_str());
+            error.set(id, "unknown option '%s'; the options are %s", shortText(given).c_str(),
+                      namesOf(names, count).c_str());
             return false;
         }
         if (at + 1 >= nrhs) {

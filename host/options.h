@@ -81,6 +81,10 @@ bool optionThreads(const mxArray* value, int& count);
 constexpr const char* threadsTakes =
     "a whole number of threads from 0 to 1024 (0 and 1: none, the default), or 'auto' for every processor";
 
+// Text for a message: at most 60 bytes, cut at a character's start and
+// ended with "...".
+std::string shortText(std::string text);
+
 // What a value is, for a message: a short text, a number or a class and
 // size.
 void describeValue(const mxArray* value, char* out, size_t cap);

@@ -13,6 +13,8 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -52,6 +54,15 @@ InfoValue row(std::vector<double> x)
 
 InfoValue number(double x) { return row({x}); }
 
+InfoValue as(InfoValue::Class c, InfoValue v)
+{
+    v.numberClass = c;
+    return v;
+}
+
+InfoValue singles(std::vector<double> x) { return as(InfoValue::Class::single, row(std::move(x))); }
+InfoValue ints(std::vector<double> x) { return as(InfoValue::Class::int32, row(std::move(x))); }
+
 InfoValue record(std::vector<std::string> names, std::vector<InfoValue> values)
 {
     InfoValue v;
@@ -78,7 +89,7 @@ InfoValue matrix(const T* m, size_t n)
     std::vector<double> x(n * n);
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j) x[i + j * n] = double(m[i * n + j]);
-    return numbers(std::move(x), n, n);
+    return as(sizeof(T) == sizeof(float) ? InfoValue::Class::single : InfoValue::Class::real, numbers(std::move(x), n, n));
 }
 
 using namespace exrNames;
@@ -100,10 +111,18 @@ struct TileModes {
     unsigned levels, rounding;
 };
 
+template <size_t N>
+std::vector<std::string> namesOf(const CodeField (&fields)[N])
+{
+    std::vector<std::string> names;
+    for (const CodeField& f : fields) names.push_back(f.name);
+    return names;
+}
+
 InfoValue timeCode(const exr_attr_timecode_t& t)
 {
     const Imf::TimeCode c(t.time_and_flags, t.user_data);
-    return record({std::begin(timeCodeFields), std::end(timeCodeFields)},
+    return record(namesOf(timeCodeFields),
                   {number(c.hours()), number(c.minutes()), number(c.seconds()), number(c.frame()),
                    number(c.dropFrame()), number(c.colorFrame()), number(c.fieldPhase()), number(c.bgf0()),
                    number(c.bgf1()), number(c.bgf2()), number(c.userData())});
@@ -111,7 +130,7 @@ InfoValue timeCode(const exr_attr_timecode_t& t)
 
 InfoValue keyCode(const exr_attr_keycode_t& k)
 {
-    return record({std::begin(keyCodeFields), std::end(keyCodeFields)},
+    return record(namesOf(keyCodeFields),
                   {number(k.film_mfc_code), number(k.film_type), number(k.prefix), number(k.count),
                    number(k.perf_offset), number(k.perfs_per_frame), number(k.perfs_per_count)});
 }
@@ -122,6 +141,13 @@ InfoValue chromaticities(const exr_attr_chromaticities_t& c)
                                                       row({c.blue_x, c.blue_y}), row({c.white_x, c.white_y})});
 }
 
+// An attribute as its type name and bytes, the form halfsave takes back
+// for any type.
+InfoValue raw(const exr_attribute_t& a, const uint8_t* data, size_t n)
+{
+    return record({"Type", "Bytes"}, {text(safe(a.type_name, a.type_name_length)), bytes(data, n, {1, n})});
+}
+
 // An attribute of a type this core does not know: its type name and bytes;
 // deepImageState, one byte, by its name.
 InfoValue opaque(const exr_attribute_t& a)
@@ -129,28 +155,65 @@ InfoValue opaque(const exr_attribute_t& a)
     const exr_attr_opaquedata_t& o = *a.opaque;
     const uint8_t* data = static_cast<const uint8_t*>(o.packed_data);
     const size_t n = o.size > 0 && data ? size_t(o.size) : 0;
-    if (std::strcmp(a.type_name, "deepImageState") == 0 && n == 1) return named(deepStates, data[0]);
-    return record({"Type", "Bytes"}, {text(safe(a.type_name, a.type_name_length)), bytes(data, n, {1, n})});
+    if (std::strcmp(a.name, "deepImageState") == 0 && std::strcmp(a.type_name, "deepImageState") == 0 && n == 1)
+        return named(deepStates, data[0]);
+    return raw(a, data, n);
+}
+
+void putInt(std::vector<uint8_t>& out, int32_t v)
+{
+    for (int k = 0; k < 4; ++k) out.push_back(uint8_t(uint32_t(v) >> (8 * k)));
+}
+
+// The types that a part's layout uses (a channel list, a compression, a
+// line order, a tile description) and an envmap, under a name of their
+// own: their
+// bytes, as the file holds them, so that halfsave writes them back with
+// their type (as text they would come back as strings).
+InfoValue layoutTypeBytes(const exr_attribute_t& a)
+{
+    std::vector<uint8_t> out;
+    if (a.type == EXR_ATTR_CHLIST) {
+        for (int k = 0; k < a.chlist->num_channels; ++k) {
+            const exr_attr_chlist_entry_t& c = a.chlist->entries[k];
+            out.insert(out.end(), c.name.str, c.name.str + (c.name.length > 0 ? c.name.length : 0));
+            out.push_back(0);
+            putInt(out, int32_t(c.pixel_type));
+            out.insert(out.end(), {c.p_linear, 0, 0, 0});
+            putInt(out, c.x_sampling);
+            putInt(out, c.y_sampling);
+        }
+        out.push_back(0);
+    } else if (a.type == EXR_ATTR_TILEDESC) {
+        putInt(out, int32_t(a.tiledesc->x_size));
+        putInt(out, int32_t(a.tiledesc->y_size));
+        out.push_back(a.tiledesc->level_and_round);
+    } else {
+        out.push_back(a.uc);
+    }
+    return raw(a, out.data(), out.size());
 }
 
 InfoValue value(const exr_attribute_t& a)
 {
+    const bool asBytes = a.type == EXR_ATTR_CHLIST || a.type == EXR_ATTR_COMPRESSION || a.type == EXR_ATTR_LINEORDER ||
+                         a.type == EXR_ATTR_TILEDESC || (a.type == EXR_ATTR_ENVMAP && std::strcmp(a.name, "envmap") != 0);
+    if (asBytes) return layoutTypeBytes(a);  // the layout's own are fields of their own
     switch (a.type) {
     case EXR_ATTR_BOX2I:
-        return row({double(a.box2i->min.x), double(a.box2i->min.y), double(a.box2i->max.x), double(a.box2i->max.y)});
-    case EXR_ATTR_BOX2F: return row({a.box2f->min.x, a.box2f->min.y, a.box2f->max.x, a.box2f->max.y});
+        return ints({double(a.box2i->min.x), double(a.box2i->min.y), double(a.box2i->max.x), double(a.box2i->max.y)});
+    case EXR_ATTR_BOX2F: return singles({a.box2f->min.x, a.box2f->min.y, a.box2f->max.x, a.box2f->max.y});
     case EXR_ATTR_CHROMATICITIES: return chromaticities(*a.chromaticities);
-    case EXR_ATTR_COMPRESSION: return named(compressions, a.uc);
     case EXR_ATTR_DOUBLE: return number(a.d);
     case EXR_ATTR_ENVMAP: return named(envmaps, a.uc);
-    case EXR_ATTR_FLOAT: return number(a.f);
+    case EXR_ATTR_FLOAT: return singles({a.f});
     case EXR_ATTR_FLOAT_VECTOR: {
-        const int32_t n = a.floatvector->length > 0 ? a.floatvector->length : 0;
-        return row(std::vector<double>(a.floatvector->arr, a.floatvector->arr + n));
+        // A column, which tells it from a v2f, v3f or box2f.
+        const size_t n = a.floatvector->length > 0 ? size_t(a.floatvector->length) : 0;
+        return as(InfoValue::Class::single, numbers(std::vector<double>(a.floatvector->arr, a.floatvector->arr + n), n, 1));
     }
-    case EXR_ATTR_INT: return number(a.i);
+    case EXR_ATTR_INT: return ints({double(a.i)});
     case EXR_ATTR_KEYCODE: return keyCode(*a.keycode);
-    case EXR_ATTR_LINEORDER: return named(lineOrders, a.uc);
     case EXR_ATTR_M33F: return matrix(a.m33f->m, 3);
     case EXR_ATTR_M33D: return matrix(a.m33d->m, 3);
     case EXR_ATTR_M44F: return matrix(a.m44f->m, 4);
@@ -174,25 +237,13 @@ InfoValue value(const exr_attribute_t& a)
         for (int32_t k = 0; k < a.stringvector->n_strings; ++k) v.texts.push_back(safe(a.stringvector->strings[k]));
         return v;
     }
-    case EXR_ATTR_TILEDESC: {
-        const TileModes modes(*a.tiledesc);
-        return record({"XSize", "YSize", "Mode", "Rounding"},
-                      {number(a.tiledesc->x_size), number(a.tiledesc->y_size), named(levelModes, modes.levels),
-                       named(roundingModes, modes.rounding)});
-    }
     case EXR_ATTR_TIMECODE: return timeCode(*a.timecode);
-    case EXR_ATTR_V2I: return row({double(a.v2i->x), double(a.v2i->y)});
-    case EXR_ATTR_V2F: return row({a.v2f->x, a.v2f->y});
+    case EXR_ATTR_V2I: return ints({double(a.v2i->x), double(a.v2i->y)});
+    case EXR_ATTR_V2F: return singles({a.v2f->x, a.v2f->y});
     case EXR_ATTR_V2D: return row({a.v2d->x, a.v2d->y});
-    case EXR_ATTR_V3I: return row({double(a.v3i->x), double(a.v3i->y), double(a.v3i->z)});
-    case EXR_ATTR_V3F: return row({a.v3f->x, a.v3f->y, a.v3f->z});
+    case EXR_ATTR_V3I: return ints({double(a.v3i->x), double(a.v3i->y), double(a.v3i->z)});
+    case EXR_ATTR_V3F: return singles({a.v3f->x, a.v3f->y, a.v3f->z});
     case EXR_ATTR_V3D: return row({a.v3d->x, a.v3d->y, a.v3d->z});
-    case EXR_ATTR_CHLIST: {
-        InfoValue v;
-        v.kind = InfoValue::Kind::texts;
-        for (int k = 0; k < a.chlist->num_channels; ++k) v.texts.push_back(safe(a.chlist->entries[k].name));
-        return v;
-    }
     default: return opaque(a);
     }
 }
@@ -337,6 +388,8 @@ std::vector<std::string> fieldNames(const std::vector<std::string>& names)
 {
     constexpr size_t longest = 63;  // the hosts' namelengthmax
     std::vector<std::string> fields;
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, int> untried;
     for (const std::string& name : names) {
         std::string field;
         for (char c : name) {
@@ -346,11 +399,22 @@ std::vector<std::string> fieldNames(const std::vector<std::string>& names)
         if (field.empty() || !((field[0] >= 'a' && field[0] <= 'z') || (field[0] >= 'A' && field[0] <= 'Z')))
             field = "x" + field;
         field.resize(std::min(field.size(), longest));
+        // Each stem and suffix width (name_2 ... name_9, nam_10 ... nam_99)
+        // remembers the first number not yet tried, so that every taken
+        // name is passed over once in all: linear in the count, where
+        // trying from _2 each time took 14.7 s for 3000 names that share
+        // their first 63 characters.
         const std::string base = field;
-        for (int n = 2; std::find(fields.begin(), fields.end(), field) != fields.end(); ++n) {
-            const std::string suffix = "_" + std::to_string(n);
-            field = base.substr(0, longest - suffix.size()) + suffix;
+        for (int n = 2; taken.count(field);) {
+            const size_t digits = std::to_string(n).size();
+            const std::string stem = base.substr(0, longest - 1 - digits);
+            int& next = untried[stem + '\0' + char('0' + digits)];
+            if (next < n) next = n;
+            while (std::to_string(next).size() == digits && taken.count(stem + "_" + std::to_string(next))) ++next;
+            if (std::to_string(next).size() == digits) field = stem + "_" + std::to_string(next++);
+            else n = next;
         }
+        taken.insert(field);
         fields.push_back(field);
     }
     return fields;

@@ -13,6 +13,10 @@
 struct InfoValue {
     enum class Kind { text, texts, numbers, record, bytes };
     Kind kind = Kind::numbers;
+    // The numbers' class on the host: the attribute's own precision, so
+    // that halfsave writes the value back with its type.
+    enum class Class { real, single, int32 };
+    Class numberClass = Class::real;
     std::string text;
     std::vector<std::string> texts;
     std::vector<double> numbers;  // column-major, rows x cols

@@ -38,8 +38,15 @@ mxArray* hostValue(const InfoValue& v)
     case InfoValue::Kind::text: return mxCreateString(v.text.c_str());
     case InfoValue::Kind::texts: return texts(v.texts);
     case InfoValue::Kind::numbers: {
-        mxArray* a = mxCreateDoubleMatrix(v.rows, v.cols, mxREAL);
-        for (size_t k = 0; k < v.numbers.size(); ++k) mxGetPr(a)[k] = v.numbers[k];
+        const mxClassID cls = v.numberClass == InfoValue::Class::single  ? mxSINGLE_CLASS
+                              : v.numberClass == InfoValue::Class::int32 ? mxINT32_CLASS
+                                                                         : mxDOUBLE_CLASS;
+        mxArray* a = mxCreateNumericMatrix(v.rows, v.cols, cls, mxREAL);
+        for (size_t k = 0; k < v.numbers.size(); ++k) {
+            if (cls == mxSINGLE_CLASS) static_cast<float*>(mxGetData(a))[k] = float(v.numbers[k]);
+            else if (cls == mxINT32_CLASS) static_cast<int32_t*>(mxGetData(a))[k] = int32_t(v.numbers[k]);
+            else mxGetPr(a)[k] = v.numbers[k];
+        }
         return a;
     }
     case InfoValue::Kind::record: {

@@ -39,18 +39,23 @@
 %     FileSize           the file's size in bytes
 %     MultiPart          true for a multi-part file
 %
-%   Attribute values: strings as character rows, string vectors as cell
-%   arrays, numbers as doubles, vectors as rows, boxes as [xMin yMin xMax
-%   yMax], matrices as 3 x 3 or 4 x 4 doubles whose element (i, j) is row
-%   i, column j of the file's matrix (as halfsave writes them); chromaticities
-%   as a struct of Red, Green, Blue, White, each [x y]; rationals with
-%   Numerator and Denominator; timecodes with Hours, Minutes, Seconds, Frame,
-%   DropFrame, ColorFrame, FieldPhase, Bgf0, Bgf1, Bgf2, UserData; keycodes
-%   with FilmMfcCode, FilmType, Prefix, Count, PerfOffset, PerfsPerFrame,
-%   PerfsPerCount; envmap and deepImageState by name; a preview with
-%   Width, Height and Pixels (uint8, H x W x 4, RGBA); an attribute of a
-%   type OpenEXR does not define as a struct with its Type name and its
-%   Bytes (uint8). An attribute name that is not a valid field name becomes
+%   Attribute values, in forms that halfsave's 'Attributes' takes back with
+%   the same types: strings as character rows, string vectors as cell
+%   arrays; numbers in their type's class: float types (float, v2f, v3f,
+%   box2f, m33f, m44f) as single, int types (int, v2i, v3i, box2i) as int32,
+%   double types as double; vectors and boxes as rows (boxes [xMin yMin xMax
+%   yMax]), a floatvector as a single column (one of a single element reads
+%   as a float); matrices as 3 x 3 or 4 x 4 whose element (i, j) is row i,
+%   column j of the file's matrix; chromaticities as a struct of Red, Green,
+%   Blue, White, each [x y]; rationals with Numerator and Denominator;
+%   timecodes with Hours, Minutes, Seconds, Frame, DropFrame, ColorFrame,
+%   FieldPhase, Bgf0, Bgf1, Bgf2, UserData; keycodes with FilmMfcCode,
+%   FilmType, Prefix, Count, PerfOffset, PerfsPerFrame, PerfsPerCount;
+%   envmap and deepImageState by name; a preview with Width, Height and
+%   Pixels (uint8, H x W x 4, RGBA). An attribute of a type OpenEXR does not
+%   define, or of a layout's type (chlist, compression, lineOrder, tiledesc,
+%   envmap) under another name, as a struct with its Type name and its Bytes
+%   (uint8) as stored. An attribute name that is not a valid field name becomes
 %   one: every character but letters, digits and '_' turns into '_', an 'x'
 %   goes before a name that does not start with a letter, the name is cut to
 %   63 characters, and _2, _3, ... tell apart names that then collide;

@@ -62,7 +62,24 @@ int64_t FileBytes::readAt(void* buffer, uint64_t n, uint64_t offset)
         std::memcpy(buffer, head_ + offset, size_t(n));
         return int64_t(n);
     }
-    return readFile(buffer, n, offset);
+    return n < windowSize / 4 ? readThroughWindow(buffer, n, offset) : readFile(buffer, n, offset);
+}
+
+int64_t FileBytes::readThroughWindow(void* buffer, uint64_t n, uint64_t offset)
+{
+    const std::lock_guard<std::mutex> hold(windowLock_);
+    if (offset < windowStart_ || offset + n > windowStart_ + windowBytes_) {
+        if (!window_) window_.reset(new char[windowSize]);
+        const uint64_t want = size_ - offset < windowSize ? size_ - offset : windowSize;
+        windowBytes_ = 0;
+        const int64_t got = readFile(window_.get(), want, offset);
+        if (got < 0) return -1;
+        windowStart_ = offset;
+        windowBytes_ = uint64_t(got);
+        if (n > windowBytes_) n = windowBytes_;  // the file shrank while being read
+    }
+    std::memcpy(buffer, window_.get() + (offset - windowStart_), size_t(n));
+    return int64_t(n);
 }
 
 int64_t MemoryBytes::readAt(void* buffer, uint64_t n, uint64_t offset)

@@ -1,5 +1,7 @@
 #include "header_rules.h"
 
+#include "exr_names.h"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -147,6 +149,27 @@ bool valueEnd(Walker& walk, const std::string& type, uint64_t size, uint64_t& en
     return true;
 }
 
+// A key code's seven numbers within the ranges that the C++ library's
+// reader takes, which the core does not check; reason names the first
+// out of it.
+bool keyCodeInRange(Walker& walk, uint64_t at, const std::string& name, Reason& reason)
+{
+    for (const exrNames::CodeField& field : exrNames::keyCodeFields) {
+        int32_t value = 0;
+        if (!walk.int32(value, at)) {
+            reason.set("its header runs past the end of the file");
+            return false;
+        }
+        if (value < field.low || value > field.high) {
+            reason.format("its key code attribute \"%s\" has %s %d, out of its range %.0f to %.0f", name.c_str(),
+                          field.name, int(value), field.low, field.high);
+            return false;
+        }
+        at += 4;
+    }
+    return true;
+}
+
 // One header: attributes until the empty name.
 bool headerReadsAlike(Walker& walk, std::vector<std::string>& names, Reason& reason)
 {
@@ -175,6 +198,7 @@ bool headerReadsAlike(Walker& walk, std::vector<std::string>& names, Reason& rea
                           "so OpenEXR's two parsers would read different headers", name.c_str(), type.c_str(), size);
             return false;
         }
+        if (type == "keycode" && !keyCodeInRange(walk, walk.at(), name, reason)) return false;
         if (!walk.skip(declaredEnd - walk.at())) {
             reason.set("its header runs past the end of the file");
             return false;

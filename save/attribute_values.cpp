@@ -9,27 +9,37 @@
 #include <ImfDoubleAttribute.h>
 #include <ImfEnvmapAttribute.h>
 #include <ImfFloatAttribute.h>
+#include <ImfFloatVectorAttribute.h>
 #include <ImfIntAttribute.h>
 #include <ImfKeyCodeAttribute.h>
 #include <ImfMatrixAttribute.h>
+#include <ImfOpaqueAttribute.h>
+#include <ImfPreviewImageAttribute.h>
 #include <ImfRationalAttribute.h>
+#include <ImfStdIO.h>
 #include <ImfStringAttribute.h>
 #include <ImfStringVectorAttribute.h>
 #include <ImfTimeCodeAttribute.h>
 #include <ImfVecAttribute.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 using Attribute = std::shared_ptr<Imf::Attribute>;
 
+using exrNames::CodeField;
 using exrNames::Kind;
+using exrNames::keyCodeFields;
+using exrNames::timeCodeFields;
 
 // What each standard kind takes, for messages.
 const char* takes(Kind kind)
@@ -39,9 +49,11 @@ const char* takes(Kind kind)
     case Kind::number: return "a real scalar (a float attribute)";
     case Kind::pair: return "2 real numbers (a v2f attribute)";
     case Kind::chromaticities:
-        return "1 x 8 reals [red.x red.y green.x green.y blue.x blue.y white.x white.y] or a struct with fields "
-               "Red, Green, Blue, White, each [x y] (a chromaticities attribute)";
-    case Kind::rational: return "[numerator denominator] or a real scalar (a rational attribute)";
+        return "1 x 8 finite reals [red.x red.y green.x green.y blue.x blue.y white.x white.y] or a struct with "
+               "fields Red, Green, Blue, White, each [x y] (a chromaticities attribute)";
+    case Kind::rational:
+        return "[numerator denominator], a struct with fields Numerator and Denominator, or a real scalar that is "
+               "such a fraction (a rational attribute)";
     case Kind::textList: return "a cell array of text (a stringvector attribute)";
     case Kind::matrix44: return "a 4 x 4 real matrix (an m44f attribute)";
     case Kind::box: return "4 integers [xMin yMin xMax yMax] (a box2i attribute)";
@@ -53,6 +65,9 @@ const char* takes(Kind kind)
     case Kind::timeCode:
         return "a struct with any of Hours, Minutes, Seconds, Frame, DropFrame, ColorFrame, FieldPhase, Bgf0, "
                "Bgf1, Bgf2, UserData (a timecode attribute)";
+    case Kind::preview:
+        return "a struct with fields Width, Height and Pixels, a Height x Width x 4 uint8 array (a preview "
+               "attribute)";
     }
     return "";
 }
@@ -101,33 +116,43 @@ bool textList(const mxArray* v, std::vector<std::string>& out)
     return true;
 }
 
-// A struct's named integer fields, each set by the given setter; false
-// for a field of another name or a value that is not a whole number.
+// Why a value of the right form was still refused, for the message.
+using Why = std::string;
+
+// A struct's fields, each one of the code's fields by name and a whole
+// number (or logical) in its range, set by the given setter. False for
+// anything else; why names a field out of its range.
 template <typename Object, typename Set>
-bool fields(const mxArray* v, const char* const names[], int count, Object& object, Set set)
+bool codeFields(const mxArray* v, const CodeField* table, int count, Object& object, Set set, Why& why)
 {
     if (!mxIsStruct(v) || mxGetNumberOfElements(v) != 1) return false;
     for (int f = 0; f < mxGetNumberOfFields(v); ++f) {
         const char* given = mxGetFieldNameByNumber(v, f);
         int which = -1;
         for (int k = 0; k < count && which < 0; ++k)
-            if (std::strcmp(given, names[k]) == 0) which = k;
+            if (std::strcmp(given, table[k].name) == 0) which = k;
         std::vector<double> x;
         const mxArray* value = mxGetFieldByNumber(v, 0, f);
         const bool logical = value && mxIsLogical(value) && mxGetNumberOfElements(value) == 1;
         if (logical) x.assign(1, mxIsLogicalScalarTrue(value) ? 1.0 : 0.0);
-        if (which < 0 || !value || (!logical && !reals(value, 1, x)) || !isInteger(x[0], 0, 4294967295.0))
+        if (which < 0 || !value || (!logical && !reals(value, 1, x))) return false;
+        const CodeField& field = table[which];
+        if (!isInteger(x[0], field.low, field.high)) {
+            char got[128];
+            describeValue(value, got, sizeof got);
+            why = std::string("field ") + field.name + " takes a whole number from " + std::to_string(long(field.low)) +
+                  " to " + std::to_string((unsigned long)field.high) + "; got " + got;
             return false;
-        set(object, which, x[0]);  // the library's setters throw on values out of range
+        }
+        set(object, which, x[0]);
     }
     return true;
 }
 
-Attribute keyCode(const mxArray* v)
+Attribute keyCode(const mxArray* v, Why& why)
 {
-    using exrNames::keyCodeFields;
     Imf::KeyCode code;
-    const bool ok = fields(v, keyCodeFields, exrNames::count(keyCodeFields), code, [](Imf::KeyCode& c, int k, double x) {
+    const bool ok = codeFields(v, keyCodeFields, exrNames::count(keyCodeFields), code, [](Imf::KeyCode& c, int k, double x) {
         const int n = int(x);
         switch (k) {
         case 0: c.setFilmMfcCode(n); break;
@@ -138,15 +163,14 @@ Attribute keyCode(const mxArray* v)
         case 5: c.setPerfsPerFrame(n); break;
         default: c.setPerfsPerCount(n); break;
         }
-    });
+    }, why);
     return ok ? std::make_shared<Imf::KeyCodeAttribute>(code) : nullptr;
 }
 
-Attribute timeCode(const mxArray* v)
+Attribute timeCode(const mxArray* v, Why& why)
 {
-    using exrNames::timeCodeFields;
     Imf::TimeCode code;
-    const bool ok = fields(v, timeCodeFields, exrNames::count(timeCodeFields), code, [](Imf::TimeCode& c, int k, double x) {
+    const bool ok = codeFields(v, timeCodeFields, exrNames::count(timeCodeFields), code, [](Imf::TimeCode& c, int k, double x) {
         switch (k) {
         case 0: c.setHours(int(x)); break;
         case 1: c.setMinutes(int(x)); break;
@@ -160,27 +184,127 @@ Attribute timeCode(const mxArray* v)
         case 9: c.setBgf2(x != 0); break;
         default: c.setUserData(unsigned(x)); break;
         }
-    });
+    }, why);
     return ok ? std::make_shared<Imf::TimeCodeAttribute>(code) : nullptr;
+}
+
+bool isRow(const mxArray* v, size_t n)
+{
+    return mxGetNumberOfDimensions(v) == 2 && mxGetM(v) == 1 && mxGetN(v) == n;
+}
+
+bool finiteRow(const mxArray* v, size_t n, std::vector<double>& x)
+{
+    if (!isRow(v, n) || !reals(v, n, x)) return false;
+    for (double e : x)
+        if (!std::isfinite(e)) return false;
+    return true;
+}
+
+// A scalar struct with exactly these fields, in any order.
+bool hasFields(const mxArray* v, std::initializer_list<const char*> names)
+{
+    if (!mxIsStruct(v) || mxGetNumberOfElements(v) != 1 || mxGetNumberOfFields(v) != int(names.size())) return false;
+    for (const char* name : names)
+        if (mxGetFieldNumber(v, name) < 0) return false;
+    return true;
 }
 
 Attribute chromaticities(const mxArray* v)
 {
     std::vector<double> c;
-    if (mxIsStruct(v) && mxGetNumberOfElements(v) == 1 && mxGetNumberOfFields(v) == 4) {
+    if (hasFields(v, {"Red", "Green", "Blue", "White"})) {
         for (const char* corner : exrNames::chromaticityFields) {
-            const mxArray* xy = mxGetField(v, 0, corner);
             std::vector<double> pair;
-            if (!xy || !reals(xy, 2, pair)) return nullptr;
+            if (!finiteRow(mxGetField(v, 0, corner), 2, pair)) return nullptr;
             c.insert(c.end(), pair.begin(), pair.end());
         }
-    } else if (!reals(v, 8, c)) {
+    } else if (!finiteRow(v, 8, c)) {
         return nullptr;
     }
     using V = Imath::V2f;
     return std::make_shared<Imf::ChromaticitiesAttribute>(
         Imf::Chromaticities(V(float(c[0]), float(c[1])), V(float(c[2]), float(c[3])), V(float(c[4]), float(c[5])),
                             V(float(c[6]), float(c[7]))));
+}
+
+// Video rates of the NTSC family, k * 1000 / 1001 frames a second, typed
+// as their usual decimals (23.976, 29.97, 59.94): the library's own
+// conversion would make 23.976 the exact 2997/125.
+bool videoRate(double x, int& k)
+{
+    for (int rate : {24, 30, 48, 60, 120, 240})
+        if (std::fabs(x - rate * 1000.0 / 1001.0) < 0.005) {
+            k = rate;
+            return true;
+        }
+    return false;
+}
+
+Attribute rational(const mxArray* v, Why& why)
+{
+    std::vector<double> x, d;
+    if (hasFields(v, {"Numerator", "Denominator"})) {
+        if (!reals(mxGetField(v, 0, "Numerator"), 1, x) || !reals(mxGetField(v, 0, "Denominator"), 1, d)) return nullptr;
+        x.push_back(d[0]);
+    } else if (!reals(v, mxGetNumberOfElements(v) == 1 ? 1 : 2, x)) {
+        return nullptr;
+    }
+    if (x.size() == 2)
+        return isInteger(x[0], INT32_MIN, INT32_MAX) && isInteger(x[1], 1, UINT32_MAX)
+                   ? std::make_shared<Imf::RationalAttribute>(Imf::Rational(int(x[0]), unsigned(x[1])))
+                   : nullptr;
+    int k = 0;
+    if (videoRate(x[0], k)) return std::make_shared<Imf::RationalAttribute>(Imf::Rational(k * 1000, 1001));
+    // The library's fraction, if it stands for the number: it makes 3e9
+    // and 1e300 1/0, and 1e-10 0/1.
+    const Imf::Rational r = std::isfinite(x[0]) ? Imf::Rational(x[0]) : Imf::Rational(1, 0);
+    if (r.d != 0 && std::fabs(double(r) - x[0]) <= 1e-6 * std::fabs(x[0])) return std::make_shared<Imf::RationalAttribute>(r);
+    char got[64];
+    std::snprintf(got, sizeof got, "%.17g", x[0]);
+    why = std::string("a real scalar that is a fraction of a 32-bit numerator and denominator; got ") + got;
+    return nullptr;
+}
+
+// halfinfo's preview: Width, Height and the Height x Width x 4 bytes.
+Attribute preview(const mxArray* v)
+{
+    std::vector<double> w, h;
+    if (!hasFields(v, {"Width", "Height", "Pixels"}) || !reals(mxGetField(v, 0, "Width"), 1, w) ||
+        !reals(mxGetField(v, 0, "Height"), 1, h) || !isInteger(w[0], 0, 1 << 15) || !isInteger(h[0], 0, 1 << 15))
+        return nullptr;
+    const mxArray* pixels = mxGetField(v, 0, "Pixels");
+    const size_t width = size_t(w[0]), height = size_t(h[0]);
+    const mwSize* dims = pixels ? mxGetDimensions(pixels) : nullptr;
+    const bool fits = pixels && mxIsUint8(pixels) && !mxIsComplex(pixels) && mxGetNumberOfElements(pixels) == width * height * 4 &&
+                      (width * height == 0 || (mxGetNumberOfDimensions(pixels) == 3 && dims[0] == height && dims[1] == width));
+    if (!fits) return nullptr;
+    const uint8_t* planes = static_cast<const uint8_t*>(mxGetData(pixels));
+    std::vector<Imf::PreviewRgba> rgba(width * height);
+    for (size_t r = 0; r < height; ++r)
+        for (size_t c = 0; c < width; ++c) {
+            const size_t at = r + c * height, plane = width * height;
+            rgba[r * width + c] = Imf::PreviewRgba(planes[at], planes[at + plane], planes[at + 2 * plane], planes[at + 3 * plane]);
+        }
+    return std::make_shared<Imf::PreviewImageAttribute>(Imf::PreviewImage(unsigned(width), unsigned(height), rgba.data()));
+}
+
+// halfinfo's form of a type it does not know: the type name and the bytes.
+Attribute opaque(const mxArray* v)
+{
+    std::string type;
+    if (!hasFields(v, {"Type", "Bytes"}) || !optionText(mxGetField(v, 0, "Type"), type) || type.empty() ||
+        type.size() > 255)
+        return nullptr;
+    const mxArray* bytes = mxGetField(v, 0, "Bytes");
+    if (!bytes || !mxIsUint8(bytes) || mxIsComplex(bytes) || mxGetNumberOfElements(bytes) > size_t(INT32_MAX))
+        return nullptr;
+    const size_t n = mxGetNumberOfElements(bytes);
+    Imf::StdISStream in;
+    in.str(std::string(n ? static_cast<const char*>(mxGetData(bytes)) : "", n));
+    auto attribute = std::make_shared<Imf::OpaqueAttribute>(type.c_str());
+    attribute->readValueFrom(in, int(n), 2);
+    return attribute;
 }
 
 // One of the names, in any case, or its number.
@@ -205,7 +329,7 @@ M matrixOf(const std::vector<double>& x, int n)
     return m;
 }
 
-Attribute standard(Kind kind, const mxArray* v)
+Attribute standard(Kind kind, const mxArray* v, Why& why)
 {
     std::string text;
     std::vector<std::string> list;
@@ -222,12 +346,7 @@ Attribute standard(Kind kind, const mxArray* v)
         if (reals(v, 2, x)) return std::make_shared<Imf::V2fAttribute>(Imath::V2f(float(x[0]), float(x[1])));
         break;
     case Kind::chromaticities: return chromaticities(v);
-    case Kind::rational:
-        if (reals(v, 2, x) && isInteger(x[0], INT32_MIN, INT32_MAX) && isInteger(x[1], 1, UINT32_MAX))
-            return std::make_shared<Imf::RationalAttribute>(Imf::Rational(int(x[0]), unsigned(x[1])));
-        if (reals(v, 1, x) && std::isfinite(x[0]))
-            return std::make_shared<Imf::RationalAttribute>(Imf::Rational(x[0]));
-        break;
+    case Kind::rational: return rational(v, why);
     case Kind::textList:
         if (textList(v, list)) return std::make_shared<Imf::StringVectorAttribute>(list);
         break;
@@ -249,23 +368,61 @@ Attribute standard(Kind kind, const mxArray* v)
         if (enumerated(v, exrNames::deepStates, exrNames::count(exrNames::deepStates), which))
             return std::make_shared<Imf::DeepImageStateAttribute>(Imf::DeepImageState(which));
         break;
-    case Kind::keyCode: return keyCode(v);
-    case Kind::timeCode: return timeCode(v);
+    case Kind::keyCode: return keyCode(v, why);
+    case Kind::timeCode: return timeCode(v, why);
+    case Kind::preview: return preview(v);
     }
     return nullptr;
 }
 
 const char* genericTakes =
-    "text, a cell array of text, a real scalar, 2 or 3 reals, or a 3 x 3 or 4 x 4 real matrix";
+    "text, a cell array of text, a real scalar, 2, 3 or 4 reals, a single column, a 3 x 3 or 4 x 4 real matrix, "
+    "or a struct as halfinfo gives a rational, chromaticities, key code, time code, preview or an unknown type";
+
+// A struct in one of the forms that halfinfo gives, under any name.
+Attribute record(const mxArray* v, Why& why)
+{
+    if (hasFields(v, {"Numerator", "Denominator"})) return rational(v, why);
+    if (hasFields(v, {"Red", "Green", "Blue", "White"})) return chromaticities(v);
+    if (hasFields(v, {"Width", "Height", "Pixels"})) return preview(v);
+    if (hasFields(v, {"Type", "Bytes"})) return opaque(v);
+    if (mxGetNumberOfFields(v) == exrNames::count(keyCodeFields) && mxGetFieldNumber(v, keyCodeFields[0].name) >= 0)
+        return keyCode(v, why);
+    if (mxGetNumberOfFields(v) == exrNames::count(timeCodeFields) && mxGetFieldNumber(v, timeCodeFields[0].name) >= 0)
+        return timeCode(v, why);
+    return nullptr;
+}
+
+// n reals as an int, float or double vector attribute of 2 or 3 elements,
+// or a box of 4.
+Attribute vector(const std::vector<double>& x, bool integer, bool single)
+{
+    using namespace Imath;
+    if (x.size() == 2) {
+        if (integer) return std::make_shared<Imf::V2iAttribute>(V2i(int(x[0]), int(x[1])));
+        if (single) return std::make_shared<Imf::V2fAttribute>(V2f(float(x[0]), float(x[1])));
+        return std::make_shared<Imf::V2dAttribute>(V2d(x[0], x[1]));
+    }
+    if (x.size() == 3) {
+        if (integer) return std::make_shared<Imf::V3iAttribute>(V3i(int(x[0]), int(x[1]), int(x[2])));
+        if (single) return std::make_shared<Imf::V3fAttribute>(V3f(float(x[0]), float(x[1]), float(x[2])));
+        return std::make_shared<Imf::V3dAttribute>(V3d(x[0], x[1], x[2]));
+    }
+    if (integer) return std::make_shared<Imf::Box2iAttribute>(Box2i(V2i(int(x[0]), int(x[1])), V2i(int(x[2]), int(x[3]))));
+    if (single)
+        return std::make_shared<Imf::Box2fAttribute>(Box2f(V2f(float(x[0]), float(x[1])), V2f(float(x[2]), float(x[3]))));
+    return nullptr;  // OpenEXR has no box of doubles
+}
 
 // Any other name: the type follows the value (see the header).
-Attribute generic(const mxArray* v)
+Attribute generic(const mxArray* v, Why& why)
 {
     std::string text;
     std::vector<std::string> list;
     std::vector<double> x;
     if (optionText(v, text)) return std::make_shared<Imf::StringAttribute>(text);
     if (textList(v, list)) return std::make_shared<Imf::StringVectorAttribute>(list);
+    if (mxIsStruct(v)) return record(v, why);
     if (!isReal(v) || mxGetNumberOfDimensions(v) != 2) return nullptr;
     const size_t n = mxGetNumberOfElements(v);
     const bool single = mxIsSingle(v), integer = mxIsInt32(v);
@@ -275,16 +432,10 @@ Attribute generic(const mxArray* v)
         if (single) return std::make_shared<Imf::FloatAttribute>(float(x[0]));
         return std::make_shared<Imf::DoubleAttribute>(x[0]);
     }
-    if ((n == 2 || n == 3) && isVector(v)) {
-        if (n == 2) {
-            if (integer) return std::make_shared<Imf::V2iAttribute>(Imath::V2i(int(x[0]), int(x[1])));
-            if (single) return std::make_shared<Imf::V2fAttribute>(Imath::V2f(float(x[0]), float(x[1])));
-            return std::make_shared<Imf::V2dAttribute>(Imath::V2d(x[0], x[1]));
-        }
-        if (integer) return std::make_shared<Imf::V3iAttribute>(Imath::V3i(int(x[0]), int(x[1]), int(x[2])));
-        if (single) return std::make_shared<Imf::V3fAttribute>(Imath::V3f(float(x[0]), float(x[1]), float(x[2])));
-        return std::make_shared<Imf::V3dAttribute>(Imath::V3d(x[0], x[1], x[2]));
-    }
+    // A single column is a float vector: halfinfo gives one so.
+    if (single && mxGetN(v) == 1) return std::make_shared<Imf::FloatVectorAttribute>(std::vector<float>(x.begin(), x.end()));
+    if (mxGetM(v) == 1 && n >= 2 && n <= 4) return vector(x, integer, single);
+    if (n == 2 || n == 3) return vector(x, integer, single);  // a column of 2 or 3 doubles or ints
     if (integer) return nullptr;
     if (mxGetM(v) == 3 && n == 9)
         return single ? Attribute(std::make_shared<Imf::M33fAttribute>(matrixOf<Imath::M33f, float>(x, 3)))
@@ -295,16 +446,74 @@ Attribute generic(const mxArray* v)
     return nullptr;
 }
 
-void badAttribute(const char* name, const char* what, const mxArray* value, HostError& error)
+void badAttribute(const char* name, const char* what, const mxArray* value, const Why& why, HostError& error)
 {
+    if (!why.empty()) {
+        error.set("halfsave:badArguments", "option 'Attributes': attribute '%s': %s", name, why.c_str());
+        return;
+    }
     char got[128];
     describeValue(value, got, sizeof got);
     error.set("halfsave:badArguments", "option 'Attributes': attribute '%s' takes %s; got %s", name, what, got);
 }
 
+constexpr size_t longestName = 255;  // OpenEXR's limit on attribute names
+
+// Field names that the file could not hold apart: the host ends a name at
+// its first NUL, and OpenEXR holds at most 255 bytes of one.
+bool namesApart(const mxArray* value, HostError& error)
+{
+    std::unordered_map<std::string, int> seen;
+    for (int f = 0; f < mxGetNumberOfFields(value); ++f) {
+        const char* name = mxGetFieldNameByNumber(value, f);
+        if (!name[0]) {
+            error.set("halfsave:badArguments",
+                      "option 'Attributes': field %d has an empty name (or one that starts with a NUL); an attribute "
+                      "needs a name",
+                      f + 1);
+            return false;
+        }
+        if (std::strlen(name) > longestName) {
+            error.set("halfsave:badArguments",
+                      "option 'Attributes': attribute '%s' has a name of %zu bytes; OpenEXR's names hold at most %zu",
+                      shortText(name).c_str(), std::strlen(name), longestName);
+            return false;
+        }
+        const auto [at, fresh] = seen.emplace(name, f);
+        if (!fresh) {
+            error.set("halfsave:badArguments",
+                      "option 'Attributes': fields %d and %d both name attribute '%s' (a name ends at its first NUL); "
+                      "give each attribute its own name",
+                      at->second + 1, f + 1, shortText(name).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// A standard name in another case ('Owner'): the attribute is written as
+// given, an ordinary one of that name, and the caller is told once.
+bool sameInAnyCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return !*a && !*b;
+}
+
+void noteOtherCase(const char* name, std::string& notice)
+{
+    std::vector<const char*> names;
+    for (const exrNames::Standard& s : exrNames::standards) names.push_back(s.name);
+    for (const exrNames::Layout& l : exrNames::layout) names.push_back(l.name);
+    for (const char* standard : names)
+        if (notice.empty() && sameInAnyCase(name, standard))
+            notice = "attribute '" + shortText(name) + "' is written as given, not as OpenEXR's standard '" + standard +
+                     "' (names are case-sensitive); name the field '" + standard + "' for the standard attribute";
+}
+
 }  // namespace
 
-bool readAttributes(const mxArray* value, SaveSettings& settings, HostError& error)
+bool readAttributes(const mxArray* value, SaveSettings& settings, std::string& notice, HostError& error)
 {
     if (!mxIsStruct(value) || mxGetNumberOfElements(value) != 1) {
         char got[128];
@@ -315,27 +524,31 @@ bool readAttributes(const mxArray* value, SaveSettings& settings, HostError& err
                   got);
         return false;
     }
+    if (!namesApart(value, error)) return false;
     for (int f = 0; f < mxGetNumberOfFields(value); ++f) {
         const char* name = mxGetFieldNameByNumber(value, f);
         const mxArray* v = mxGetFieldByNumber(value, 0, f);
         if (const exrNames::Layout* owned = exrNames::layoutNamed(name)) {
+            if (!owned->setBy) continue;  // the library writes it
             error.set("halfsave:badArguments", "option 'Attributes': attribute '%s' belongs to the file's layout; %s",
                       name, owned->setBy);
             return false;
         }
         const exrNames::Standard* known = exrNames::standardNamed(name);
         Attribute attribute;
+        Why why;
         try {
-            if (v) attribute = known ? standard(known->kind, v) : generic(v);
+            if (v) attribute = known ? standard(known->kind, v, why) : generic(v, why);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception&) {
-            attribute = nullptr;  // a key or time code field out of its range
+            attribute = nullptr;  // the library refused the value
         }
         if (!attribute) {
-            badAttribute(name, known ? takes(known->kind) : genericTakes, v ? v : value, error);
+            badAttribute(shortText(name).c_str(), known ? takes(known->kind) : genericTakes, v ? v : value, why, error);
             return false;
         }
+        if (!known) noteOtherCase(name, notice);
         settings.attributes.emplace_back(name, attribute);
     }
     return true;

@@ -87,6 +87,7 @@ bool checkAlpha(const mxArray* alpha, int32_t height, int32_t width)
 // against the image's size.
 struct SaveCall {
     SaveSettings settings;
+    std::string notice;  // a hint on the attributes, given as a warning
     const mxArray* alpha = nullptr;
     int32_t height = 0, width = 0;
 };
@@ -117,7 +118,7 @@ const Option<SaveCall> options[] = {
     {"Compression", compressionTakes.c_str(), readCompression},
     {"Alpha", "an H x W real, full double or single array, as tall and wide as img", readAlpha},
     {"Attributes", "a scalar struct whose fields are header attributes, such as struct('owner', 'me')",
-     [](const mxArray* value, SaveCall& call, HostError& error) { return readAttributes(value, call.settings, error); }},
+     [](const mxArray* value, SaveCall& call, HostError& error) { return readAttributes(value, call.settings, call.notice, error); }},
     {"Threads", threadsTakes,
      [](const mxArray* value, SaveCall& call, HostError&) { return optionThreads(value, call.settings.threads); }},
 };
@@ -196,6 +197,9 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
         mxIsDouble(img) ? saveAs<double>(name, img, call.alpha, height, width, call.settings, overflows)
                         : saveAs<float>(name, img, call.alpha, height, width, call.settings, overflows);
     reportFailure("halfsave", outcome, name.c_str(), error);
+    // One warning a call: an overflow, which changes the image, before a
+    // hint on the attributes' names.
+    if (!call.notice.empty()) warning.set("halfsave:attributeName", "%s", call.notice.c_str());
     if (outcome.ok()) reportOverflow(overflows, name.c_str(), warning);
 }
 

@@ -31,8 +31,11 @@
 %                    dwaCompressionLevel (a number, stored as float);
 %                    adoptedNeutral ([x y]); chromaticities ([rx ry gx gy bx
 %                    by wx wy], or a struct with fields Red, Green, Blue,
-%                    White, each [x y]); framesPerSecond ([num den], or a
-%                    number); multiView (a cell array of text);
+%                    White, each [x y], finite); framesPerSecond ([num den],
+%                    struct('Numerator', n, 'Denominator', d), or a number:
+%                    23.976, 29.97, 59.94 ... become 24000/1001, 30000/1001,
+%                    60000/1001 ...; a number no 32-bit fraction stands for
+%                    is refused); multiView (a cell array of text);
 %                    worldToCamera, worldToNDC (4 x 4); originalDataWindow
 %                    ([xMin yMin xMax yMax]); envmap ('latlong' or 'cube');
 %                    deepImageState ('messy', 'sorted', 'nonOverlapping',
@@ -40,18 +43,30 @@
 %                    FilmType, Prefix, Count, PerfOffset, PerfsPerFrame,
 %                    PerfsPerCount); timeCode (a struct with any of Hours,
 %                    Minutes, Seconds, Frame, DropFrame, ColorFrame,
-%                    FieldPhase, Bgf0, Bgf1, Bgf2, UserData). Any other name
-%                    takes its type from the value: text -> string, a cell
-%                    array of text -> string vector, a real scalar -> double
-%                    (single -> float, int32 -> int), 2 or 3 reals -> v2d or
-%                    v3d (v2f, v3f for single; v2i, v3i for int32), a 3 x 3
-%                    or 4 x 4 real matrix -> m33d or m44d (m33f, m44f for
-%                    single), element (i, j) being row i, column j of the
-%                    file's matrix. The attributes that the layout owns
+%                    FieldPhase, Bgf0, Bgf1, Bgf2, UserData); preview
+%                    (Width, Height, Pixels as halfinfo gives it). Any other
+%                    name takes its type from the value: text -> string, a
+%                    cell array of text -> string vector, a real scalar ->
+%                    double (single -> float, int32 -> int), 2 or 3 reals ->
+%                    v2d or v3d (v2f, v3f for single; v2i, v3i for int32), a
+%                    row of 4 single or int32 -> box2f or box2i, a single
+%                    column -> floatvector, a 3 x 3 or 4 x 4 real matrix ->
+%                    m33d or m44d (m33f, m44f for single), element (i, j)
+%                    being row i, column j of the file's matrix; a struct as
+%                    halfinfo gives a rational, chromaticities, key code,
+%                    time code or preview -> that type; struct('Type', t,
+%                    'Bytes', b) -> an attribute of type t holding bytes b.
+%                    So halfinfo(f).Attributes saves back with every type
+%                    and value. The attributes that the layout owns
 %                    (channels, compression, dataWindow, displayWindow,
 %                    lineOrder, pixelAspectRatio, screenWindowCenter,
-%                    screenWindowWidth, tiles, name, type, chunkCount,
-%                    version) are refused.
+%                    screenWindowWidth, tiles, name, type) are refused;
+%                    chunkCount and version, which the library writes, are
+%                    skipped. Names must stay apart in the file: an empty
+%                    name, one over 255 bytes, or two that agree up to a
+%                    NUL are refused. A standard name in another case
+%                    ('Owner') is written as given, with a warning
+%                    (halfsave:attributeName).
 %     'Threads'      the library's worker threads for this call: a whole
 %                    number (0 or 1, the default, for none) or 'auto' for the
 %                    processor count the host reports. The file is the same

@@ -158,7 +158,9 @@ bool ReplacingFile::createTemporary(bool replacing, Reason& reason)
         if (errno != EEXIST) {
             const int cause = errno;
             temporary_.clear();
-            reason.set(std::strerror(cause));
+            reason.format("cannot create a file in its folder (%s); a save writes the new file beside the target and "
+                          "then renames it over, so the folder must be writable",
+                          std::strerror(cause));
             return false;
         }
     }
@@ -194,7 +196,9 @@ bool ReplacingFile::commit(int stream_error, Reason& reason)
     if (temporary_.empty()) return true;
     std::error_code error;
     if (!renameOver(temporary_, target_, error)) {
-        reason.set(error.message().c_str());
+        reason.format("cannot put the new file in the old one's place (%s); the folder must let you replace it: be "
+                      "writable, and with its sticky bit set hold the file as yours",
+                      error.message().c_str());
         discard();
         return false;
     }

@@ -35,6 +35,10 @@ echo "== one part of a 10-part file against a file of its own"
 octave "part_of_many('$mex', '$work', $height, $width, $rounds)"
 echo "== 'Class', 'Region' and 'Level' against the whole load"
 octave "read_options('$mex', '$work', $height, $width, $rounds)"
+echo "== large headers, against OpenImageIO reading the same files"
+/usr/bin/python3 bench/oiio_headers.py make-parts "$work/parts.exr" 20000
+octave "header_speed('$mex', '$work', 3)"
+/usr/bin/python3 bench/oiio_headers.py 3 "$work"/{comment,preview,parts,names}.exr
 echo "== peak resident memory (kB), one call a session"
 octave "peak_memory('prepare', '$mex', '$benchmex', '$work', $height, $width)" >/dev/null
 for what in image save create load load_single; do

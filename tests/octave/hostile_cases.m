@@ -10,6 +10,9 @@ function cases = hostile_cases(fuzzdir)
     'damaged deep and multi-part files are refused fast, deep tiles as unsupported', @() limited(@() deep_and_parts(fuzzdir))
     'every seed and past crasher ends in an error or an image, and its header in a struct or an error', @() limited(@() replay(fuzzdir))
     'a header that OpenEXR''s two parsers read apart is damaged, a crasher or an image hidden in it', @() limited(@() two_headers(fuzzdir))
+    'halfinfo refuses what halfload refuses, for the same reason', @() limited(@as_strict)
+    'a named pipe is refused at once by halfload and halfinfo', @named_pipe
+    'headers far past the first 64 kB read back whole', @() limited(@large_headers)
     'an image larger than memory is outOfMemory, one that fits loads, and the session goes on', @larger_than_memory
   };
 end
@@ -150,6 +153,63 @@ function deep_and_parts(fuzzdir)
   end
   expect_error(@() halfload(fullfile(fuzzdir, 'seeds', 'multipart_deep.exr'), 'Part', 'deep_tiles'), ...
                'halfload:unsupported', 'deep tiled');
+end
+
+function as_strict()
+  halfsave(ones(2, 3), 'views.exr', 'Attributes', struct('multiView', {{'left', 'right'}}));
+  views = file_bytes('views.exr');
+  halfsave(ones(2, 3), 'key.exr', 'Attributes', struct('keyCode', struct('PerfsPerCount', 64)));
+  key = file_bytes('key.exr');
+  files = {
+    % the second string's length runs past the attribute into the header
+    with_int32(views, value_at(views, 'multiView', 'stringvector') + 8, 100), ...
+      'header attribute "multiView" (stringvector) does not end where its size of 17 bytes says'
+    % perforations per count, the seventh number, beyond 20 to 120
+    with_int32(key, value_at(key, 'keyCode', 'keycode') + 24, 500), ...
+      'key code attribute "keyCode" has PerfsPerCount 500, out of its range 20 to 120'
+    with_int32(key, value_at(key, 'keyCode', 'keycode'), -1), 'has FilmMfcCode -1, out of its range 0 to 99'
+  };
+  for k = 1:rows(files)
+    write_bytes('bad.exr', files{k, 1});
+    load_message = expect_error(@() halfload('bad.exr'), 'halfload:damaged', files{k, 2}).message;
+    info_message = expect_error(@() halfinfo('bad.exr'), 'halfinfo:damaged', files{k, 2}).message;
+    if ~strcmp(strrep(load_message, 'halfload', 'halfinfo'), info_message)
+      error('file %d: halfload says "%s", halfinfo "%s"', k, load_message, info_message);
+    end
+  end
+end
+
+function named_pipe()
+  % Opening a pipe for reading waits for a writer: without one, for good.
+  if ispc() || system('mkfifo pipe.exr') ~= 0
+    printf('      skipped: no named pipes here\n');
+    return;
+  end
+  expect_error(@() halfload('pipe.exr'), 'halfload:readFailed', 'it is not a regular file');
+  expect_error(@() halfinfo('pipe.exr'), 'halfinfo:readFailed', 'it is not a regular file');
+  delete('pipe.exr');
+end
+
+function large_headers()
+  % The reads past the first 64 kB go through a window: text that crosses
+  % its edges many times, and a name after it.
+  img = rand(3, 5, 3);
+  comment = char(32 + mod((1:3e6) * 7919, 95));
+  halfsave(img, 'comment.exr', 'Attributes', struct('comments', comment, 'zLast', 'end'));
+  info = halfinfo('comment.exr');
+  expect_equal(info.Attributes.comments, comment, 'the comment');
+  expect_equal(info.Attributes.zLast, 'end', 'the attribute after it');
+  expect_same(halfload('comment.exr'), halfload_of_plain(img), 'the image');
+end
+
+function back = halfload_of_plain(img)
+  halfsave(img, 'plain.exr');
+  back = halfload('plain.exr');
+end
+
+% Where the value of the named attribute of the given type starts.
+function at = value_at(bytes, name, type)
+  at = strfind(char(bytes(:)'), [name char(0) type char(0)]) + numel(name) + numel(type) + 2 + 4;
 end
 
 function at = table_start(bytes)

@@ -47,19 +47,20 @@ function round_trip()
   expect_equal(info.Tiles, [], 'tiles');
   expect_equal(info.MultiPart, false, 'multi-part');
   got = info.Attributes;
-  % Structs and numbers come back as doubles; the fields' values as written.
+  % Numbers come back in their attribute's precision: float types as
+  % single, int types as int32, doubles as double; so they save back as
+  % the same types.
   want = attributes;
   want.framesPerSecond = struct('Numerator', 24000, 'Denominator', 1001);
-  want.count = -7;
-  want.scale = 0.5;
-  want.axis = [0 0 1];
-  want.cell = [3 4 5];
-  want.projection = magic(4);
+  want.utcOffset = single(-3600);
+  want.expTime = single(0.25);
+  want.worldToCamera = single(attributes.worldToCamera);
+  want.originalDataWindow = int32([-1 -2 10 20]);
   for name = fieldnames(want)'
     if ~isfield(got, name{1})
       error('no attribute %s', name{1});
     end
-    if ~isequal(got.(name{1}), want.(name{1}))
+    if ~isequal(got.(name{1}), want.(name{1})) || ~strcmp(class(got.(name{1})), class(want.(name{1})))
       error('attribute %s: got %s, want %s', name{1}, disp_text(got.(name{1})), disp_text(want.(name{1})));
     end
   end
@@ -86,8 +87,8 @@ function field_names(datadir)
   expect_equal(names, want(order), 'field names');
   expect_equal(info.AttributeNames, originals(order), 'original names');
   expect_equal(info.Attributes.com_vendor_take, '12', 'a string');
-  expect_equal(info.Attributes.a_b, 0.5, 'the first of two colliding names');
-  expect_same(info.Attributes.a_b_2, 1.5, 'the second');
+  expect_equal(info.Attributes.a_b, single(0.5), 'the first of two colliding names');
+  expect_same(info.Attributes.a_b_2, single(1.5), 'the second');
 end
 
 function agrees_with_halfload(datadir)
@@ -120,7 +121,7 @@ function special_values(datadir)
   parts = halfinfo(fullfile(datadir, 'render_parts.exr'));
   expect_equal(parts(3).Tiles, struct('XSize', 16, 'YSize', 8, 'Mode', 'one', 'Rounding', 'down', 'Levels', [1 1]), 'tiles');
   expect_equal(parts(6).Tiles.XSize, 8, 'deep tiles');
-  expect_same(parts(5).Attributes.version, 1, 'a deep part''s version');
+  expect_same(parts(5).Attributes.version, int32(1), 'a deep part''s version');
   expect_equal(parts(1).LineOrder, 'decreasingY', 'line order');
   expect_equal({parts(4).Channels.XSampling}, {1, 2, 2, 1}, 'chroma sampling');
   expect_equal({parts(2).Channels.Type}, {'float'}, 'float channel');

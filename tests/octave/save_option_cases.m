@@ -112,6 +112,34 @@ function attributes()
   if isempty(strfind(text, 'framesPerSecond (type rational): 25/1'))
     error('a scalar frame rate: %s', text);
   end
+  % Video rates typed as decimals are the 1000/1001 family.
+  rates = {23.976, '24000/1001'; 29.97, '30000/1001'; 59.94, '60000/1001'; 24000 / 1001, '24000/1001'};
+  for k = 1:size(rates, 1)
+    halfsave(ones(2, 3), 'fps.exr', 'Attributes', struct('framesPerSecond', rates{k, 1}));
+    [~, text] = system('exrheader fps.exr');
+    if isempty(strfind(text, ['framesPerSecond (type rational): ' rates{k, 2}]))
+      error('frame rate %g: %s', rates{k, 1}, text);
+    end
+  end
+  % A standard name in another case is written as given, with a hint.
+  names = {'Owner', 'owner'; 'Chromaticities', 'chromaticities'; 'DataWindow', 'dataWindow'};
+  for k = 1:size(names, 1)
+    lastwarn('');
+    halfsave(ones(2, 3), 'case.exr', 'Attributes', struct(names{k, 1}, 'x'));
+    [message, id] = lastwarn();
+    if ~strcmp(id, 'halfsave:attributeName') || isempty(strfind(message, ['standard ''' names{k, 2} '''']))
+      error('no hint for %s: [%s] %s', names{k, 1}, id, message);
+    end
+    [~, text] = system('exrheader case.exr');
+    if isempty(strfind(text, [names{k, 1} ' (type string): "x"']))
+      error('%s is not written as given: %s', names{k, 1}, text);
+    end
+  end
+  lastwarn('');
+  halfsave(ones(2, 3), 'case.exr', 'Attributes', struct('owner', 'x', 'ownerName', 'y'));
+  if ~isempty(lastwarn())
+    error('a hint without cause: %s', lastwarn());
+  end
 end
 
 function bad_options()
@@ -124,7 +152,12 @@ function bad_options()
     {'Threads', 2, 'Alpha', ones(4, 5), 'THREADS', 2}, 'option ''Threads'' is given more than once'
     {'Level', 3}, 'unknown option ''Level''; the options are ''Compression'', ''Alpha'', ''Attributes'' and ''Threads'''
     {'Alpha', ones(4, 6)}, 'option ''Alpha'' takes an H x W real, full double or single array'
-    {'Alpha', ones(4, 5, 2)}, 'got a 4x10 double'
+    {'Alpha', ones(4, 5, 2)}, 'got a 4x5x2 double'
+    {'Alpha', ones(8, 9, 1, 2)}, 'got a 8x9x1x2 double'
+    {'Compression', ['zip' char(0)]}, 'got text with a NUL character at position 4'
+    {'Compression', [repmat('a', 1, 59) char([195 169]) 'b']}, ['got ''' repmat('a', 1, 59) '...''']
+    {'Compresion', 'zip'}, 'unknown option ''Compresion'''
+    {'Attributes', struct('x', sparse(1))}, 'got a 1x1 sparse double'
     {'Alpha', uint8(ones(4, 5))}, 'uint8'
     {'Alpha', ones(4, 5) + 1i}, 'complex'
     {'Alpha', sparse(ones(4, 5))}, 'option ''Alpha'''
@@ -133,11 +166,11 @@ function bad_options()
     {'Attributes', struct('a', {1, 2})}, 'got a 1x2 struct'
     {'Attributes', struct('owner', 5)}, 'attribute ''owner'' takes text (a string attribute); got 5'
     {'Attributes', struct('expTime', 'fast')}, 'attribute ''expTime'' takes a real scalar'
-    {'Attributes', struct('chromaticities', [1 2 3])}, 'attribute ''chromaticities'' takes 1 x 8 reals'
+    {'Attributes', struct('chromaticities', [1 2 3])}, 'attribute ''chromaticities'' takes 1 x 8 finite reals'
     {'Attributes', struct('framesPerSecond', [24 0])}, 'attribute ''framesPerSecond'' takes [numerator denominator]'
     {'Attributes', struct('multiView', {{'a', 5}})}, 'attribute ''multiView'' takes a cell array of text'
     {'Attributes', struct('envmap', 'sphere')}, 'attribute ''envmap'' takes ''latlong'' or ''cube'''
-    {'Attributes', struct('timeCode', struct('Hours', 30))}, 'attribute ''timeCode'' takes a struct'
+    {'Attributes', struct('timeCode', struct('Hours', 30))}, 'attribute ''timeCode'': field Hours takes a whole number from 0 to 23; got 30'
     {'Attributes', struct('keyCode', struct('Colour', 1))}, 'attribute ''keyCode'' takes a struct'
     {'Attributes', struct('custom', ones(2, 5))}, 'attribute ''custom'' takes text, a cell array of text'
     {'Attributes', struct('custom', true)}, 'got a 1x1 logical'
@@ -145,6 +178,22 @@ function bad_options()
     {'Attributes', struct('channels', 'RGBA')}, 'the ''Alpha'' option'
     {'Attributes', struct('dataWindow', [0 0 1 1])}, 'img''s size sets it'
     {'Attributes', struct('lineOrder', 1)}, 'belongs to the file''s layout'
+    {'Attributes', struct('chromaticities', reshape(1:8, 2, 4) / 10)}, 'takes 1 x 8 finite reals'
+    {'Attributes', struct('chromaticities', (1:8)' / 10)}, 'takes 1 x 8 finite reals'
+    {'Attributes', struct('chromaticities', [NaN 1:7] / 10)}, 'takes 1 x 8 finite reals'
+    {'Attributes', struct('chromaticities', [Inf 1:7] / 10)}, 'takes 1 x 8 finite reals'
+    {'Attributes', struct('chromaticities', struct('Red', [Inf 0], 'Green', [0 1], 'Blue', [0 0], 'White', [1 1]))}, 'takes 1 x 8 finite reals'
+    {'Attributes', struct('framesPerSecond', 3e9)}, 'attribute ''framesPerSecond'': a real scalar that is a fraction of a 32-bit numerator and denominator; got 3000000000'
+    {'Attributes', struct('framesPerSecond', 1e-10)}, 'that is a fraction of a 32-bit numerator and denominator; got 1e-10'
+    {'Attributes', struct('framesPerSecond', 1e300)}, 'got 1.0000000000000001e+300'
+    {'Attributes', struct('framesPerSecond', struct('Numerator', 1, 'Denominator', 0))}, 'attribute ''framesPerSecond'' takes [numerator denominator]'
+    {'Attributes', struct('keyCode', struct('PerfsPerCount', 500))}, 'attribute ''keyCode'': field PerfsPerCount takes a whole number from 20 to 120; got 500'
+    {'Attributes', struct('timeCode', struct('Frame', 30))}, 'field Frame takes a whole number from 0 to 29; got 30'
+    {'Attributes', struct('timeCode', struct('UserData', -1))}, 'field UserData takes a whole number from 0 to 4294967295; got -1'
+    {'Attributes', setfield(struct(), char(0), 1)}, 'field 1 has an empty name (or one that starts with a NUL)'
+    {'Attributes', setfield(setfield(struct('b', 1), ['a' char(0) 'x'], 1), ['a' char(0) 'y'], 2)}, 'fields 2 and 3 both name attribute ''a'' (a name ends at its first NUL)'
+    {'Attributes', struct(repmat('n', 1, 256), 1)}, ['attribute ''' repmat('n', 1, 60) '...'' has a name of 256 bytes; OpenEXR''s names hold at most 255']
+    {'Attributes', struct('note', struct('Type', 'vendor', 'Bytes', 'abc'))}, 'attribute ''note'' takes text, a cell array of text'
   };
   for k = 1:rows(calls)
     expect_error(@() halfsave(img, 'x.exr', calls{k, 1}{:}), 'halfsave:badArguments', calls{k, 2});

@@ -7,12 +7,12 @@ one line, must agree with what exrheader prints.
 Usage: check_info.py OCTAVE MEXDIR WORKDIR FILE_OR_FOLDER...
 (a folder stands for every .exr file in it)
 """
-import glob
-import json
 import os
 import re
 import subprocess
 import sys
+
+from checker_cli import files_given, octave_json, report
 
 COMPRESSIONS = {
     "none": "none", "run-length encoding": "rle", "zip, individual scanlines": "zips",
@@ -139,25 +139,26 @@ def check_part(k, header, part):
 def main(octave, mexdir, workdir, files):
     os.makedirs(workdir, exist_ok=True)
     dump = os.path.join(workdir, "info.json")
-    script = (f"addpath('{mexdir}'); names = {{{', '.join(repr(f) for f in files)}}}; out = cell(1, numel(names));"
-              " for k = 1:numel(names), out{k} = halfinfo(names{k}); end;"
-              f" f = fopen('{dump}', 'w'); fputs(f, jsonencode(out)); fclose(f);")
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", script], check=True)
-    with open(dump) as f:
-        infos = json.load(f)
-    failed = 0
+    # Octave 7's jsonencode refuses a single scalar that is not whole:
+    # numbers go to the JSON as doubles (single and int32 values are exact
+    # in a double).
+    script = ("1;\nfunction v = plain(v)\n if isstruct(v)\n for f = fieldnames(v)', for k = 1:numel(v),"
+              " v(k).(f{1}) = plain(v(k).(f{1})); end, end\n elseif iscell(v)\n v = cellfun(@plain, v,"
+              " 'UniformOutput', false);\n elseif isfloat(v) || isinteger(v) && ~isa(v, 'uint8')\n v = double(v);\n"
+              " end\nend\n"
+              f"addpath('{mexdir}'); names = {{{', '.join(repr(f) for f in files)}}}; out = cell(1, numel(names));"
+              " for k = 1:numel(names), out{k} = plain(halfinfo(names{k})); end;")
+    infos = octave_json(octave, script, "out", dump)
+    results = []
     for path, info in zip(files, infos):
         parts = info if isinstance(info, list) else [info]
         headers = exrheader(path)
         problems = [] if len(parts) == len(headers) else [f"{len(parts)} parts, exrheader {len(headers)}"]
         for k, (header, part) in enumerate(zip(headers, parts)):
             problems += check_part(k + 1, header, part)
-        print(("FAIL  " if problems else "ok    ") + path + "".join("\n      " + p for p in problems))
-        failed += bool(problems)
-    print(f"{len(files) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+        results.append((path, problems))
+    return report(results)
 
 
 if __name__ == "__main__":
-    given = [sorted(glob.glob(os.path.join(a, "*.exr"))) if os.path.isdir(a) else [a] for a in sys.argv[4:]]
-    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3], [f for g in given for f in g]))
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3], files_given(sys.argv[4:])))

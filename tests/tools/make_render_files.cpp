@@ -1,9 +1,28 @@
 // Writes, with OpenEXR's own writers, the kinds of file that renderers and
 // compositors make: a multi-part file of scan-line, tiled, luminance-chroma,
 // deep scan-line and deep tiled parts; a multi-view file; a single-part deep
-// file; a deep file whose samples are not stored in depth order.
-// Usage: make_render_files FOLDER
+// file; a deep file whose samples are not stored in depth order; a file
+// with an attribute of every type OpenEXR defines and one of a type it does
+// not. Usage: make_render_files FOLDER
+#include <ImfBoxAttribute.h>
 #include <ImfChannelList.h>
+#include <ImfChannelListAttribute.h>
+#include <ImfChromaticitiesAttribute.h>
+#include <ImfCompressionAttribute.h>
+#include <ImfDeepImageStateAttribute.h>
+#include <ImfDoubleAttribute.h>
+#include <ImfEnvmapAttribute.h>
+#include <ImfFloatVectorAttribute.h>
+#include <ImfKeyCodeAttribute.h>
+#include <ImfLineOrderAttribute.h>
+#include <ImfMatrixAttribute.h>
+#include <ImfOpaqueAttribute.h>
+#include <ImfRationalAttribute.h>
+#include <ImfStdIO.h>
+#include <ImfStringVectorAttribute.h>
+#include <ImfTileDescriptionAttribute.h>
+#include <ImfTimeCodeAttribute.h>
+#include <ImfVecAttribute.h>
 #include <ImfDeepFrameBuffer.h>
 #include <ImfDeepScanLineOutputFile.h>
 #include <ImfDeepScanLineOutputPart.h>
@@ -316,6 +335,63 @@ void deepOutOfOrder()
     file.writePixels(1);
 }
 
+// One attribute of each type, standard ones under their names, the types
+// that the layout owns under other names; values that no rounding keeps.
+void everyAttribute()
+{
+    using namespace Imath;
+    Imf::Header header(4, 3);
+    header.channels().insert("Y", Imf::Channel(Imf::HALF));
+    header.insert("box2i", Imf::Box2iAttribute(Box2i(V2i(-3, 4), V2i(70000, -2))));
+    header.insert("box2f", Imf::Box2fAttribute(Box2f(V2f(0.1f, -2.5f), V2f(1e-3f, 3e7f))));
+    Imf::ChannelList list;
+    list.insert("Z", Imf::Channel(Imf::FLOAT, 2, 1, true));
+    list.insert("id", Imf::Channel(Imf::UINT));
+    header.insert("extraChannels", Imf::ChannelListAttribute(list));
+    Imf::addChromaticities(header, Imf::Chromaticities(V2f(0.708f, 0.292f), V2f(0.17f, 0.797f), V2f(0.131f, 0.046f),
+                                                       V2f(0.3127f, 0.329f)));
+    header.insert("proxyCompression", Imf::CompressionAttribute(Imf::DWAB_COMPRESSION));
+    header.insert("exposureBias", Imf::DoubleAttribute(0.1));
+    Imf::addEnvmap(header, Imf::ENVMAP_LATLONG);
+    Imf::addWhiteLuminance(header, 0.3f);
+    header.insert("weights", Imf::FloatVectorAttribute(Imf::FloatVector{0.25f, -1e-7f, 3.5f}));
+    header.insert("single", Imf::FloatVectorAttribute(Imf::FloatVector{0.5f, 2.0f}));
+    header.insert("frame", Imf::IntAttribute(-123456));
+    Imf::addKeyCode(header, Imf::KeyCode(12, 34, 567890, 1234, 56, 4, 80));
+    header.insert("proxyLineOrder", Imf::LineOrderAttribute(Imf::DECREASING_Y));
+    header.insert("toLinear", Imf::M33fAttribute(M33f(1, 2, 3, 4, 5, 6, 7, 8, 0.1f)));
+    header.insert("toDisplay", Imf::M33dAttribute(M33d(1, 2, 3, 4, 5, 6, 7, 8, 0.1)));
+    Imf::addWorldToCamera(header, M44f(1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 2, 0, 10, 20, 30, 1));
+    header.insert("toWorld", Imf::M44dAttribute(M44d(1, 0, 0, 0, 0, 0.1, 0, 0, 0, 0, 2, 0, 10, 20, 30, 1)));
+    Imf::PreviewImage preview(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) preview.pixel(x, y) = Imf::PreviewRgba(x * 80, y * 200, 7, 255 - x);
+    header.setPreviewImage(preview);
+    Imf::addFramesPerSecond(header, Imf::Rational(30000, 1001));
+    Imf::addOwner(header, "someone");
+    Imf::addMultiView(header, Imf::StringVector{"left", "right", "centre"});
+    header.insert("proxyTiles", Imf::TileDescriptionAttribute(Imf::TileDescription(32, 16, Imf::RIPMAP_LEVELS,
+                                                                                    Imf::ROUND_UP)));
+    Imf::addTimeCode(header, Imf::TimeCode(13, 14, 15, 16, true, false, true, false, true, false, 0xA5A5A5A5u));
+    header.insert("pixelOffset", Imf::V2iAttribute(V2i(-7, 8)));
+    header.insert("centre", Imf::V2fAttribute(V2f(0.1f, 0.2f)));
+    header.insert("centreExact", Imf::V2dAttribute(V2d(0.1, 0.2)));
+    header.insert("grid", Imf::V3iAttribute(V3i(1, -2, 3)));
+    header.insert("position", Imf::V3fAttribute(V3f(0.1f, 0.2f, 0.3f)));
+    header.insert("positionExact", Imf::V3dAttribute(V3d(0.1, 0.2, 0.3)));
+    header.insert("deepImageState", Imf::DeepImageStateAttribute(Imf::DIS_TIDY));
+    // A type no reader knows: its bytes as they are.
+    Imf::StdISStream bytes;
+    bytes.str(std::string("\x01\x00\xffvendor", 9));
+    Imf::OpaqueAttribute vendor("vendorThing");
+    vendor.readValueFrom(bytes, 9, 2);
+    header.insert("vendorData", vendor);
+    FlatPixels pixels(header);
+    Imf::OutputFile file(path("attributes.exr").c_str(), header, 0);
+    file.setFrameBuffer(pixels.frame());
+    file.writePixels(3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -331,6 +407,7 @@ int main(int argc, char** argv)
         deepSingle();
         deepOutOfOrder();
         channels();
+        everyAttribute();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_render_files: %s\n", e.what());
         return 1;

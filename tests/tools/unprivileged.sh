@@ -37,6 +37,14 @@ run_suite() {
 "${as_user[@]}" "$octave" --norc --quiet --no-window-system --no-history --eval \
   "addpath('$mexdir'); halfsave(magic(6) / 36, '$work/keep.exr')"
 (trap '' XFSZ; ulimit -f 0; HALFEXR_KEEP="$work/keep.exr" run_suite size_limit_cases)
+# Another user's world-writable file in a sticky folder (as /tmp is):
+# writable, but not the user's to replace.
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -m 1777 "$work/sticky"
+  "$octave" --norc --quiet --no-window-system --no-history --eval "addpath('$mexdir'); halfsave(ones(2), '$work/sticky/theirs.exr')"
+  chmod 666 "$work/sticky/theirs.exr"
+  export HALFEXR_THEIRS="$work/sticky/theirs.exr"
+fi
 run_suite save_cases_unprivileged
 
 # The replacement of a 0600 file is created 0600 and only then given the
@@ -51,3 +59,21 @@ if [ "$(echo "$created" | wc -l)" -ne 2 ] || ! echo "$created" | tail -1 | grep 
 fi
 grep -q 'fchmod([0-9]*, 0640)' "$trace" || { echo "the replacement did not get the old file's bits"; exit 1; }
 echo "replacement created 0600, then given 0640"
+
+# Threads under a limit on the user's processes, which the system counts
+# for all of a user's processes at once: as root the cases run as a user
+# id of their own (65533) so that no other process moves the count; the
+# limit leaves room for the session and some 20 threads, far below the 64
+# the cases ask for. timeout: a runaway guard only.
+threads_user=("${as_user[@]}")
+threads_work="$work/threads"
+mkdir "$threads_work"
+if [ "$(id -u)" -eq 0 ]; then
+  threads_user=(setpriv --reuid=65533 --regid=65533 --clear-groups)
+  chown 65533:65533 "$threads_work"
+fi
+# (Counted from /proc by owner alone: ps, which reads each process's
+# memory, was seen to hang on a process stuck elsewhere.)
+user_tasks=$( (find /proc/[0-9]*/task -mindepth 1 -maxdepth 1 -uid "$("${threads_user[@]}" id -u)" 2>/dev/null || true) | wc -l)
+(ulimit -u $((user_tasks + 24)); cd "$threads_work"; timeout 300 "${threads_user[@]}" "$octave" --norc --quiet \
+  --no-window-system --no-history --eval "addpath('$suites'); exit(run_cases('thread_limit_cases', '$mexdir', '$threads_work') > 0)")

@@ -1,0 +1,30 @@
+"""What the checkers over fixture files share: the files given (a folder
+stands for every .exr file in it) and the report, one line a file."""
+import glob
+import json
+import os
+import subprocess
+
+
+def files_given(arguments):
+    given = [sorted(glob.glob(os.path.join(a, "*.exr"))) if os.path.isdir(a) else [a] for a in arguments]
+    return [f for g in given for f in g]
+
+
+def report(results):
+    """results: (label, problems) pairs. Prints them; the exit status."""
+    failed = 0
+    for label, problems in results:
+        print(("FAIL  " if problems else "ok    ") + label + "".join("\n      " + p for p in problems))
+        failed += bool(problems)
+    print(f"{len(results) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+def octave_json(octave, script, variable, dump):
+    """Runs the Octave script and returns what it left in the variable,
+    passed through a JSON file."""
+    script += f" f = fopen('{dump}', 'w'); fputs(f, jsonencode({variable})); fclose(f);"
+    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", script], check=True)
+    with open(dump) as f:
+        return json.load(f)
