@@ -85,17 +85,17 @@ struct Layout {
 };
 
 inline constexpr Layout layout[] = {
-    {"channels", true, "img and the 'Alpha' option set it"},
+    {"channels", true, "use the 'Channels' option"},
     {"compression", true, "use the 'Compression' option"},
-    {"dataWindow", true, "img's size sets it"},
-    {"displayWindow", true, "img's size sets it"},
-    {"lineOrder", true, "halfsave writes increasing Y"},
-    {"pixelAspectRatio", true, "halfsave writes 1"},
-    {"screenWindowCenter", true, "halfsave writes (0, 0)"},
-    {"screenWindowWidth", true, "halfsave writes 1"},
-    {"tiles", true, "halfsave writes scan lines"},
-    {"name", true, "halfsave writes a single-part file"},
-    {"type", true, "halfsave writes a single-part scan-line file"},
+    {"dataWindow", true, "use the 'DataWindow' option"},
+    {"displayWindow", true, "use the 'DisplayWindow' option"},
+    {"lineOrder", true, "use the 'LineOrder' option"},
+    {"pixelAspectRatio", true, "use the 'PixelAspectRatio' option"},
+    {"screenWindowCenter", true, "use the 'ScreenWindowCenter' option"},
+    {"screenWindowWidth", true, "use the 'ScreenWindowWidth' option"},
+    {"tiles", true, "use the 'Tiles' option"},
+    {"name", true, "use the 'PartName' option"},
+    {"type", true, "'Tiles' sets it"},
     {"chunkCount", false, nullptr},
     {"version", false, nullptr},
 };

@@ -30,6 +30,8 @@ const Report reports[] = {
     {Failure::tooLarge, nullptr, "tooLarge", "cannot write \"%s\": %s; save the image in narrower pieces"},
     {Failure::writeFailed, nullptr, "writeFailed",
      "cannot write \"%s\": %s. Check that the folder exists, can be written and has room"},
+    {Failure::badArguments, nullptr, "badArguments", "cannot write \"%s\": %s"},
+    {Failure::cannotAppend, nullptr, "cannotAppend", "cannot append a part to \"%s\": %s"},
 };
 
 }  // namespace

@@ -37,3 +37,21 @@ void channelStripToPlane(const ChannelStrip<Out>& strip);
 
 // A whole channel of height x width pixels onto a plane of doubles.
 void channelToPlane(const ChannelSamples& channel, int32_t height, int32_t width, double* plane);
+
+// The other way, for a strip of the file's rows: rows firstRow,
+// firstRow + ySampling, ... below endRow of a plane of the host's (height
+// rows, column-major, double or float), every xSampling-th column from 0
+// below width, as row-major samples of the channel's type: half (the
+// double rounded to float first, as every save rounds), float, or uint
+// (samples the caller has checked to be whole numbers in range).
+enum class ChannelType { half, single, uint };
+struct PlaneRows {
+    const void* plane;
+    bool isDouble;
+    int64_t height, width;
+    int64_t firstRow, endRow;
+    int xSampling, ySampling;
+};
+// Returns how many samples of a half channel overflowed half
+// (overflowsHalf) and became +-Inf; 0 for the other types.
+int64_t planeToChannel(const PlaneRows& rows, ChannelType type, void* out);

@@ -187,6 +187,60 @@ HALFEXR_F16C inline void storeColumns(Out* plane, int64_t height, int64_t x0, in
 
 namespace {
 
+// Eight samples step apart as floats: doubles rounded to nearest as
+// C++'s conversion rounds them.
+HALFEXR_F16C inline __m256 gather8(const double* p, int64_t step)
+{
+    const __m128 lo = _mm256_cvtpd_ps(_mm256_set_pd(p[3 * step], p[2 * step], p[step], p[0]));
+    const __m128 hi = _mm256_cvtpd_ps(_mm256_set_pd(p[7 * step], p[6 * step], p[5 * step], p[4 * step]));
+    return _mm256_set_m128(hi, lo);
+}
+
+HALFEXR_F16C inline __m256 gather8(const float* p, int64_t step)
+{
+    return _mm256_set_ps(p[7 * step], p[6 * step], p[5 * step], p[4 * step], p[3 * step], p[2 * step], p[step], p[0]);
+}
+
+// Eight samples step apart as eight halves side by side; false, storing
+// nothing, when a single-precision sample is a NaN (see above). Adds the
+// samples that overflow half to overflows.
+template <typename Sample>
+HALFEXR_F16C inline bool halves8(const Sample* at, int64_t step, half* line, int64_t& overflows)
+{
+    const __m256 v = gather8(at, step);
+    if (sizeof(Sample) == sizeof(float) && _mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q))) return false;
+    if (beyondHalf(v, v))
+        for (int64_t j = 0; j < blockColumns; ++j) overflows += overflowsHalf(at[j * step]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line), _mm256_cvtps_ph(v, rounding));
+    return true;
+}
+
+}  // namespace
+
+template <typename Sample>
+HALFEXR_F16C int64_t planeRowsToHalfF16C(const PlaneRows& rows, half* out, int64_t& overflows)
+{
+    const Sample* plane = static_cast<const Sample*>(rows.plane);
+    const int64_t ys = rows.ySampling;
+    const int64_t step = int64_t(rows.xSampling) * rows.height;  // from one output column to the next
+    const int64_t across = (rows.width + rows.xSampling - 1) / rows.xSampling;
+    const int64_t blocksEnd = across - across % blockColumns;
+    for (int64_t j0 = 0; j0 < blocksEnd; j0 += blockColumns) {
+        half* line = out + j0;
+        for (int64_t y = rows.firstRow; y < rows.endRow; y += ys, line += across) {
+            const Sample* at = plane + y + j0 * step;
+            if (!halves8(at, step, line, overflows))
+                for (int64_t j = 0; j < blockColumns; ++j) {
+                    overflows += overflowsHalf(at[j * step]);
+                    line[j] = toHalf(at[j * step]);
+                }
+        }
+    }
+    return blocksEnd;
+}
+
+namespace {
+
 bool askProcessor()
 {
     // CPUID leaf 1, ECX: bit 27 OSXSAVE, 28 AVX, 29 F16C; then the system
@@ -264,6 +318,11 @@ int64_t recordsToPlanesF16C(const RecordStrip<Out>&, int64_t xBegin, int64_t)
 {
     return xBegin;
 }
+template <typename Sample>
+int64_t planeRowsToHalfF16C(const PlaneRows&, half*, int64_t&)
+{
+    return 0;
+}
 
 #endif
 
@@ -271,5 +330,7 @@ template int64_t planesToRgbaF16C(const PlaneImage&, RowRange, Imf::Rgba*, int64
 template int64_t planesToRgbaF16C(const SinglePlaneImage&, RowRange, Imf::Rgba*, int64_t&);
 template int64_t recordsToPlanesF16C(const RecordStrip<double>&, int64_t, int64_t);
 template int64_t recordsToPlanesF16C(const RecordStrip<float>&, int64_t, int64_t);
+template int64_t planeRowsToHalfF16C<double>(const PlaneRows&, half*, int64_t&);
+template int64_t planeRowsToHalfF16C<float>(const PlaneRows&, half*, int64_t&);
 
 }  // namespace kernels

@@ -9,6 +9,7 @@
 // step through the host's planes.
 #pragma once
 
+#include "channel_copy.h"
 #include "pixel_copy.h"
 
 namespace kernels {
@@ -50,5 +51,12 @@ int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width,
                          int64_t xEnd);
 template <typename Out>
 int64_t recordsToPlanesF16C(const RecordStrip<Out>& strip, int64_t xBegin, int64_t xEnd);
+
+// A strip of a plane as half samples (planeToChannel's half copy) with
+// AVX and F16C, for the output columns 0 to the last whole block of 8;
+// returns the first column it left to the portable loop, and adds the
+// samples that overflowed half to overflows.
+template <typename Sample>
+int64_t planeRowsToHalfF16C(const PlaneRows& rows, half* out, int64_t& overflows);
 
 }  // namespace kernels

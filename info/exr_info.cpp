@@ -295,8 +295,8 @@ bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason&
     std::vector<std::string> raw;
     for (int k = 0; k < channels->num_channels; ++k) {
         const exr_attr_chlist_entry_t& c = channels->entries[k];
-        info.channels.push_back(
-            ChannelInfo{safe(c.name), nameOf(pixelTypes, unsigned(c.pixel_type), "uint"), c.x_sampling, c.y_sampling});
+        const char* type = nameOf(pixelTypes, unsigned(c.pixel_type), "uint");
+        info.channels.push_back(ChannelInfo{safe(c.name), type, c.x_sampling, c.y_sampling, c.p_linear != 0});
         raw.emplace_back(c.name.str, size_t(c.name.length));
     }
     for (const std::string& layer : namedLayers(raw, defaultView(context, part)))

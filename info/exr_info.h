@@ -31,6 +31,7 @@ struct ChannelInfo {
     std::string name;  // escaped, as every text taken from the file
     std::string type;  // "half", "float", "uint"
     int xSampling = 1, ySampling = 1;
+    bool pLinear = false;  // the perceptual-linearity flag, exrheader's "plinear"
 };
 
 struct PartInfo {

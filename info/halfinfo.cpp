@@ -70,13 +70,14 @@ mxArray* hostValue(const InfoValue& v)
 
 mxArray* channels(const std::vector<ChannelInfo>& list)
 {
-    const char* names[] = {"Name", "Type", "XSampling", "YSampling"};
-    mxArray* s = mxCreateStructMatrix(1, list.size(), 4, names);
+    const char* names[] = {"Name", "Type", "XSampling", "YSampling", "PLinear"};
+    mxArray* s = mxCreateStructMatrix(1, list.size(), 5, names);
     for (size_t k = 0; k < list.size(); ++k) {
         mxSetFieldByNumber(s, k, 0, mxCreateString(list[k].name.c_str()));
         mxSetFieldByNumber(s, k, 1, mxCreateString(list[k].type.c_str()));
         mxSetFieldByNumber(s, k, 2, mxCreateDoubleScalar(list[k].xSampling));
         mxSetFieldByNumber(s, k, 3, mxCreateDoubleScalar(list[k].ySampling));
+        mxSetFieldByNumber(s, k, 4, mxCreateLogicalScalar(list[k].pLinear));
     }
     return s;
 }

@@ -18,9 +18,10 @@
 %     Size               [height width] of the data window: the size of what
 %                        halfload(name, 'Part', k) returns
 %     Channels           1 x C struct array in the file's order: Name, Type
-%                        ('half', 'float', 'uint'), XSampling, YSampling;
-%                        halfload(name, 'Part', k, 'Channels', names) reads
-%                        any of them at their own precision
+%                        ('half', 'float', 'uint'), XSampling, YSampling,
+%                        PLinear (the perceptual-linearity flag, exrheader's
+%                        plinear); halfload(name, 'Part', k, 'Channels', names)
+%                        reads any of them at their own precision
 %     Layers             cell array of what halfload's 'Layer' option reads
 %                        in this part ('' for the channels without a prefix,
 %                        or a multi-view file's default view by its name);
@@ -68,6 +69,10 @@
 %     halfinfo:readFailed    the file cannot be opened or read
 %     halfinfo:damaged       the file is damaged or not an OpenEXR image
 %     halfinfo:outOfMemory   not enough memory
+%
+%   Every field that describes the layout (DataWindow to Tiles, Name as
+%   'PartName') is a halfsave option of the same name taking the value given
+%   here, so that a part is written back as it was; see HALFSAVE.
 %
 %   Example:
 %     info = halfinfo('stereo.exr');

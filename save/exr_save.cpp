@@ -1,10 +1,14 @@
 #include "exr_save.h"
 
+#include "append_parts.h"
 #include "library_threads.h"
 #include "parallel_copy.h"
+#include "part_writer.h"
 #include "replacing_file.h"
 
 #include <ImfHeader.h>
+#include <ImfMultiPartOutputFile.h>
+#include <ImfPartType.h>
 #include <ImfRgbaFile.h>
 
 #include <algorithm>
@@ -26,6 +30,8 @@ namespace {
 // spread of the runs.)
 constexpr int32_t stripRows = 64;
 
+}  // namespace
+
 int64_t linesPerChunk(Imf::Compression compression)
 {
     switch (compression) {
@@ -39,6 +45,8 @@ int64_t linesPerChunk(Imf::Compression compression)
     default: return 1;  // none, RLE, ZIPS
     }
 }
+
+namespace {
 
 // With worker threads the library compresses the chunks of one
 // writePixels call side by side, so a strip holds two chunks for each
@@ -134,3 +142,68 @@ Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, cons
 
 template Outcome saveRgbHalfExr(const char*, const PlaneImage&, const SaveSettings&, int64_t*) noexcept;
 template Outcome saveRgbHalfExr(const char*, const SinglePlaneImage&, const SaveSettings&, int64_t*) noexcept;
+
+namespace {
+
+// The whole file: the old parts' chunks first, then the new part's. The
+// count of samples that overflowed half.
+int64_t writeParts(Imf::OStream& stream, const std::vector<SaveLevel>& levels, const PartLayout& layout,
+                const SaveSettings& settings, ExistingParts* existing, int threads)
+{
+    std::vector<Imf::Header> headers;
+    if (existing) headers = existing->headers();
+    Imf::Header header = partHeader(levels, layout, settings.compression);
+    for (const auto& attribute : settings.attributes) header.insert(attribute.first, *attribute.second);
+    header.setType(layout.tiled ? Imf::TILEDIMAGE : Imf::SCANLINEIMAGE);  // the multi-part writer wants it
+    headers.push_back(header);
+    Imf::MultiPartOutputFile file(stream, headers.data(), int(headers.size()), false, threads);
+    if (existing) existing->copyInto(file);
+    const int part = int(headers.size()) - 1;
+    if (layout.tiled) {
+        Imf::TiledOutputPart out(file, part);
+        return writeTiles(out, levels, layout, threads);
+    }
+    Imf::OutputPart out(file, part);
+    return writeScanLines(out, levels.front(), layout, threads);
+}
+
+}  // namespace
+
+Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const PartLayout& layout,
+                 const SaveSettings& settings, int64_t* overflows) noexcept
+{
+    return guarded(
+        [&](Outcome& outcome) {
+            if (levels.empty() || !checkPart(levels, layout, settings.compression, outcome.reason)) {
+                outcome.failure = Failure::badArguments;
+                return;
+            }
+            // Worker threads only when asked for, and only for this call:
+            // a host may unload the plug-in at any time. The files go
+            // before them.
+            const LibraryThreads threads(settings.threads);
+            std::unique_ptr<ExistingParts> existing;
+            PartLayout shared = layout;
+            if (layout.append) {
+                existing = std::make_unique<ExistingParts>();
+                if (!existing->open(name, layout.partName, threads.count(), outcome.reason) ||
+                    !existing->share(shared, outcome.reason)) {
+                    outcome.failure = Failure::cannotAppend;
+                    return;
+                }
+            }
+            ReplacingFile output;
+            if (!output.open(name, outcome.reason)) {
+                outcome.failure = Failure::writeFailed;
+                return;
+            }
+            DescriptorStream stream(output.fd(), ShownName(name).text);
+            const int64_t count = writeParts(stream, levels, shared, settings, existing.get(), threads.count());
+            if (overflows) *overflows = count;
+            // The old file is closed before the new one takes its name:
+            // Windows renames nothing over a file that is open.
+            existing.reset();
+            if (!output.commit(stream.error(), outcome.reason)) outcome.failure = Failure::writeFailed;
+        },
+        [](Outcome& written, const char* what) { written.libraryFailed(Failure::writeFailed, what); });
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "outcome.h"
+#include "part_layout.h"
 #include "pixel_copy.h"
 
 #include <ImfAttribute.h>
@@ -27,6 +28,8 @@ struct SaveSettings {
 // more than INT_MAX bytes, at 6 bytes a pixel for R, G, B half and 8 with
 // A. For PIZ without alpha a row holds at most 11184810 pixels.
 int64_t widestRow(Imf::Compression compression, bool alpha);
+// Scan lines a chunk of the compression holds.
+int64_t linesPerChunk(Imf::Compression compression);
 
 // The file: scan lines in increasing Y, channels R, G, B (and A with an
 // alpha plane) of type half, data window = display window =
@@ -40,3 +43,17 @@ int64_t widestRow(Imf::Compression compression, bool alpha);
 template <typename Sample>
 Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image,
                        const SaveSettings& settings = SaveSettings(), int64_t* overflows = nullptr) noexcept;
+
+// Any channels, windows, tiles and levels as the layout says, the part
+// alone or, with layout.append, after the parts of the file that is there
+// (copied chunk for chunk). levels holds the full resolution first; a
+// tiled part with several levels has one entry for each, each with its
+// level numbers. Nothing is written before the layout was checked, and
+// the file replaces the old one only once complete. Never throws.
+// A failure is badArguments (the image does not fit the layout),
+// cannotAppend (the file there takes no such part; the reason says what
+// to do), tooLarge, outOfMemory or writeFailed. Finite samples of half
+// channels that half cannot hold are written as +-Inf; their count goes
+// to *overflows when given.
+Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const PartLayout& layout,
+                 const SaveSettings& settings, int64_t* overflows = nullptr) noexcept;

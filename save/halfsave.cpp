@@ -1,11 +1,13 @@
 // halfsave(img, name, 'Compression', c, 'Alpha', a, 'Attributes', s): writes
 // a gray (H x W) or colour (H x W x 3) array as an OpenEXR file with half R,
-// G, B channels (and A).
+// G, B channels (and A); with the layout options ('Channels', 'Tiles',
+// 'Append', ...) any channels, windows, levels and parts.
 #include "attribute_values.h"
 #include "exr_names.h"
 #include "exr_save.h"
 #include "file_name.h"
 #include "host_call.h"
+#include "layout_options.h"
 #include "options.h"
 #include "report.h"
 
@@ -83,13 +85,16 @@ bool checkAlpha(const mxArray* alpha, int32_t height, int32_t width)
            mxGetNumberOfDimensions(alpha) == 2 && mxGetM(alpha) == size_t(height) && mxGetN(alpha) == size_t(width);
 }
 
-// What the options set: the file's settings and the alpha plane, checked
-// against the image's size.
+// What the options set: the file's settings, the alpha plane (checked
+// against the image's size once that is known) and the layout.
 struct SaveCall {
     SaveSettings settings;
     std::string notice;  // a hint on the attributes, given as a warning
     const mxArray* alpha = nullptr;
-    int32_t height = 0, width = 0;
+    PartLayout layout;
+    ChannelsOption channels;
+    std::vector<Imf::PixelType> types;
+    bool layoutGiven = false;  // any layout option: the part writer, not the two-argument file
 };
 
 bool readCompression(const mxArray* value, SaveCall& call, HostError&)
@@ -102,9 +107,17 @@ bool readCompression(const mxArray* value, SaveCall& call, HostError&)
 
 bool readAlpha(const mxArray* value, SaveCall& call, HostError&)
 {
-    if (!checkAlpha(value, call.height, call.width)) return false;
     call.alpha = value;
     return true;
+}
+constexpr const char* alphaTakes = "an H x W real, full double or single array, as tall and wide as img";
+
+// A layout option's row: its reader into the call's layout.
+template <typename Value, bool (*read)(const mxArray*, Value&)>
+bool layoutValue(const mxArray* value, Value& out, SaveCall& call)
+{
+    call.layoutGiven = true;
+    return read(value, out);
 }
 
 // "one of 'none', 'rle', ..., 'dwab'"
@@ -116,11 +129,66 @@ const std::string compressionTakes = [] {
 
 const Option<SaveCall> options[] = {
     {"Compression", compressionTakes.c_str(), readCompression},
-    {"Alpha", "an H x W real, full double or single array, as tall and wide as img", readAlpha},
+    {"Alpha", alphaTakes, readAlpha},
     {"Attributes", "a scalar struct whose fields are header attributes, such as struct('owner', 'me')",
-     [](const mxArray* value, SaveCall& call, HostError& error) { return readAttributes(value, call.settings, call.notice, error); }},
+     [](const mxArray* value, SaveCall& call, HostError& error) {
+         return readAttributes(value, call.settings, call.notice, error);
+     }},
     {"Threads", threadsTakes,
      [](const mxArray* value, SaveCall& call, HostError&) { return optionThreads(value, call.settings.threads); }},
+    {"Channels", channelsTakes,
+     [](const mxArray* value, SaveCall& call, HostError& error) {
+         call.layoutGiven = true;
+         return readChannels(value, call.channels, error);
+     }},
+    {"PixelType", pixelTypeTakes,
+     [](const mxArray* v, SaveCall& call, HostError&) {
+         return layoutValue<std::vector<Imf::PixelType>, readPixelTypes>(v, call.types, call);
+     }},
+    {"DataWindow", windowTakes,
+     [](const mxArray* v, SaveCall& call, HostError&) {
+         call.layout.hasDataWindow = true;
+         return layoutValue<Imath::Box2i, readWindow>(v, call.layout.dataWindow, call);
+     }},
+    {"DisplayWindow", windowTakes,
+     [](const mxArray* v, SaveCall& call, HostError&) {
+         call.layout.hasDisplayWindow = true;
+         return layoutValue<Imath::Box2i, readWindow>(v, call.layout.displayWindow, call);
+     }},
+    {"LineOrder", lineOrderTakes,
+     [](const mxArray* v, SaveCall& call, HostError&) {
+         return layoutValue<Imf::LineOrder, readLineOrder>(v, call.layout.lineOrder, call);
+     }},
+    {"PixelAspectRatio", aspectTakes,
+     [](const mxArray* v, SaveCall& call, HostError&) {
+         call.layout.hasPixelAspectRatio = true;
+         return layoutValue<float, readAspect>(v, call.layout.pixelAspectRatio, call);
+     }},
+    {"ScreenWindowCenter", centreTakes,
+     [](const mxArray* v, SaveCall& call, HostError&) {
+         return layoutValue<Imath::V2f, readCentre>(v, call.layout.screenWindowCenter, call);
+     }},
+    {"ScreenWindowWidth", screenWidthTakes,
+     [](const mxArray* v, SaveCall& call, HostError&) {
+         return layoutValue<float, readScreenWidth>(v, call.layout.screenWindowWidth, call);
+     }},
+    {"Tiles", tilesTakes,
+     [](const mxArray* v, SaveCall& call, HostError&) {
+         return layoutValue<PartLayout, readTiles>(v, call.layout, call);
+     }},
+    {"CompressionLevel", compressionLevelTakes,
+     [](const mxArray* v, SaveCall& call, HostError&) {
+         call.layout.hasCompressionLevel = true;
+         return layoutValue<double, readCompressionLevel>(v, call.layout.compressionLevel, call);
+     }},
+    {"PartName", partNameTakes,
+     [](const mxArray* v, SaveCall& call, HostError&) {
+         return layoutValue<std::string, readPartName>(v, call.layout.partName, call);
+     }},
+    {"Append", appendTakes,
+     [](const mxArray* v, SaveCall& call, HostError&) {
+         return layoutValue<bool, readFlag>(v, call.layout.append, call);
+     }},
 };
 
 // The image's planes and, with an alpha of the other class, alpha in the
@@ -160,6 +228,196 @@ void reportOverflow(int64_t overflows, const char* name, HostError& warning)
                 (long long)overflows, overflows == 1 ? "" : "s", ShownName(name).text);
 }
 
+// One warning a call: an overflow, which changes the image, before a hint
+// on the attributes' names.
+void reportWarnings(const SaveCall& call, const Outcome& outcome, int64_t overflows, const char* name,
+                    HostError& warning)
+{
+    if (!call.notice.empty()) warning.set("halfsave:attributeName", "%s", call.notice.c_str());
+    if (outcome.ok()) reportOverflow(overflows, name, warning);
+}
+
+// What no single option's reader sees: options that do not go together.
+bool crossChecks(const SaveCall& call, HostError& error)
+{
+    if (!call.types.empty() && call.channels.typed) {
+        error.set("halfsave:badArguments", "option 'PixelType' cannot go with a 'Channels' struct array, whose "
+                  "Type fields give the types; set them there");
+        return false;
+    }
+    for (const auto& attribute : call.settings.attributes)
+        if (call.layout.hasCompressionLevel && attribute.first == "dwaCompressionLevel") {
+            error.set("halfsave:badArguments", "option 'CompressionLevel' and the attribute dwaCompressionLevel both "
+                      "set the DWA level; give one of them");
+            return false;
+        }
+    if (call.layout.append && call.layout.partName.empty()) {
+        error.set("halfsave:badArguments", "option 'Append' adds a part to a file of several parts, each of which "
+                  "needs a name; give the new part one with 'PartName'");
+        return false;
+    }
+    return true;
+}
+
+// One level's array: real, full double or single, H x W or H x W x C.
+bool levelArray(const mxArray* a, const char* where, SaveLevel& level, size_t& planes, HostError& error)
+{
+    if (!a || (!mxIsDouble(a) && !mxIsSingle(a)) || mxIsComplex(a) || mxIsSparse(a)) {
+        error.set("halfsave:badClass", "%s must be a real, full double or single array; got %s", where,
+                  a ? mxGetClassName(a) : "nothing");
+        return false;
+    }
+    const mwSize dimensions = mxGetNumberOfDimensions(a);
+    const mwSize* extent = mxGetDimensions(a);
+    if (dimensions > 3) {
+        error.set("halfsave:badDimensions", "%s must be H x W or H x W x C; got %d dimensions", where, int(dimensions));
+        return false;
+    }
+    if (mxGetNumberOfElements(a) == 0) {
+        error.set("halfsave:emptyImage", "%s is empty; there is nothing to write", where);
+        return false;
+    }
+    if (extent[0] > INT32_MAX || extent[1] > INT32_MAX) {
+        error.set("halfsave:tooLarge", "%s is %llu x %llu; OpenEXR allows at most %d pixels a side", where,
+                  (unsigned long long)extent[0], (unsigned long long)extent[1], INT32_MAX);
+        return false;
+    }
+    level.height = int32_t(extent[0]);
+    level.width = int32_t(extent[1]);
+    planes = dimensions == 3 ? extent[2] : 1;
+    return true;
+}
+
+// img as levels: one array, or the cell of a mip map (img{k}) or a rip
+// map (img{ky, kx}).
+bool levelsOf(const mxArray* img, const PartLayout& layout, std::vector<SaveLevel>& levels,
+              std::vector<const mxArray*>& arrays, HostError& error)
+{
+    const bool many = layout.tiled && layout.tiles.mode != Imf::ONE_LEVEL;
+    if (mxIsCell(img) != many) {
+        if (many)
+            error.set("halfsave:badArguments", "'Tiles' mode '%s' takes img as a cell of levels, %s",
+                      layout.tiles.mode == Imf::MIPMAP_LEVELS ? "mipmap" : "ripmap",
+                      layout.tiles.mode == Imf::MIPMAP_LEVELS ? "1 x n, img{1} the full resolution"
+                                                              : "ny x nx, img{ky, kx}, img{1, 1} the full resolution");
+        else
+            error.set("halfsave:badArguments", "img is a cell, which holds levels of a mip or rip map; give 'Tiles' "
+                      "with Mode 'mipmap' or 'ripmap', or pass one array");
+        return false;
+    }
+    const size_t count = many ? mxGetNumberOfElements(img) : 1;
+    if (count == 0 || (layout.tiles.mode == Imf::MIPMAP_LEVELS && many && mxGetM(img) != 1)) {
+        error.set("halfsave:badArguments", "a mipmap's img is a 1 x n cell of levels, img{1} the full resolution");
+        return false;
+    }
+    size_t planes = 0;
+    for (size_t k = 0; k < count; ++k) {
+        SaveLevel level;
+        size_t c = 0;
+        char where[64];
+        const size_t rows = many ? mxGetM(img) : 1;
+        if (!many) std::snprintf(where, sizeof where, "img");
+        else if (layout.tiles.mode == Imf::MIPMAP_LEVELS) std::snprintf(where, sizeof where, "img{%zu}", k + 1);
+        else std::snprintf(where, sizeof where, "img{%zu, %zu}", k % rows + 1, k / rows + 1);
+        const mxArray* a = many ? mxGetCell(img, k) : img;
+        if (!levelArray(a, where, level, c, error)) return false;
+        if (k > 0 && c != planes) {
+            error.set("halfsave:badArguments", "%s has %zu planes and img{1} %zu; every level holds the same channels",
+                      where, c, planes);
+            return false;
+        }
+        planes = c;
+        level.lx = layout.tiles.mode == Imf::RIPMAP_LEVELS ? int(k / rows) : int(k);
+        level.ly = layout.tiles.mode == Imf::RIPMAP_LEVELS ? int(k % rows) : int(k);
+        levels.push_back(level);
+        arrays.push_back(a);
+    }
+    return true;
+}
+
+// The channels of the part and the plane of each: as named, or R, G, B
+// (a gray image as R = G = B) and A from 'Alpha'.
+bool channelsOf(const ChannelsOption& given, const mxArray* alpha, size_t planes, std::vector<SaveChannel>& channels,
+                std::vector<size_t>& plane, HostError& error)
+{
+    if (!given.channels.empty()) {
+        if (alpha) {
+            error.set("halfsave:badArguments", "option 'Alpha' cannot go with 'Channels'; name 'A' among the channels "
+                      "and give its plane in img");
+            return false;
+        }
+        if (given.channels.size() != planes) {
+            error.set("halfsave:badArguments", "option 'Channels' names %zu channel%s and img has %zu plane%s; give "
+                      "one name a plane", given.channels.size(), given.channels.size() == 1 ? "" : "s", planes,
+                      planes == 1 ? "" : "s");
+            return false;
+        }
+        channels = given.channels;
+        for (size_t k = 0; k < planes; ++k) plane.push_back(k);
+        return true;
+    }
+    if (planes != 1 && planes != 3) {
+        error.set("halfsave:badChannels", "img must be H x W (gray) or H x W x 3 (colour) without 'Channels'; got "
+                  "%zu planes. Name them with 'Channels', such as {'R', 'G', 'B', 'A'}", planes);
+        return false;
+    }
+    for (const char* name : {"R", "G", "B"}) {
+        channels.push_back(SaveChannel{name});
+        plane.push_back(planes == 1 ? 0 : channels.size() - 1);
+    }
+    if (alpha) {
+        channels.push_back(SaveChannel{"A"});
+        plane.push_back(planes);  // the alpha array's own plane
+    }
+    return true;
+}
+
+bool applyTypes(const std::vector<Imf::PixelType>& types, std::vector<SaveChannel>& channels, HostError& error)
+{
+    if (types.empty()) return true;
+    if (types.size() != 1 && types.size() != channels.size()) {
+        error.set("halfsave:badArguments", "option 'PixelType' gives %zu types for %zu channels; give one for all, "
+                  "or one a channel", types.size(), channels.size());
+        return false;
+    }
+    for (size_t k = 0; k < channels.size(); ++k) channels[k].type = types[types.size() == 1 ? 0 : k];
+    return true;
+}
+
+// Everything beyond the two-argument call's R, G, B at the origin.
+void savePartCall(const std::string& name, const mxArray* img, SaveCall& call, HostError& error, HostError& warning)
+{
+    if (!crossChecks(call, error)) return;
+    PartLayout& layout = call.layout;
+    std::vector<SaveLevel> levels;
+    std::vector<const mxArray*> arrays;
+    if (!levelsOf(img, layout, levels, arrays, error)) return;
+    const mxArray* alpha = call.alpha;
+    if (alpha && (levels.size() > 1 || !checkAlpha(alpha, levels[0].height, levels[0].width))) {
+        badOption("halfsave", "Alpha", alphaTakes, alpha, error);
+        return;
+    }
+    const size_t planes = mxGetNumberOfDimensions(arrays[0]) == 3 ? mxGetDimensions(arrays[0])[2] : 1;
+    std::vector<size_t> plane;
+    if (!channelsOf(call.channels, alpha, planes, layout.channels, plane, error) ||
+        !applyTypes(call.types, layout.channels, error))
+        return;
+    for (size_t l = 0; l < levels.size(); ++l) {
+        const size_t bytes = mxIsDouble(arrays[l]) ? sizeof(double) : sizeof(float);
+        const size_t step = size_t(levels[l].height) * size_t(levels[l].width) * bytes;
+        for (size_t k = 0; k < plane.size(); ++k) {
+            const bool fromAlpha = plane[k] == planes;
+            const mxArray* source = fromAlpha ? alpha : arrays[l];
+            const char* base = static_cast<const char*>(mxGetData(source));
+            levels[l].planes.push_back(SavePlane{fromAlpha ? base : base + plane[k] * step, mxIsDouble(source) != 0});
+        }
+    }
+    int64_t overflows = 0;
+    const Outcome outcome = savePart(name.c_str(), levels, layout, call.settings, &overflows);
+    reportFailure("halfsave", outcome, name.c_str(), error);
+    reportWarnings(call, outcome, overflows, name.c_str(), warning);
+}
+
 // One call; every resource it takes is released when it returns. A
 // warning waits in warning until the call's error, if any, is raised.
 void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostError& warning)
@@ -175,16 +433,23 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
         return;
     }
     const mxArray* img = prhs[0];
-    int32_t height = 0, width = 0;
-    if (!checkImageClass(img, prhs[1], error) || !checkImageShape(img, height, width, error)) return;
+    if (!mxIsCell(img) && !checkImageClass(img, prhs[1], error)) return;
     const CharName nameArray(prhs[1]);
     if (!checkFileName(nameArray.get(), "halfsave", error)) return;
 
     // Every option is read before any file is touched.
     SaveCall call;
-    call.height = height;
-    call.width = width;
     if (!readOptions("halfsave", options, nrhs, prhs, 2, call, error)) return;
+    // Without the layout options: the two-argument call's file.
+    int32_t height = 0, width = 0;
+    if (!call.layoutGiven) {
+        if (mxIsCell(img) ? !checkImageClass(img, prhs[1], error) : !checkImageShape(img, height, width, error))
+            return;
+        if (call.alpha && !checkAlpha(call.alpha, height, width)) {
+            badOption("halfsave", "Alpha", alphaTakes, call.alpha, error);
+            return;
+        }
+    }
 
     HostText text(nameArray.get());
     if (!text.get()) {
@@ -192,15 +457,16 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
         return;
     }
     const std::string name = expandHome(text.get());
+    if (call.layoutGiven) {
+        savePartCall(name, img, call, error, warning);
+        return;
+    }
     int64_t overflows = 0;
     const Outcome outcome =
         mxIsDouble(img) ? saveAs<double>(name, img, call.alpha, height, width, call.settings, overflows)
                         : saveAs<float>(name, img, call.alpha, height, width, call.settings, overflows);
     reportFailure("halfsave", outcome, name.c_str(), error);
-    // One warning a call: an overflow, which changes the image, before a
-    // hint on the attributes' names.
-    if (!call.notice.empty()) warning.set("halfsave:attributeName", "%s", call.notice.c_str());
-    if (outcome.ok()) reportOverflow(overflows, name.c_str(), warning);
+    reportWarnings(call, outcome, overflows, name.c_str(), warning);
 }
 
 }  // namespace

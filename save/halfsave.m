@@ -1,12 +1,18 @@
-% HALFSAVE  Write an image to an OpenEXR file with half-float R, G, B channels.
+% HALFSAVE  Write an image to an OpenEXR file: half-float R, G, B by default,
+%           or any channels, types, windows, tiles, levels and parts.
 %
 %   halfsave(img, name)
 %   halfsave(img, name, 'Compression', c, 'Alpha', alpha, 'Attributes', s)
+%   halfsave(planes, name, 'Channels', {'R', 'G', 'B', 'Z'}, 'PixelType', {'half', 'half', 'half', 'float'})
+%   halfsave(levels, name, 'Tiles', info.Tiles, ...)   (a cell of mip or rip map levels)
+%   halfsave(img, name, 'PartName', 'depth', 'Append', true, ...)
 %
 %   img   H x W (gray) or H x W x 3 (colour: planes red, green, blue) array
 %         of class double or single, real and full, in the host's usual
 %         column-major order: img(r, c, k) is row r (r = 1 at the top),
-%         column c, plane k. A gray image is written with R = G = B.
+%         column c, plane k. A gray image is written with R = G = B. With
+%         'Channels', H x W x C, plane k the k-th channel named; for a mip
+%         or rip map, a cell of such arrays, one a level (see 'Tiles').
 %   name  file name, a character row vector (in MATLAB a string scalar
 %         works too); a leading ~ is the home folder. An existing file of
 %         that name is replaced.
@@ -60,7 +66,8 @@
 %                    and value. The attributes that the layout owns
 %                    (channels, compression, dataWindow, displayWindow,
 %                    lineOrder, pixelAspectRatio, screenWindowCenter,
-%                    screenWindowWidth, tiles, name, type) are refused;
+%                    screenWindowWidth, tiles, name, type) are refused: the
+%                    options below set them;
 %                    chunkCount and version, which the library writes, are
 %                    skipped. Names must stay apart in the file: an empty
 %                    name, one over 255 bytes, or two that agree up to a
@@ -73,10 +80,85 @@
 %                    byte for byte; every thread has ended when the call
 %                    returns. For many files at once, use the host's parallel
 %                    workers with one thread each instead.
+%
+%   The layout, each option taking the value form that halfinfo gives for
+%   the field of its name, so that a part is written back as it was read:
+%     'Channels'     a cell of C names for an H x W x C img, plane k the k-th
+%                    name (one name as text for an H x W img); any names,
+%                    layers included ('diffuse.R'), each once. Or halfinfo's
+%                    Channels struct array: its Type, XSampling, YSampling
+%                    and PLinear are then used. The file lists the channels
+%                    sorted by name, as OpenEXR does. Without it: R, G, B
+%                    (a gray img as R = G = B) and A from 'Alpha', which
+%                    does not go with 'Channels' (name 'A' instead).
+%     'PixelType'    'half' (the default), 'float' or 'uint', for all
+%                    channels or a cell, one a channel; not with a Channels
+%                    struct. float keeps what single keeps (a depth of 1e5
+%                    stays 1e5); uint samples must be whole numbers from 0
+%                    to 4294967295, or the error names the channel and the
+%                    first bad sample's row and column (no wrapping, no
+%                    rounding).
+%     Sampling       a channel whose XSampling or YSampling is above 1 (the
+%                    RY, BY of a luminance-chroma image) is written from the
+%                    full-size plane that halfload gives: the first sample
+%                    of each block. The data window's xMin and width must
+%                    then be multiples of XSampling, its yMin and height of
+%                    YSampling. Scan-line parts only, as in OpenEXR.
+%     'DataWindow'   [xMin yMin xMax yMax], whole numbers, as large as img:
+%                    where the pixels lie (default [0 0 W-1 H-1]).
+%     'DisplayWindow'  [xMin yMin xMax yMax] (default: the data window).
+%     'LineOrder'    'increasingY' (the default), 'decreasingY', or
+%                    'randomY' (tiled parts only).
+%     'PixelAspectRatio' (1e-6 to 1e6, default 1), 'ScreenWindowCenter'
+%                    ([x y], default [0 0]), 'ScreenWindowWidth' (default 1).
+%     'Tiles'        [xSize ySize] for a tiled part of one level, [] for
+%                    scan lines, or halfinfo's Tiles struct: XSize, YSize,
+%                    Mode ('one', 'mipmap' or 'ripmap'), Rounding ('down',
+%                    the default, or 'up') and, if present, Levels [nx ny],
+%                    which must be the counts the format gives. For
+%                    'mipmap' img is a 1 x n cell of levels, img{1} the full
+%                    resolution and img{k} level k - 1; for 'ripmap' an ny x
+%                    nx cell, img{ky, kx} the level of x level kx - 1 and y
+%                    level ky - 1. Each level must have the size the format
+%                    gives it (its W and H halved k times, rounded down or
+%                    up, at least 1) and the same planes; the error names
+%                    the level. No level is filtered or made up: give them
+%                    all.
+%     'CompressionLevel' for 'zip' and 'zips' zlib's level, 1 to 9 (the
+%                    file holds no trace of it); for 'dwaa' and 'dwab' the
+%                    DWA level (the library's default is 45; higher is
+%                    smaller and rougher), written as the standard
+%                    dwaCompressionLevel attribute. An error for the others.
+%     'PartName'     the part's name attribute ('' for none).
+%     'Append'       true: the part goes after the parts of the OpenEXR file
+%                    name, which must exist; its parts, deep ones included,
+%                    are copied chunk for chunk, never decoded. Every part
+%                    needs a name, so 'PartName' is needed, must differ from
+%                    the file's parts' names, and each part of the file must
+%                    have one. The parts share the file's display window and
+%                    pixel aspect ratio: the new part takes them unless
+%                    given (then they must be the file's). As every save,
+%                    the new file replaces the old one only when complete:
+%                    a failed append leaves the file byte for byte.
+%   So this writes a flat file back, part by part (a tiled part with levels
+%   takes a cell of levels as img):
+%     info = halfinfo(f);
+%     for p = 1:numel(info)
+%       I = info(p);
+%       img = halfload(f, 'Part', p, 'Channels', {I.Channels.Name});
+%       halfsave(img, g, 'Channels', I.Channels, 'DataWindow', I.DataWindow, ...
+%                'DisplayWindow', I.DisplayWindow, 'Compression', I.Compression, ...
+%                'LineOrder', I.LineOrder, 'PixelAspectRatio', I.PixelAspectRatio, ...
+%                'ScreenWindowCenter', I.ScreenWindowCenter, ...
+%                'ScreenWindowWidth', I.ScreenWindowWidth, 'Tiles', I.Tiles, ...
+%                'PartName', I.Name, 'Attributes', I.Attributes, 'Append', p > 1);
+%     end
 %   Every bad option is an error before any file is touched.
 %
-%   Rounding: each sample is rounded twice, each time to nearest (ties to
-%   even): double -> single, then single -> half. Half keeps 11
+%   Rounding: each sample of a half channel (all of them without
+%   'PixelType') is rounded twice, each time to nearest (ties to even):
+%   double -> single, then single -> half; a float channel rounds once,
+%   to single. Half keeps 11
 %   significant bits from 2^-14 (6.1e-5) up to its largest value 65504: the
 %   relative error is at most 2^-11 there. Below 2^-14 the steps are a
 %   fixed 2^-24 (6e-8), so the error is at most 2^-25 however small the
@@ -89,10 +171,10 @@
 %   NaN stays NaN. single input gives exactly the halves that double(img)
 %   would.
 %
-%   The file holds channels R, G, B of type half (and A with 'Alpha'), PIZ
-%   compression unless 'Compression' says otherwise, scan lines top to
-%   bottom, data window = display window = (0,0)-(W-1,H-1), pixel aspect
-%   ratio 1. OpenEXR's readers take a chunk of rows (32 for piz, b44 and
+%   Without the layout options the file holds channels R, G, B of type half
+%   (and A with 'Alpha'), PIZ compression unless 'Compression' says
+%   otherwise, scan lines top to bottom, data window = display window =
+%   (0,0)-(W-1,H-1), pixel aspect ratio 1. OpenEXR's readers take a chunk of rows (32 for piz, b44 and
 %   dwaa, 16 for zip and pxr24, 256 for dwab, 1 for the others) of less
 %   than 2 GB, at 6 bytes a pixel, 8 with alpha: at most 11184810 pixels a
 %   row with piz and no alpha; a wider img is refused. PIZ
@@ -106,12 +188,18 @@
 %   would refuse it.
 %
 %   Errors (identifier: cause):
-%     halfsave:badArguments  fewer than two inputs, an output asked for, or a
-%                            bad option (the message says what it takes)
+%     halfsave:badArguments  fewer than two inputs, an output asked for, a
+%                            bad option (the message says what it takes), or
+%                            img not as the layout asks (channel count, uint
+%                            samples, levels, windows, sampling)
+%     halfsave:cannotAppend  'Append' to a missing or non-OpenEXR file, a
+%                            part name already there, a part without a name,
+%                            another display window or aspect ratio
 %     halfsave:badClass      img not real, full double or single
 %     halfsave:badDimensions img has more than 3 dimensions
-%     halfsave:badChannels   a third extent other than 3 (for H x W x 4, the
-%                            message shows the call with 'Alpha')
+%     halfsave:badChannels   without 'Channels', a third extent other than 3
+%                            (for H x W x 4, the message shows the call with
+%                            'Alpha')
 %     halfsave:emptyImage    a zero extent
 %     halfsave:tooLarge      more than 2^31-1 rows, or rows wider than the
 %                            compression's chunks allow (see above)

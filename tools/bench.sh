@@ -39,6 +39,8 @@ echo "== large headers, against OpenImageIO reading the same files"
 /usr/bin/python3 bench/oiio_headers.py make-parts "$work/parts.exr" 20000
 octave "header_speed('$mex', '$work', 3)"
 /usr/bin/python3 bench/oiio_headers.py 3 "$work"/{comment,preview,parts,names}.exr
+echo "== the layout options beside the two-argument save; an append beside copying the file"
+octave "layout_speed('$mex', '$work', $height, $width, $rounds)"
 echo "== peak resident memory (kB), one call a session"
 octave "peak_memory('prepare', '$mex', '$benchmex', '$work', $height, $width)" >/dev/null
 for what in image save create load load_single; do

@@ -150,7 +150,7 @@ function bad_options()
     {'Compression', 3}, 'got 3'
     {'Compression', 'zip', 'compression', 'zip'}, 'option ''Compression'' is given more than once'
     {'Threads', 2, 'Alpha', ones(4, 5), 'THREADS', 2}, 'option ''Threads'' is given more than once'
-    {'Level', 3}, 'unknown option ''Level''; the options are ''Compression'', ''Alpha'', ''Attributes'' and ''Threads'''
+    {'Level', 3}, 'unknown option ''Level''; the options are ''Compression'', ''Alpha'', ''Attributes'', ''Threads'', ''Channels'''
     {'Alpha', ones(4, 6)}, 'option ''Alpha'' takes an H x W real, full double or single array'
     {'Alpha', ones(4, 5, 2)}, 'got a 4x5x2 double'
     {'Alpha', ones(8, 9, 1, 2)}, 'got a 8x9x1x2 double'
@@ -175,8 +175,8 @@ function bad_options()
     {'Attributes', struct('custom', ones(2, 5))}, 'attribute ''custom'' takes text, a cell array of text'
     {'Attributes', struct('custom', true)}, 'got a 1x1 logical'
     {'Attributes', struct('compression', 'zip')}, 'attribute ''compression'' belongs to the file''s layout; use the ''Compression'' option'
-    {'Attributes', struct('channels', 'RGBA')}, 'the ''Alpha'' option'
-    {'Attributes', struct('dataWindow', [0 0 1 1])}, 'img''s size sets it'
+    {'Attributes', struct('channels', 'RGBA')}, 'the ''Channels'' option'
+    {'Attributes', struct('dataWindow', [0 0 1 1])}, 'use the ''DataWindow'' option'
     {'Attributes', struct('lineOrder', 1)}, 'belongs to the file''s layout'
     {'Attributes', struct('chromaticities', reshape(1:8, 2, 4) / 10)}, 'takes 1 x 8 finite reals'
     {'Attributes', struct('chromaticities', (1:8)' / 10)}, 'takes 1 x 8 finite reals'
@@ -195,18 +195,7 @@ function bad_options()
     {'Attributes', struct(repmat('n', 1, 256), 1)}, ['attribute ''' repmat('n', 1, 60) '...'' has a name of 256 bytes; OpenEXR''s names hold at most 255']
     {'Attributes', struct('note', struct('Type', 'vendor', 'Bytes', 'abc'))}, 'attribute ''note'' takes text, a cell array of text'
   };
-  for k = 1:rows(calls)
-    expect_error(@() halfsave(img, 'x.exr', calls{k, 1}{:}), 'halfsave:badArguments', calls{k, 2});
-    expect_files_here({}, sprintf('bad option %d', k));
-  end
-  % An existing file stays byte for byte.
-  halfsave(img * 2, 'old.exr');
-  before = file_bytes('old.exr');
-  for k = 1:rows(calls)
-    expect_error(@() halfsave(img, 'old.exr', calls{k, 1}{:}), 'halfsave:badArguments', calls{k, 2});
-  end
-  expect_same(file_bytes('old.exr'), before, 'the old file');
-  expect_files_here({'old.exr'}, 'after bad options');
+  expect_refused(@(name, varargin) halfsave(img, name, varargin{:}), calls, 'bad options');
   halfsave(img, 'x.exr', 'Compression', 'zip', 'Alpha', img, 'Attributes', struct('owner', 'me'));
   expect_same(halfload('x.exr'), cat(3, img, img, img), 'after bad options');
 end

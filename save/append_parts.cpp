@@ -1,0 +1,119 @@
+#include "append_parts.h"
+
+#include "safe_text.h"
+
+#include <ImfDeepScanLineInputPart.h>
+#include <ImfDeepScanLineOutputPart.h>
+#include <ImfDeepTiledInputPart.h>
+#include <ImfDeepTiledOutputPart.h>
+#include <ImfInputPart.h>
+#include <ImfOutputPart.h>
+#include <ImfPartType.h>
+#include <ImfTiledInputPart.h>
+#include <ImfTiledOutputPart.h>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// OpenEXR's first four bytes.
+bool startsAsExr(const char* name, bool& exists)
+{
+    std::FILE* file = std::fopen(name, "rb");
+    exists = file != nullptr;
+    if (!file) return false;
+    unsigned char magic[4] = {};
+    const bool ok = std::fread(magic, 1, 4, file) == 4 && magic[0] == 0x76 && magic[1] == 0x2f && magic[2] == 0x31 &&
+                    magic[3] == 0x01;
+    std::fclose(file);
+    return ok;
+}
+
+template <typename Out, typename In>
+void copyPart(Imf::MultiPartOutputFile& out, Imf::MultiPartInputFile& in, int part)
+{
+    In from(in, part);
+    Out to(out, part);
+    to.copyPixels(from);
+}
+
+}  // namespace
+
+bool ExistingParts::open(const char* name, const std::string& newName, int threads, Reason& reason)
+{
+    bool exists = false;
+    if (!startsAsExr(name, exists)) {
+        reason.set(exists ? "it is not an OpenEXR file; write a new file without 'Append', or append to an OpenEXR file"
+                          : "there is no such file; write it without 'Append' first");
+        return false;
+    }
+    try {
+        file_ = std::make_unique<Imf::MultiPartInputFile>(name, threads);
+    } catch (const std::exception& e) {
+        Reason why;
+        why.set(e.what());
+        reason.format("its parts cannot be read (%s); write a new file without 'Append'", why.text);
+        return false;
+    }
+    for (int p = 0; p < file_->parts(); ++p) {
+        Imf::Header header = file_->header(p);
+        if (!header.hasName()) {
+            reason.format("its part %d has no name, which every part of a file of several parts needs; write the "
+                          "new part to a file of its own, or write that part again with a 'PartName' and append to "
+                          "that file",
+                          p + 1);
+            return false;
+        }
+        if (header.name() == newName) {
+            const ShownName part(newName.c_str());
+            reason.format("its part %d is named '%s' already; give the new part another 'PartName'", p + 1,
+                          part.text);
+            return false;
+        }
+        // A single-part file may leave its type out; a file of several
+        // parts states each.
+        if (!header.hasType()) header.setType(header.hasTileDescription() ? Imf::TILEDIMAGE : Imf::SCANLINEIMAGE);
+        headers_.push_back(header);
+    }
+    return true;
+}
+
+void ExistingParts::copyInto(Imf::MultiPartOutputFile& out)
+{
+    for (int p = 0; p < int(headers_.size()); ++p) {
+        const std::string& type = headers_[size_t(p)].type();
+        if (type == Imf::SCANLINEIMAGE)
+            copyPart<Imf::OutputPart, Imf::InputPart>(out, *file_, p);
+        else if (type == Imf::TILEDIMAGE)
+            copyPart<Imf::TiledOutputPart, Imf::TiledInputPart>(out, *file_, p);
+        else if (type == Imf::DEEPSCANLINE)
+            copyPart<Imf::DeepScanLineOutputPart, Imf::DeepScanLineInputPart>(out, *file_, p);
+        else
+            copyPart<Imf::DeepTiledOutputPart, Imf::DeepTiledInputPart>(out, *file_, p);
+    }
+}
+
+bool ExistingParts::share(PartLayout& layout, Reason& reason) const
+{
+    const Imf::Header& first = headers_.front();
+    const Imath::Box2i& display = first.displayWindow();
+    if (!layout.hasDisplayWindow) {
+        layout.hasDisplayWindow = true;
+        layout.displayWindow = display;
+    } else if (layout.displayWindow != display) {
+        reason.format("the parts of a file share one display window, and its is [%d %d %d %d]; give that "
+                      "'DisplayWindow' or leave it out",
+                      display.min.x, display.min.y, display.max.x, display.max.y);
+        return false;
+    }
+    if (!layout.hasPixelAspectRatio) {
+        layout.pixelAspectRatio = first.pixelAspectRatio();
+    } else if (layout.pixelAspectRatio != first.pixelAspectRatio()) {
+        reason.format("the parts of a file share one pixel aspect ratio, and its is %.9g; give that "
+                      "'PixelAspectRatio' or leave it out",
+                      double(first.pixelAspectRatio()));
+        return false;
+    }
+    return true;
+}

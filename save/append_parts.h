@@ -1,0 +1,35 @@
+// The parts of an existing file that an append writes again before the new
+// part: their headers as they are, and their chunks copied as they are
+// stored, never decoded (deep and tiled parts included).
+#pragma once
+
+#include "part_layout.h"
+#include "reason.h"
+
+#include <ImfHeader.h>
+#include <ImfMultiPartInputFile.h>
+#include <ImfMultiPartOutputFile.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ExistingParts {
+public:
+    // Opens the file name (UTF-8) and checks that a part named newName can
+    // go after its parts: false, with what to do, when the file is missing
+    // or not OpenEXR, a part has no name or one is newName already.
+    bool open(const char* name, const std::string& newName, int threads, Reason& reason);
+    // The parts of a file share their display window and pixel aspect
+    // ratio: the layout's are the file's unless given, and must be the
+    // file's when given. False with what to do.
+    bool share(PartLayout& layout, Reason& reason) const;
+    // The headers, for the new file's list of parts.
+    const std::vector<Imf::Header>& headers() const { return headers_; }
+    // Copies every part's chunks into parts 0, 1, ... of out.
+    void copyInto(Imf::MultiPartOutputFile& out);
+
+private:
+    std::unique_ptr<Imf::MultiPartInputFile> file_;
+    std::vector<Imf::Header> headers_;
+};
