@@ -125,11 +125,19 @@ function levels()
   rip = cell(3, 4);
   for ky = 1:3
     for kx = 1:4
-      rip{ky, kx} = rand(max(1, floor(5 / 2^(ky - 1))), max(1, floor(9 / 2^(kx - 1))), 2);
+      rip{ky, kx} = round(rand(max(1, floor(5 / 2^(ky - 1))), max(1, floor(9 / 2^(kx - 1))), 2) * 64) / 64;
     end
   end
   rtiles = struct('XSize', 4, 'YSize', 4, 'Mode', 'ripmap', 'Rounding', 'down');
   halfsave(rip, 'r.exr', 'Tiles', rtiles, 'Channels', {'u', 'v'}, 'LineOrder', 'randomY');
+  % Each level back through halfload's 'Level' (samples exact in half).
+  for ky = 1:3
+    for kx = 1:4
+      expect_same(halfload('r.exr', 'Channels', {'u', 'v'}, 'Level', [kx ky]), rip{ky, kx}, ...
+                  sprintf('rip level [%d %d]', kx, ky));
+    end
+  end
+  expect_equal(halfinfo('r.exr').Tiles.Levels, [4 3], 'Levels [nx ny]');
   expect_error(@() halfsave(rip(:, 1:3), 'x.exr', 'Tiles', rtiles, 'Channels', {'u', 'v'}), ...
                'halfsave:badArguments', 'img must be a 3 x 4 cell');
   rip{2, 3} = rip{3, 2};

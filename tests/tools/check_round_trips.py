@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes files back from halfinfo and halfload alone (every halfinfo field
-given to halfsave as the option of its name, tests/octave/rewrite_file.m)
+given to halfsave as the option of its name, each level read with
+halfload's 'Level', tests/octave/rewrite_file.m)
 and judges each copy by readers we did not write: exrheader for every
 part's layout, OpenImageIO for every part, mip level and channel at its own
 precision, and OpenEXR's own readers (part_reference) where OpenImageIO
@@ -225,17 +226,16 @@ def compare(original, copy, work, partref):
 # appended.exr is render_parts.exr (flat, tiled and deep parts) with a part
 # added; levels.exr a mip map, a rip map appended to it, and a part after
 # both, so that the tiled parts' chunks are copied once and twice.
-def append_script(work, files):
+def append_script(work):
     render = os.path.join(work, "render_parts.exr")
     mip, rip = (os.path.join(work, n + ".exr") for n in ("mip_down", "rip_up"))
-    mip_levels, rip_levels = (os.path.join(work, f"levels{files.index(f)}") for f in (mip, rip))
     shutil.copy(render, os.path.join(work, "appended.exr"))
     extra = "'Channels', 'Z', 'PixelType', 'float', 'Tiles', [8 8], 'PartName', 'extra', 'DisplayWindow', shared"
     script = (f"depth = halfload('{render}', 'Part', 'depth_left', 'Channels', 'Z');"
               f" shared = halfinfo('{render}')(1).DisplayWindow;"
               f" halfsave(depth, 'appended.exr', {extra}, 'Append', true); halfsave(depth, 'extra.exr', {extra});"
-              f" rewrite_file('{mip}', 'levels.exr', '{mip_levels}', 'mip', false);"
-              f" rewrite_file('{rip}', 'levels.exr', '{rip_levels}', 'rip', true);"
+              f" rewrite_file('{mip}', 'levels.exr', 'mip', false);"
+              f" rewrite_file('{rip}', 'levels.exr', 'rip', true);"
               f" halfsave(depth, 'levels.exr', 'Channels', 'Z', 'PixelType', 'float', 'PartName', 'flat', 'Append', true);")
     appended = [(render, p) for p in range(6)] + [(os.path.join(work, "extra.exr"), 0)]
     levels = [(mip, 0), (rip, 0)]
@@ -264,13 +264,10 @@ def main():
     os.makedirs(work)
     files = make_fixtures(work, render)
     lines = [f"addpath('{mexdir}'); addpath('{octavedir}'); failed = 0;"]
-    for k, path in enumerate(files):
-        for p, h in enumerate(header_parts(path)):
-            if "tiles" in h and "single level" not in "".join(h["tiles"]):
-                reference_levels(partref, path, p, os.path.join(work, f"levels{k}_{p}"))
-        lines.append(f"try; rewrite_file('{path}', '{path}.copy.exr', '{os.path.join(work, f'levels{k}')}');"
+    for path in files:
+        lines.append(f"try; rewrite_file('{path}', '{path}.copy.exr');"
                      f" catch e; failed = 1; disp(['{os.path.basename(path)}: ' e.message]); end;")
-    script, appends = append_script(work, files)
+    script, appends = append_script(work)
     lines.append(f"try; {script} catch e; failed = 1; disp(['appends: ' e.message]); end;")
     lines.append("exit(failed);")
     run = subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", " ".join(lines)],

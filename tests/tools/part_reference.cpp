@@ -1,7 +1,6 @@
 // What OpenEXR's own readers read from a flat part, every channel at its
 // own precision and sampling, every level of a tiled part: the reference
-// for what OpenImageIO cannot read (sampled channels, rip map levels), and
-// the levels that a round trip writes back.
+// for what OpenImageIO cannot read (sampled channels, rip map levels).
 // Usage: part_reference FILE PART OUTPREFIX   (PART counted from 0)
 // Level (lx, ly) lands in OUTPREFIX.lx.ly.raw (a scan-line part's in
 // OUTPREFIX.0.0.raw): the channel count, then for each channel in the
