@@ -140,8 +140,10 @@
 %                    given (then they must be the file's). As every save,
 %                    the new file replaces the old one only when complete:
 %                    a failed append leaves the file byte for byte.
-%   So this writes a flat file back, part by part (a tiled part with levels
-%   takes a cell of levels as img):
+%   So this writes a flat file back, part by part (a mip map takes the cell
+%   of its levels as img, img{k} = halfload(f, 'Part', p, 'Channels',
+%   names, 'Level', k) for k = 1:I.Tiles.Levels(1); a rip map img{ky, kx}
+%   with 'Level', [kx ky]):
 %     info = halfinfo(f);
 %     for p = 1:numel(info)
 %       I = info(p);
