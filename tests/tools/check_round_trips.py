@@ -3,7 +3,8 @@
 given to halfsave as the option of its name, each level read with
 halfload's 'Level', tests/octave/rewrite_file.m)
 and judges each copy by readers we did not write: exrheader for every
-part's layout, OpenImageIO for every part, mip level and channel at its own
+part's attributes with their types and values (see compared), OpenImageIO
+for every part, mip level and channel at its own
 precision, and OpenEXR's own readers (part_reference) where OpenImageIO
 reads nothing: sampled channels and rip map levels. Bit for bit, lossy
 compressions within a tolerance. The fixtures: the renders (named parts
