@@ -1,11 +1,9 @@
-function rewrite_file(source, target, levels, name, appending)
+function rewrite_file(source, target, name, appending)
   % Writes every flat part of SOURCE to TARGET from what halfinfo and
   % halfload give alone, each halfinfo field as the halfsave option of its
-  % name. The levels of a mip or rip map come from LEVELS, a prefix of the
-  % files part_reference wrote of each part (LEVELS_<part>.<lx>.<ly>.raw,
-  % parts from 0), which halfload will read itself once it takes a level.
-  % The prefix's file name has no dot. With NAME, SOURCE's one part is
-  % written as a part of that name, after TARGET's parts when APPENDING.
+  % name (Attributes unchanged), a mip or rip map as the cell of its
+  % levels. With NAME, SOURCE's one part is written as a part of that name,
+  % after TARGET's parts when APPENDING.
   info = halfinfo(source);
   if nargin < 4
     appending = false;
@@ -15,14 +13,10 @@ function rewrite_file(source, target, levels, name, appending)
     if strncmp(I.Type, 'deep', 4)
       continue;   % halfsave writes no deep part; appends copy them
     end
-    if nargin > 3
+    if nargin > 2
       I.Name = name;
     end
-    if isstruct(I.Tiles) && ~strcmp(I.Tiles.Mode, 'one')
-      img = read_levels(sprintf('%s_%d', levels, p - 1), I.Tiles.Mode);
-    else
-      img = halfload(source, 'Part', p, 'Channels', {I.Channels.Name});
-    end
+    img = read_levels(source, p, I);
     halfsave(img, target, 'Channels', I.Channels, 'DataWindow', I.DataWindow, 'DisplayWindow', I.DisplayWindow, ...
              'Compression', I.Compression, 'LineOrder', I.LineOrder, 'PixelAspectRatio', I.PixelAspectRatio, ...
              'ScreenWindowCenter', I.ScreenWindowCenter, 'ScreenWindowWidth', I.ScreenWindowWidth, ...
@@ -31,25 +25,25 @@ function rewrite_file(source, target, levels, name, appending)
   end
 end
 
-function img = read_levels(prefix, mode)
-  % PREFIX has no dot in its file name: what follows it is .<lx>.<ly>.raw.
-  [folder, base] = fileparts([prefix '.raw']);
-  files = dir([prefix '.*.raw']);
-  img = {};
-  for k = 1:numel(files)
-    at = sscanf(files(k).name(numel(base) + 1:end), '.%d.%d.raw');
-    f = fopen(fullfile(folder, files(k).name), 'r', 'ieee-le');
-    count = fread(f, 1, 'double');
-    level = [];
-    for c = 1:count
-      extent = fread(f, 2, 'double').';
-      level(:, :, c) = reshape(fread(f, prod(extent), 'double'), extent);
+function img = read_levels(source, p, I)
+  % One array, or the cell of a mip map (img{k}) or a rip map (img{ky, kx}).
+  names = {I.Channels.Name};
+  if ~isstruct(I.Tiles) || strcmp(I.Tiles.Mode, 'one')
+    img = halfload(source, 'Part', p, 'Channels', names);
+    return;
+  end
+  n = I.Tiles.Levels;
+  if strcmp(I.Tiles.Mode, 'mipmap')
+    img = cell(1, n(1));
+    for k = 1:n(1)
+      img{k} = halfload(source, 'Part', p, 'Channels', names, 'Level', k);
     end
-    fclose(f);
-    if strcmp(mode, 'ripmap')
-      img{at(2) + 1, at(1) + 1} = level;
-    else
-      img{1, at(1) + 1} = level;
+  else
+    img = cell(n(2), n(1));
+    for ky = 1:n(2)
+      for kx = 1:n(1)
+        img{ky, kx} = halfload(source, 'Part', p, 'Channels', names, 'Level', [kx ky]);
+      end
     end
   end
 end
