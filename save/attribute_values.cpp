@@ -319,6 +319,16 @@ bool enumerated(const mxArray* v, const char* const names[], int count, int& whi
     return optionChoice(v, names, count, which);
 }
 
+// An attribute that takes the value over rather than copying it: a long
+// text is then held once until the header takes it.
+template <typename TypedAttribute, typename Value>
+Attribute takeOver(Value& value)
+{
+    auto attribute = std::make_shared<TypedAttribute>();
+    attribute->value() = std::move(value);
+    return attribute;
+}
+
 template <typename M, typename Element>
 M matrixOf(const std::vector<double>& x, int n)
 {
@@ -337,7 +347,7 @@ Attribute standard(Kind kind, const mxArray* v, Why& why)
     int which = 0;
     switch (kind) {
     case Kind::text:
-        if (optionText(v, text)) return std::make_shared<Imf::StringAttribute>(text);
+        if (optionText(v, text)) return takeOver<Imf::StringAttribute>(text);
         break;
     case Kind::number:
         if (reals(v, 1, x)) return std::make_shared<Imf::FloatAttribute>(float(x[0]));
@@ -348,7 +358,7 @@ Attribute standard(Kind kind, const mxArray* v, Why& why)
     case Kind::chromaticities: return chromaticities(v);
     case Kind::rational: return rational(v, why);
     case Kind::textList:
-        if (textList(v, list)) return std::make_shared<Imf::StringVectorAttribute>(list);
+        if (textList(v, list)) return takeOver<Imf::StringVectorAttribute>(list);
         break;
     case Kind::matrix44:
         if (mxGetNumberOfDimensions(v) == 2 && mxGetM(v) == 4 && reals(v, 16, x))
@@ -420,8 +430,8 @@ Attribute generic(const mxArray* v, Why& why)
     std::string text;
     std::vector<std::string> list;
     std::vector<double> x;
-    if (optionText(v, text)) return std::make_shared<Imf::StringAttribute>(text);
-    if (textList(v, list)) return std::make_shared<Imf::StringVectorAttribute>(list);
+    if (optionText(v, text)) return takeOver<Imf::StringAttribute>(text);
+    if (textList(v, list)) return takeOver<Imf::StringVectorAttribute>(list);
     if (mxIsStruct(v)) return record(v, why);
     if (!isReal(v) || mxGetNumberOfDimensions(v) != 2) return nullptr;
     const size_t n = mxGetNumberOfElements(v);

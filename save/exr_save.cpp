@@ -48,6 +48,18 @@ int64_t linesPerChunk(Imf::Compression compression)
 
 namespace {
 
+// The caller's attributes go into the header and out of the settings, so
+// that a long text (a comment of 200 MB) is held by the header alone while
+// the library makes its own copies to write it.
+void moveAttributes(SaveSettings& settings, Imf::Header& header)
+{
+    for (auto& attribute : settings.attributes) {
+        header.insert(attribute.first, *attribute.second);
+        attribute.second.reset();
+    }
+    settings.attributes.clear();
+}
+
 // With worker threads the library compresses the chunks of one
 // writePixels call side by side, so a strip holds two chunks for each
 // thread (as many as the library keeps line buffers for).
@@ -59,14 +71,14 @@ int64_t rowsPerStrip(const SaveSettings& settings)
 
 // Returns the count of samples that overflowed half.
 template <typename Sample>
-int64_t writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, const SaveSettings& settings,
+int64_t writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, SaveSettings& settings,
                     Imf::Rgba* strip)
 {
     const int64_t height = image.height;
     const int32_t width = image.width;
     Imf::Header header(width, image.height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
                        settings.compression);
-    for (const auto& attribute : settings.attributes) header.insert(attribute.first, *attribute.second);
+    moveAttributes(settings, header);
     // Worker threads only when asked for, and only for this call: a host
     // may unload the plug-in at any time. The file goes before them.
     const LibraryThreads threads(settings.threads);
@@ -97,7 +109,7 @@ int64_t widestRow(Imf::Compression compression, bool alpha)
 }
 
 template <typename Sample>
-Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, const SaveSettings& settings,
+Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, SaveSettings settings,
                        int64_t* overflows) noexcept
 {
     const int32_t height = image.height;
@@ -140,22 +152,22 @@ Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, cons
         [](Outcome& written, const char* what) { written.libraryFailed(Failure::writeFailed, what); });
 }
 
-template Outcome saveRgbHalfExr(const char*, const PlaneImage&, const SaveSettings&, int64_t*) noexcept;
-template Outcome saveRgbHalfExr(const char*, const SinglePlaneImage&, const SaveSettings&, int64_t*) noexcept;
+template Outcome saveRgbHalfExr(const char*, const PlaneImage&, SaveSettings, int64_t*) noexcept;
+template Outcome saveRgbHalfExr(const char*, const SinglePlaneImage&, SaveSettings, int64_t*) noexcept;
 
 namespace {
 
 // The whole file: the old parts' chunks first, then the new part's. The
 // count of samples that overflowed half.
 int64_t writeParts(Imf::OStream& stream, const std::vector<SaveLevel>& levels, const PartLayout& layout,
-                const SaveSettings& settings, ExistingParts* existing, int threads)
+                SaveSettings& settings, ExistingParts* existing, int threads)
 {
     std::vector<Imf::Header> headers;
     if (existing) headers = existing->headers();
     Imf::Header header = partHeader(levels, layout, settings.compression);
-    for (const auto& attribute : settings.attributes) header.insert(attribute.first, *attribute.second);
+    moveAttributes(settings, header);
     header.setType(layout.tiled ? Imf::TILEDIMAGE : Imf::SCANLINEIMAGE);  // the multi-part writer wants it
-    headers.push_back(header);
+    headers.push_back(std::move(header));
     Imf::MultiPartOutputFile file(stream, headers.data(), int(headers.size()), false, threads);
     if (existing) existing->copyInto(file);
     const int part = int(headers.size()) - 1;
@@ -170,7 +182,7 @@ int64_t writeParts(Imf::OStream& stream, const std::vector<SaveLevel>& levels, c
 }  // namespace
 
 Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const PartLayout& layout,
-                 const SaveSettings& settings, int64_t* overflows) noexcept
+                 SaveSettings settings, int64_t* overflows) noexcept
 {
     return guarded(
         [&](Outcome& outcome) {

@@ -17,6 +17,8 @@
 
 // What a call may set beyond the image: the compression and header
 // attributes of the caller's (inserted as given, after the file's own).
+// The saves take the settings by value: a caller that moves them in hands
+// its attributes over, so that their values are not held twice.
 struct SaveSettings {
     Imf::Compression compression = Imf::PIZ_COMPRESSION;
     int threads = 0;  // the library's worker threads for this call; 0 and 1: none
@@ -42,7 +44,7 @@ int64_t linesPerChunk(Imf::Compression compression);
 // For double and float samples. Never throws.
 template <typename Sample>
 Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image,
-                       const SaveSettings& settings = SaveSettings(), int64_t* overflows = nullptr) noexcept;
+                       SaveSettings settings = SaveSettings(), int64_t* overflows = nullptr) noexcept;
 
 // Any channels, windows, tiles and levels as the layout says, the part
 // alone or, with layout.append, after the parts of the file that is there
@@ -56,4 +58,4 @@ Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image,
 // channels that half cannot hold are written as +-Inf; their count goes
 // to *overflows when given.
 Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const PartLayout& layout,
-                 const SaveSettings& settings, int64_t* overflows = nullptr) noexcept;
+                 SaveSettings settings, int64_t* overflows = nullptr) noexcept;

@@ -197,7 +197,7 @@ const Option<SaveCall> options[] = {
 // the file gets the same halves either way.
 template <typename Sample>
 Outcome saveAs(const std::string& name, const mxArray* img, const mxArray* alpha, int32_t height, int32_t width,
-               const SaveSettings& settings, int64_t& overflows)
+               SaveSettings settings, int64_t& overflows)
 {
     const bool colour = mxGetNumberOfDimensions(img) == 3;
     PlaneImageOf<Sample> image{static_cast<const Sample*>(mxGetData(img)), height, width,
@@ -215,7 +215,7 @@ Outcome saveAs(const std::string& name, const mxArray* img, const mxArray* alpha
                 converted[k] = Sample(static_cast<const float*>(mxGetData(alpha))[k]);
         image.alpha = converted.data();
     }
-    return saveRgbHalfExr(name.c_str(), image, settings, &overflows);
+    return saveRgbHalfExr(name.c_str(), image, std::move(settings), &overflows);
 }
 
 // Once a call, not once a sample: how many samples became +-Inf.
@@ -413,7 +413,7 @@ void savePartCall(const std::string& name, const mxArray* img, SaveCall& call, H
         }
     }
     int64_t overflows = 0;
-    const Outcome outcome = savePart(name.c_str(), levels, layout, call.settings, &overflows);
+    const Outcome outcome = savePart(name.c_str(), levels, layout, std::move(call.settings), &overflows);
     reportFailure("halfsave", outcome, name.c_str(), error);
     reportWarnings(call, outcome, overflows, name.c_str(), warning);
 }
@@ -463,8 +463,8 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
     }
     int64_t overflows = 0;
     const Outcome outcome =
-        mxIsDouble(img) ? saveAs<double>(name, img, call.alpha, height, width, call.settings, overflows)
-                        : saveAs<float>(name, img, call.alpha, height, width, call.settings, overflows);
+        mxIsDouble(img) ? saveAs<double>(name, img, call.alpha, height, width, std::move(call.settings), overflows)
+                        : saveAs<float>(name, img, call.alpha, height, width, std::move(call.settings), overflows);
     reportFailure("halfsave", outcome, name.c_str(), error);
     reportWarnings(call, outcome, overflows, name.c_str(), warning);
 }

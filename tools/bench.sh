@@ -43,7 +43,7 @@ echo "== the layout options beside the two-argument save; an append beside copyi
 octave "layout_speed('$mex', '$work', $height, $width, $rounds)"
 echo "== peak resident memory (kB), one call a session"
 octave "peak_memory('prepare', '$mex', '$benchmex', '$work', $height, $width)" >/dev/null
-for what in image save create load load_single; do
+for what in image save create load load_single comment save_comment; do
   /usr/bin/time -f "  $what %M" octave-cli --norc --quiet --no-window-system --no-history \
     --eval "addpath('$PWD/bench'); peak_memory('$what', '$mex', '$benchmex', '$work', $height, $width)" 2>&1 |
     grep "^  $what"
