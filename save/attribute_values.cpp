@@ -469,36 +469,67 @@ void badAttribute(const char* name, const char* what, const mxArray* value, cons
 
 constexpr size_t longestName = 255;  // OpenEXR's limit on attribute names
 
-// Field names that the file could not hold apart: the host ends a name at
-// its first NUL, and OpenEXR holds at most 255 bytes of one.
-bool namesApart(const mxArray* value, HostError& error)
+// Names that the file could not hold apart: the host ends a field name at
+// its first NUL, and OpenEXR holds at most 255 bytes of one. given: the
+// names are 'AttributeNames' elements, not the fields' own.
+bool namesApart(const std::vector<std::string>& names, bool given, HostError& error)
 {
-    std::unordered_map<std::string, int> seen;
-    for (int f = 0; f < mxGetNumberOfFields(value); ++f) {
-        const char* name = mxGetFieldNameByNumber(value, f);
-        if (!name[0]) {
-            error.set("halfsave:badArguments",
-                      "option 'Attributes': field %d has an empty name (or one that starts with a NUL); an attribute "
-                      "needs a name",
-                      f + 1);
+    const char* option = given ? "AttributeNames" : "Attributes";
+    const char* item = given ? "element" : "field";
+    std::unordered_map<std::string, size_t> seen;
+    for (size_t f = 0; f < names.size(); ++f) {
+        const std::string& name = names[f];
+        if (name.empty()) {
+            error.set("halfsave:badArguments", "option '%s': %s %zu %s; an attribute needs a name", option, item,
+                      f + 1, given ? "is empty" : "has an empty name (or one that starts with a NUL)");
             return false;
         }
-        if (std::strlen(name) > longestName) {
+        if (name.size() > longestName) {
             error.set("halfsave:badArguments",
-                      "option 'Attributes': attribute '%s' has a name of %zu bytes; OpenEXR's names hold at most %zu",
-                      shortText(name).c_str(), std::strlen(name), longestName);
+                      "option '%s': attribute '%s' has a name of %zu bytes; OpenEXR's names hold at most %zu", option,
+                      shortText(name).c_str(), name.size(), longestName);
             return false;
         }
         const auto [at, fresh] = seen.emplace(name, f);
         if (!fresh) {
-            error.set("halfsave:badArguments",
-                      "option 'Attributes': fields %d and %d both name attribute '%s' (a name ends at its first NUL); "
-                      "give each attribute its own name",
-                      at->second + 1, f + 1, shortText(name).c_str());
+            error.set("halfsave:badArguments", "option '%s': %ss %zu and %zu both name attribute '%s'%s; give each "
+                      "attribute its own name", option, item, at->second + 1, f + 1, shortText(name).c_str(),
+                      given ? "" : " (a name ends at its first NUL)");
             return false;
         }
     }
     return true;
+}
+
+// The name each field of value takes in the file: its own, or with
+// 'AttributeNames' (given) the text of the same place, so that names no
+// field can have (halfinfo's AttributeNames) are written as they were.
+bool namesOf(const mxArray* value, const mxArray* given, std::vector<std::string>& names, HostError& error)
+{
+    const int fields = mxGetNumberOfFields(value);
+    if (!given) {
+        for (int f = 0; f < fields; ++f) names.push_back(mxGetFieldNameByNumber(value, f));
+        return namesApart(names, false, error);
+    }
+    char got[128];
+    if (!mxIsCell(given) || mxGetNumberOfElements(given) != size_t(fields)) {
+        describeValue(given, got, sizeof got);
+        error.set("halfsave:badArguments", "option 'AttributeNames' takes a cell of %d text%s, one a field of "
+                  "'Attributes' in their order, as halfinfo's AttributeNames; got %s", fields, fields == 1 ? "" : "s",
+                  got);
+        return false;
+    }
+    names.resize(size_t(fields));
+    for (int f = 0; f < fields; ++f) {
+        const mxArray* name = mxGetCell(given, size_t(f));
+        if (!name || !optionText(name, names[size_t(f)])) {
+            describeValue(name ? name : given, got, sizeof got);
+            error.set("halfsave:badArguments", "option 'AttributeNames': element %d takes text, the name of field "
+                      "'%s' of 'Attributes'; got %s", f + 1, mxGetFieldNameByNumber(value, f), got);
+            return false;
+        }
+    }
+    return namesApart(names, true, error);
 }
 
 // A standard name in another case ('Owner'): the attribute is written as
@@ -518,13 +549,20 @@ void noteOtherCase(const char* name, std::string& notice)
     for (const char* standard : names)
         if (notice.empty() && sameInAnyCase(name, standard))
             notice = "attribute '" + shortText(name) + "' is written as given, not as OpenEXR's standard '" + standard +
-                     "' (names are case-sensitive); name the field '" + standard + "' for the standard attribute";
+                     "' (names are case-sensitive); name it '" + standard + "' for the standard attribute";
 }
 
 }  // namespace
 
-bool readAttributes(const mxArray* value, SaveSettings& settings, std::string& notice, HostError& error)
+bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& settings, std::string& notice,
+                    HostError& error)
 {
+    if (!value) {
+        if (names)
+            error.set("halfsave:badArguments", "option 'AttributeNames' names the fields of 'Attributes', which is "
+                      "not given; pass both, as halfinfo gives Attributes and AttributeNames");
+        return !names;
+    }
     if (!mxIsStruct(value) || mxGetNumberOfElements(value) != 1) {
         char got[128];
         describeValue(value, got, sizeof got);
@@ -534,9 +572,10 @@ bool readAttributes(const mxArray* value, SaveSettings& settings, std::string& n
                   got);
         return false;
     }
-    if (!namesApart(value, error)) return false;
+    std::vector<std::string> written;
+    if (!namesOf(value, names, written, error)) return false;
     for (int f = 0; f < mxGetNumberOfFields(value); ++f) {
-        const char* name = mxGetFieldNameByNumber(value, f);
+        const char* name = written[size_t(f)].c_str();
         const mxArray* v = mxGetFieldByNumber(value, 0, f);
         if (const exrNames::Layout* owned = exrNames::layoutNamed(name)) {
             if (!owned->setBy) continue;  // the library writes it

@@ -42,6 +42,11 @@
 // that sets them; chunkCount and version, which the library writes from
 // the layout, are skipped. Field names must stay apart in the file: none
 // empty, none over 255 bytes, none equal up to a NUL.
+// names, halfsave's 'AttributeNames' (null when not given), is a cell of
+// texts, one a field in field order, that the attributes are written under
+// instead: halfinfo's AttributeNames, the file's own names, which no field
+// name can be ('2d', 'a b', longer than 63 characters); every rule above
+// then holds for them. value null: no 'Attributes' (an error with names).
 // notice gets a hint for a standard name in another case ('Owner').
 #pragma once
 
@@ -50,4 +55,5 @@
 
 #include <string>
 
-bool readAttributes(const mxArray* value, SaveSettings& settings, std::string& notice, HostError& error);
+bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& settings, std::string& notice,
+                    HostError& error);

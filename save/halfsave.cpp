@@ -91,6 +91,8 @@ struct SaveCall {
     SaveSettings settings;
     std::string notice;  // a hint on the attributes, given as a warning
     const mxArray* alpha = nullptr;
+    const mxArray* attributes = nullptr;      // read once 'AttributeNames' is known
+    const mxArray* attributeNames = nullptr;
     PartLayout layout;
     ChannelsOption channels;
     std::vector<Imf::PixelType> types;
@@ -131,8 +133,15 @@ const Option<SaveCall> options[] = {
     {"Compression", compressionTakes.c_str(), readCompression},
     {"Alpha", alphaTakes, readAlpha},
     {"Attributes", "a scalar struct whose fields are header attributes, such as struct('owner', 'me')",
-     [](const mxArray* value, SaveCall& call, HostError& error) {
-         return readAttributes(value, call.settings, call.notice, error);
+     [](const mxArray* value, SaveCall& call, HostError&) {
+         call.attributes = value;
+         return true;
+     }},
+    {"AttributeNames", "a cell of texts, the name in the file of each field of 'Attributes' in their order, as "
+     "halfinfo's AttributeNames",
+     [](const mxArray* value, SaveCall& call, HostError&) {
+         call.attributeNames = value;
+         return true;
      }},
     {"Threads", threadsTakes,
      [](const mxArray* value, SaveCall& call, HostError&) { return optionThreads(value, call.settings.threads); }},
@@ -439,7 +448,9 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
 
     // Every option is read before any file is touched.
     SaveCall call;
-    if (!readOptions("halfsave", options, nrhs, prhs, 2, call, error)) return;
+    if (!readOptions("halfsave", options, nrhs, prhs, 2, call, error) ||
+        !readAttributes(call.attributes, call.attributeNames, call.settings, call.notice, error))
+        return;
     // Without the layout options: the two-argument call's file.
     int32_t height = 0, width = 0;
     if (!call.layoutGiven) {

@@ -1,9 +1,9 @@
 function rewrite_file(source, target, name, appending)
   % Writes every flat part of SOURCE to TARGET from what halfinfo and
   % halfload give alone, each halfinfo field as the halfsave option of its
-  % name (Attributes unchanged), a mip or rip map as the cell of its
-  % levels. With NAME, SOURCE's one part is written as a part of that name,
-  % after TARGET's parts when APPENDING.
+  % name (Attributes unchanged, under their AttributeNames), a mip or rip
+  % map as the cell of its levels. With NAME, SOURCE's one part is written
+  % as a part of that name, after TARGET's parts when APPENDING.
   info = halfinfo(source);
   if nargin < 4
     appending = false;
@@ -20,7 +20,8 @@ function rewrite_file(source, target, name, appending)
     halfsave(img, target, 'Channels', I.Channels, 'DataWindow', I.DataWindow, 'DisplayWindow', I.DisplayWindow, ...
              'Compression', I.Compression, 'LineOrder', I.LineOrder, 'PixelAspectRatio', I.PixelAspectRatio, ...
              'ScreenWindowCenter', I.ScreenWindowCenter, 'ScreenWindowWidth', I.ScreenWindowWidth, ...
-             'Tiles', I.Tiles, 'PartName', I.Name, 'Attributes', I.Attributes, 'Append', appending);
+             'Tiles', I.Tiles, 'PartName', I.Name, 'Attributes', I.Attributes, ...
+             'AttributeNames', I.AttributeNames, 'Append', appending);
     appending = true;
   end
 end

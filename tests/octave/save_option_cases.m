@@ -6,6 +6,7 @@ function cases = save_option_cases(datadir)
     'alpha comes back through halfload, in either class', @alpha_round_trip
     'each compression writes a file that loads, the lossless ones exactly', @compressions
     'attributes reach the header with their standard or chosen types', @attributes
+    'AttributeNames writes each attribute under its own name, as exrheader reads it', @attribute_names
     'bad options are errors that leave no file and an old file as it was', @bad_options
     'rows too wide for a compression''s chunks are tooLarge before any file', @widest_rows
   };
@@ -142,6 +143,38 @@ function attributes()
   end
 end
 
+function attribute_names()
+  % Names no field can have, one clash once mended ('a b' and 'a_b'), one
+  % longer than a field name, and standard names under other fields: each
+  % is written as named, a standard one in its standard type (expTime a
+  % float, where a field's double would be a double).
+  names = {'2d', 'a b', 'a_b', repmat('long', 1, 25), 'expTime', 'x.y'};
+  s = struct('f1', int32(2), 'f2', single(0.5), 'f3', single(1.5), 'f4', int32(100), 'f5', 2, 'a_b', 'text');
+  halfsave(ones(2, 3), 'names.exr', 'Attributes', s, 'AttributeNames', names);
+  text = exrheader_text('names.exr');
+  want = {'2d (type int): 2', 'a b (type float): 0.5', 'a_b (type float): 1.5', ...
+          [repmat('long', 1, 25) ' (type int): 100'], 'expTime (type float): 2', 'x.y (type string): "text"'};
+  for k = 1:numel(want)
+    if isempty(strfind(text, want{k}))
+      error('the header lacks %s:\n%s', want{k}, text);
+    end
+  end
+  % halfinfo's Attributes and AttributeNames write the same header back.
+  info = halfinfo('names.exr');
+  halfsave(ones(2, 3), 'back.exr', 'Attributes', info.Attributes, 'AttributeNames', info.AttributeNames);
+  expect_equal(strrep(exrheader_text('back.exr'), 'back.exr', ''), strrep(text, 'names.exr', ''), 'written back');
+  % Without the names the same struct writes its fields' names.
+  halfsave(ones(2, 3), 'fields.exr', 'Attributes', info.Attributes);
+  expect_equal(isempty(strfind(exrheader_text('fields.exr'), 'a b (type')), true, 'field names without the option');
+end
+
+function text = exrheader_text(name)
+  [status, text] = system(['exrheader ' name]);
+  if status ~= 0
+    error('exrheader failed on %s: %s', name, text);
+  end
+end
+
 function bad_options()
   img = ones(4, 5);
   calls = {
@@ -150,7 +183,7 @@ function bad_options()
     {'Compression', 3}, 'got 3'
     {'Compression', 'zip', 'compression', 'zip'}, 'option ''Compression'' is given more than once'
     {'Threads', 2, 'Alpha', ones(4, 5), 'THREADS', 2}, 'option ''Threads'' is given more than once'
-    {'Level', 3}, 'unknown option ''Level''; the options are ''Compression'', ''Alpha'', ''Attributes'', ''Threads'', ''Channels'''
+    {'Level', 3}, 'unknown option ''Level''; the options are ''Compression'', ''Alpha'', ''Attributes'', ''AttributeNames'', ''Threads'', ''Channels'''
     {'Alpha', ones(4, 6)}, 'option ''Alpha'' takes an H x W real, full double or single array'
     {'Alpha', ones(4, 5, 2)}, 'got a 4x5x2 double'
     {'Alpha', ones(8, 9, 1, 2)}, 'got a 8x9x1x2 double'
@@ -194,6 +227,17 @@ function bad_options()
     {'Attributes', setfield(setfield(struct('b', 1), ['a' char(0) 'x'], 1), ['a' char(0) 'y'], 2)}, 'fields 2 and 3 both name attribute ''a'' (a name ends at its first NUL)'
     {'Attributes', struct(repmat('n', 1, 256), 1)}, ['attribute ''' repmat('n', 1, 60) '...'' has a name of 256 bytes; OpenEXR''s names hold at most 255']
     {'Attributes', struct('note', struct('Type', 'vendor', 'Bytes', 'abc'))}, 'attribute ''note'' takes text, a cell array of text'
+    {'AttributeNames', {'a b'}}, 'option ''AttributeNames'' names the fields of ''Attributes'', which is not given'
+    {'Attributes', struct('a', 1, 'b', 2), 'AttributeNames', {'a b'}}, 'option ''AttributeNames'' takes a cell of 2 texts, one a field of ''Attributes'' in their order'
+    {'Attributes', struct('a', 1), 'AttributeNames', 'a b'}, 'takes a cell of 1 text, one a field of ''Attributes'' in their order, as halfinfo''s AttributeNames; got ''a b'''
+    {'Attributes', struct('a', 1, 'b', 2), 'AttributeNames', {'x', 5}}, 'option ''AttributeNames'': element 2 takes text, the name of field ''b'' of ''Attributes''; got 5'
+    {'Attributes', struct('a', 1), 'AttributeNames', {['a' char(0) 'b']}}, 'element 1 takes text, the name of field ''a'' of ''Attributes''; got text with a NUL character at position 2'
+    {'Attributes', struct('a', 1, 'b', 2), 'AttributeNames', {'x', ''}}, 'option ''AttributeNames'': element 2 is empty; an attribute needs a name'
+    {'Attributes', struct('a', 1, 'b', 2, 'c', 3), 'AttributeNames', {'a b', 'a_b', 'a b'}}, 'option ''AttributeNames'': elements 1 and 3 both name attribute ''a b''; give each attribute its own name'
+    {'Attributes', struct('a', 1), 'AttributeNames', {repmat('n', 1, 256)}}, ['option ''AttributeNames'': attribute ''' repmat('n', 1, 60) '...'' has a name of 256 bytes; OpenEXR''s names hold at most 255']
+    {'Attributes', struct('a', 1), 'AttributeNames', {'compression'}}, 'attribute ''compression'' belongs to the file''s layout; use the ''Compression'' option'
+    {'Attributes', struct('owner', 'me'), 'AttributeNames', {'expTime'}}, 'attribute ''expTime'' takes a real scalar'
+    {'Attributes', struct('level', 45), 'AttributeNames', {'dwaCompressionLevel'}, 'Compression', 'dwaa', 'CompressionLevel', 45}, 'the attribute dwaCompressionLevel both set the DWA level'
   };
   expect_refused(@(name, varargin) halfsave(img, name, varargin{:}), calls, 'bad options');
   halfsave(img, 'x.exr', 'Compression', 'zip', 'Alpha', img, 'Attributes', struct('owner', 'me'));

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Judges halfsave's 'Attributes' by the files themselves: every part of
 every file given is described by halfinfo and its Attributes handed back
-to halfsave unchanged; the new file must hold every attribute of the part
-(under the field name halfinfo gave it) with the same type and the same
-value, byte for byte as stored and as exrheader prints it, and nothing
-else beyond the layout's own attributes.
+to halfsave unchanged, under its AttributeNames; the new file must hold
+every attribute of the part under its own name, with the same type and
+the same value, byte for byte as stored and as exrheader prints it, and
+nothing else beyond the layout's own attributes.
 
 Usage: check_attribute_round_trip.py OCTAVE MEXDIR WORKDIR FILE_OR_FOLDER...
 (a folder stands for every .exr file in it)
@@ -14,7 +14,7 @@ import struct
 import subprocess
 import sys
 
-from checker_cli import files_given, octave_json, report
+from checker_cli import files_given, report
 
 # Set by the layout or by the library, not by 'Attributes'.
 LAYOUT = {"channels", "compression", "dataWindow", "displayWindow", "lineOrder", "pixelAspectRatio",
@@ -65,38 +65,32 @@ def main(octave, mexdir, workdir, files):
     for n, path in enumerate(files):
         for p in range(len(headers(path))):
             jobs.append((path, p, os.path.join(workdir, f"back_{n}_{p}.exr")))
-    listing = os.path.join(workdir, "names.json")
     cells = "; ".join(f"{{'{j[0]}', {j[1] + 1}, '{j[2]}'}}" for j in jobs)
     script = (f"addpath('{mexdir}'); jobs = {{{cells}}};"
-              " names = cell(1, numel(jobs));"
-              " for k = 1:numel(jobs), info = halfinfo(jobs{k}{1}); a = info(jobs{k}{2}).Attributes;"
-              " halfsave(ones(2, 2), jobs{k}{3}, 'Attributes', a);"
-              " names{k} = struct('names', {info(jobs{k}{2}).AttributeNames}, 'fields', {fieldnames(a)'}); end;")
-    names = octave_json(octave, script, "names", listing)
+              " for k = 1:numel(jobs), I = halfinfo(jobs{k}{1})(jobs{k}{2});"
+              " halfsave(ones(2, 2), jobs{k}{3}, 'Attributes', I.Attributes, 'AttributeNames', I.AttributeNames);"
+              " end")
+    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", script], check=True)
     results = []
-    for (path, p, back), pairs in zip(jobs, names):
+    for path, p, back in jobs:
         original = headers(path)[p]
         written = headers(back)[0]
-        fields = dict(zip(pairs["names"], pairs["fields"]))
         problems = []
-        wanted = {}
-        for name, (kind, value) in original.items():
-            if name in LAYOUT:
-                continue
-            field = fields.get(name, name)
-            wanted[field] = name
-            if field not in written:
+        wanted = [name for name in original if name not in LAYOUT]
+        for name in wanted:
+            kind, value = original[name]
+            if name not in written:
                 problems.append(f"{name}: missing")
-            elif written[field] != (kind, value):
-                problems.append(f"{name}: {kind} {value.hex()} came back as {written[field][0]} {written[field][1].hex()}")
-        problems += [f"{name}: not in the original" for name in written if name not in LAYOUT and name not in wanted]
+            elif written[name] != (kind, value):
+                problems.append(f"{name}: {kind} {value.hex()} came back as {written[name][0]} {written[name][1].hex()}")
+        problems += [f"{name}: not in the original" for name in written if name not in LAYOUT and name not in original]
         # exrheader prints a multi-part file's parts together: single-part
         # files only (the bytes above judge every part).
         if len(headers(path)) == 1 and not problems:
             seen, back_lines = exrheader_lines(path), exrheader_lines(back)
-            for field, name in wanted.items():
-                if seen.get(name) != back_lines.get(field):
-                    problems.append(f"{name}: exrheader {seen.get(name)}, back {back_lines.get(field)}")
+            for name in wanted:
+                if seen.get(name) != back_lines.get(name):
+                    problems.append(f"{name}: exrheader {seen.get(name)}, back {back_lines.get(name)}")
         results.append((f"{path} part {p + 1}", problems))
     return report(results)
 

@@ -182,27 +182,13 @@ def compare_part(original, p, copy, q, work, partref, header):
     return faults
 
 
-def field_name(name):
-    """The host field name halfinfo gives an attribute name."""
-    field = re.sub(r"[^A-Za-z0-9_]", "_", name)
-    return (field if re.match(r"[A-Za-z]", field) else "x" + field)[:63]
-
-
 def compared(want, got, single):
     """The attributes a copy must hold as the original does, every one with
-    its type and value as exrheader prints it, but: the copy names its type
+    its type and value as exrheader prints it and under its own name (the
+    rewrite gives halfinfo's AttributeNames), but: the copy names its type
     where a single-part original may not, and the library writes a
-    single-part file's chunkCount by its own rules. A name that is no host
-    field name comes back under the field name halfinfo made of it (and
-    takes the place of an attribute of that name), so neither is compared:
-    halfsave writes what the struct holds."""
-    fields = [field_name(n) for n in want]
-    kept = {n for n in want if field_name(n) == n and fields.count(n) == 1}
-    # halfinfo tells apart field names that collide by _2, _3, ...
-    made = set(fields) | {re.sub(r"_\d+$", "", n) for n in got if re.sub(r"_\d+$", "", n) in fields}
-    names = kept | {n for n in got if n not in made and re.sub(r"_\d+$", "", n) not in made and n != "type"}
-    if "type" in want:
-        names.add("type")
+    single-part file's chunkCount by its own rules."""
+    names = set(want) | {n for n in got if n != "type"}
     if single:
         names.discard("chunkCount")
     return sorted(names)
