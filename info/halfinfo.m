@@ -60,7 +60,8 @@
 %   one: every character but letters, digits and '_' turns into '_', an 'x'
 %   goes before a name that does not start with a letter, the name is cut to
 %   63 characters, and _2, _3, ... tell apart names that then collide;
-%   AttributeNames keeps the originals. Names and text taken from the file
+%   AttributeNames keeps the originals, and halfsave's 'AttributeNames'
+%   writes them back. Names and text taken from the file
 %   come with control characters and invalid UTF-8 written as \xHH.
 %
 %   Errors (identifier: cause):

@@ -74,6 +74,15 @@
 %                    NUL are refused. A standard name in another case
 %                    ('Owner') is written as given, with a warning
 %                    (halfsave:attributeName).
+%     'AttributeNames' cell of texts, one a field of 'Attributes' in field
+%                    order: the name each attribute takes in the file,
+%                    instead of its field's name. halfinfo's AttributeNames
+%                    is this, so names no field can have ('2d', 'a b' beside
+%                    'a_b', over 63 characters) are written back as they
+%                    were, not as halfinfo's field names. Each name is text,
+%                    not empty, at most 255 bytes, given once, and the rules
+%                    above (standard types, layout names) apply to it. An
+%                    error without 'Attributes'.
 %     'Threads'      the library's worker threads for this call: a whole
 %                    number (0 or 1, the default, for none) or 'auto' for the
 %                    processor count the host reports. The file is the same
@@ -153,7 +162,8 @@
 %                'LineOrder', I.LineOrder, 'PixelAspectRatio', I.PixelAspectRatio, ...
 %                'ScreenWindowCenter', I.ScreenWindowCenter, ...
 %                'ScreenWindowWidth', I.ScreenWindowWidth, 'Tiles', I.Tiles, ...
-%                'PartName', I.Name, 'Attributes', I.Attributes, 'Append', p > 1);
+%                'PartName', I.Name, 'Attributes', I.Attributes, ...
+%                'AttributeNames', I.AttributeNames, 'Append', p > 1);
 %     end
 %   Every bad option is an error before any file is touched.
 %
