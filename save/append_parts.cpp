@@ -1,5 +1,6 @@
 #include "append_parts.h"
 
+#include "core_file.h"
 #include "safe_text.h"
 
 #include <ImfDeepScanLineInputPart.h>
@@ -12,23 +13,12 @@
 #include <ImfTiledInputPart.h>
 #include <ImfTiledOutputPart.h>
 
-#include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <new>
+#include <system_error>
 
 namespace {
-
-// OpenEXR's first four bytes.
-bool startsAsExr(const char* name, bool& exists)
-{
-    std::FILE* file = std::fopen(name, "rb");
-    exists = file != nullptr;
-    if (!file) return false;
-    unsigned char magic[4] = {};
-    const bool ok = std::fread(magic, 1, 4, file) == 4 && magic[0] == 0x76 && magic[1] == 0x2f && magic[2] == 0x31 &&
-                    magic[3] == 0x01;
-    std::fclose(file);
-    return ok;
-}
 
 template <typename Out, typename In>
 void copyPart(Imf::MultiPartOutputFile& out, Imf::MultiPartInputFile& in, int part)
@@ -40,18 +30,43 @@ void copyPart(Imf::MultiPartOutputFile& out, Imf::MultiPartInputFile& in, int pa
 
 }  // namespace
 
+// The file is opened once, as halfload opens it: a pipe or a device is
+// refused at once rather than waited on, and its headers must pass the
+// same strict parse before the library sizes anything by them. The
+// library then reads it through that one descriptor.
 bool ExistingParts::open(const char* name, const std::string& newName, int threads, Reason& reason)
 {
-    bool exists = false;
-    if (!startsAsExr(name, exists)) {
-        reason.set(exists ? "it is not an OpenEXR file; write a new file without 'Append', or append to an OpenEXR file"
-                          : "there is no such file; write it without 'Append' first");
+    auto bytes = std::make_unique<FileBytes>();
+    Reason why;
+    if (!bytes->open(name, why)) {
+        std::error_code failed;
+        if (!std::filesystem::exists(std::filesystem::u8path(name), failed) && !failed)
+            reason.set("there is no such file; write it without 'Append' first");
+        else
+            reason.format("it cannot be read (%s); append to a regular OpenEXR file", why.text);
         return false;
     }
+    unsigned char magic[4] = {};
+    if (bytes->readAt(magic, 4, 0) != 4 || magic[0] != 0x76 || magic[1] != 0x2f || magic[2] != 0x31 ||
+        magic[3] != 0x01) {
+        reason.set("it is not an OpenEXR file; write a new file without 'Append', or append to an OpenEXR file");
+        return false;
+    }
+    const ShownName shown(name);
+    {
+        CoreFile headers;
+        if (!headers.open(*bytes, shown.text, why)) {
+            reason.format("its headers are damaged (%s); write a new file without 'Append'", why.text);
+            return false;
+        }
+    }
     try {
-        file_ = std::make_unique<Imf::MultiPartInputFile>(name, threads);
+        stream_ = std::make_unique<SourceStream>(*bytes, shown.text);
+        bytes_ = std::move(bytes);
+        file_ = std::make_unique<Imf::MultiPartInputFile>(*stream_, threads);
+    } catch (const std::bad_alloc&) {
+        throw;  // the save's guard reports it as running out of memory
     } catch (const std::exception& e) {
-        Reason why;
         why.set(e.what());
         reason.format("its parts cannot be read (%s); write a new file without 'Append'", why.text);
         return false;

@@ -3,6 +3,7 @@
 // stored, never decoded (deep and tiled parts included).
 #pragma once
 
+#include "byte_source.h"
 #include "part_layout.h"
 #include "reason.h"
 
@@ -18,7 +19,8 @@ class ExistingParts {
 public:
     // Opens the file name (UTF-8) and checks that a part named newName can
     // go after its parts: false, with what to do, when the file is missing
-    // or not OpenEXR, a part has no name or one is newName already.
+    // or not a regular OpenEXR file, its headers are damaged, a part has no
+    // name or one is newName already.
     bool open(const char* name, const std::string& newName, int threads, Reason& reason);
     // The parts of a file share their display window and pixel aspect
     // ratio: the layout's are the file's unless given, and must be the
@@ -30,6 +32,8 @@ public:
     void copyInto(Imf::MultiPartOutputFile& out);
 
 private:
+    std::unique_ptr<FileBytes> bytes_;  // the file, read by the library through stream_
+    std::unique_ptr<SourceStream> stream_;
     std::unique_ptr<Imf::MultiPartInputFile> file_;
     std::vector<Imf::Header> headers_;
 };

@@ -292,6 +292,12 @@ function appends(datadir)
   copyfile(fullfile(datadir, 'deep.exr'), 'single.exr');
   single_before = file_bytes('single.exr');
   write_bytes('text.exr', uint8('not an image'));
+  % A header the strict parse refuses: the compression's size says 2 bytes
+  % for its one.
+  damaged = before;
+  at = strfind(char(damaged'), ['compression' char(0) 'compression' char(0)]);
+  damaged(at(1) + 24) = 2;
+  write_bytes('damaged.exr', damaged);
   refusals = {
     'md.exr', {'PartName', 'deep'}, 'cannot append a part to "md.exr": its part 2 is named ''deep'' already'
     'md.exr', {'PartName', 'x', 'DisplayWindow', [0 0 1 1]}, 'share one display window'
@@ -299,14 +305,23 @@ function appends(datadir)
     'single.exr', {'PartName', 'x'}, '"single.exr": its part 1 has no name'
     'text.exr', {'PartName', 'x'}, '"text.exr": it is not an OpenEXR file'
     'none.exr', {'PartName', 'x'}, '"none.exr": there is no such file'
+    'damaged.exr', {'PartName', 'x'}, '"damaged.exr": its headers are damaged'
   };
+  % Opening a pipe for reading waits for a writer: without one, for good.
+  if ~ispc() && system('mkfifo pipe.exr') == 0
+    refusals(end + 1, :) = {'pipe.exr', {'PartName', 'x'}, '"pipe.exr": it cannot be read (it is not a regular file)'};
+  end
   for k = 1:rows(refusals)
     expect_error(@() halfsave(img, refusals{k, 1}, 'Append', true, refusals{k, 2}{:}), 'halfsave:cannotAppend', ...
                  refusals{k, 3});
   end
   expect_same(file_bytes('md.exr'), before, 'the multi-part file');
   expect_same(file_bytes('single.exr'), single_before, 'the single-part file');
-  expect_files_here({'md.exr', 'single.exr', 'text.exr'}, 'after the refusals');
+  expect_same(file_bytes('damaged.exr'), damaged, 'the damaged file');
+  if exist('pipe.exr', 'file')
+    delete('pipe.exr');
+  end
+  expect_files_here({'damaged.exr', 'md.exr', 'single.exr', 'text.exr'}, 'after the refusals');
 end
 
 function parts = header_parts(name)
