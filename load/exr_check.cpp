@@ -110,23 +110,29 @@ bool rowsMet(const LayoutFacts& facts, int64_t& y0, int64_t& y1)
 // its count tables claim, and refuses counts beyond the chunk's declared
 // unpacked size, which the decode limits above bound by the file's size
 // (the core itself refuses count tables and packed data beyond the end).
-// Only the chunks that meet the box are read, so only they are checked.
+// Only the chunks that meet the box are read, so only they are checked,
+// and the window's first chunk always: the library sizes its line buffers
+// and deep count tables by the window's width whatever the box (a box
+// beside a 1.5 kB file's window 771751939 pixels wide made it ask for
+// 2^64 - 1.2 GB), and any chunk's bytes bound that width.
 bool scanlineChunksFit(exr_const_context_t context, const LayoutFacts& facts, const PixelBytes& bytes, Reason& reason)
 {
     const int part = facts.part;
     const int32_t linesPerChunk = facts.chunkRows;
     const uint64_t width = uint64_t(int64_t(facts.window[2]) - facts.window[0] + 1);
-    int64_t first = 0, last = 0;
-    if (!rowsMet(facts, first, last)) return true;
-    first -= (first - facts.window[1]) % linesPerChunk;
-    for (int64_t y = first; y <= last; y += linesPerChunk) {
+    const auto fits = [&](int64_t y) {
         exr_chunk_info_t chunk;
         if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS) return false;
         if (!chunkFits(chunk, bytes, reason)) return false;
         const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(facts.window[3]) - y + 1));
-        if (chunk.type == EXR_STORAGE_DEEP_SCANLINE && !sampleCountsFit(chunk, width * lines * 4, reason))
-            return false;
-    }
+        return chunk.type != EXR_STORAGE_DEEP_SCANLINE || sampleCountsFit(chunk, width * lines * 4, reason);
+    };
+    if (!fits(facts.window[1])) return false;
+    int64_t first = 0, last = 0;
+    if (!rowsMet(facts, first, last)) return true;
+    first -= (first - facts.window[1]) % linesPerChunk;
+    for (int64_t y = first; y <= last; y += linesPerChunk)
+        if (!fits(y)) return false;
     return true;
 }
 
