@@ -1,4 +1,4 @@
-// What both plug-ins need from the host beyond their own steps: an error that
+// What the plug-ins need from the host beyond their own steps: an error that
 // is raised only after the call's resources are gone, and the file name.
 #pragma once
 
