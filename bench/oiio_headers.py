@@ -15,17 +15,17 @@ import OpenImageIO as oiio
 
 def make_parts(path, count):
     """COUNT one-pixel RGB half parts, each with its own name."""
-    specs = []
+    headers = []
     for k in range(count):
-        spec = oiio.ImageSpec(1, 1, 3, "half")
-        spec.attribute("oiio:subimagename", f"part{k}")
-        specs.append(spec)
+        header = oiio.ImageSpec(1, 1, 3, "half")
+        header.attribute("oiio:subimagename", f"part{k}")
+        headers.append(header)
     out = oiio.ImageOutput.create(path)
-    out.open(path, specs)
+    out.open(path, headers)
     pixel = numpy.zeros((1, 1, 3), numpy.float32)
     for k in range(count):
         if k:
-            out.open(path, specs[k], "AppendSubimage")
+            out.open(path, headers[k], "AppendSubimage")
         out.write_image(pixel)
     out.close()
 

@@ -43,15 +43,15 @@ def write_fixture(path, compression):
     """23 x 31 pixels off the origin: half R, G, B, A, a float Z beyond
     half's range and a uint id above 2^24, a view of its own."""
     height, width = 23, 31
-    spec = oiio.ImageSpec(width, height, 6, oiio.DOUBLE)
-    spec.channelnames = ("R", "G", "B", "A", "Z", "id")
-    spec.channelformats = (oiio.HALF, oiio.HALF, oiio.HALF, oiio.HALF, oiio.FLOAT, oiio.UINT)
-    spec.x, spec.y = -5, 7
-    spec.full_x, spec.full_y, spec.full_width, spec.full_height = 0, 0, 40, 36
-    spec.attribute("compression", compression)
-    spec.attribute("PixelAspectRatio", 1.5)
-    spec.attribute("screenWindowWidth", 2.5)
-    spec.attribute("openexr:lineOrder", "decreasingY" if compression == "piz" else "increasingY")
+    header = oiio.ImageSpec(width, height, 6, oiio.DOUBLE)
+    header.channelnames = ("R", "G", "B", "A", "Z", "id")
+    header.channelformats = (oiio.HALF, oiio.HALF, oiio.HALF, oiio.HALF, oiio.FLOAT, oiio.UINT)
+    header.x, header.y = -5, 7
+    header.full_x, header.full_y, header.full_width, header.full_height = 0, 0, 40, 36
+    header.attribute("compression", compression)
+    header.attribute("PixelAspectRatio", 1.5)
+    header.attribute("screenWindowWidth", 2.5)
+    header.attribute("openexr:lineOrder", "decreasingY" if compression == "piz" else "increasingY")
     y, x = np.mgrid[0:height, 0:width].astype(np.float64)
     smooth = np.sin(x / 7.0) * np.cos(y / 5.0) + 1.5
     noise = np.random.default_rng(len(compression)).random((height, width))
@@ -61,7 +61,7 @@ def write_fixture(path, compression):
         pixels[:, :, k] = np.float16(colour * (k + 1) / 2)
     pixels[:, :, 4] = np.float32(colour * 1e5)
     pixels[:, :, 5] = x * 997 + y * 2 ** 20  # whole numbers that double carries exactly
-    buf = oiio.ImageBuf(spec)
+    buf = oiio.ImageBuf(header)
     buf.set_pixels(oiio.ROI(), pixels)
     if not buf.write(path):
         raise RuntimeError(buf.geterror())
@@ -168,12 +168,12 @@ def compare_part(original, p, copy, q, work, partref, header):
         return faults
     inp = oiio.ImageInput.open(original)
     inp.seek_subimage(p, 0)
-    spec = inp.spec()
+    layout = inp.spec()
     levels = 0
     while inp.seek_subimage(p, levels):
         levels += 1
     inp.close()
-    names, formats = list(spec.channelnames), list(spec.channelformats) or [spec.format] * spec.nchannels
+    names, formats = list(layout.channelnames), list(layout.channelformats) or [layout.format] * layout.nchannels
     for m in range(levels):
         for name, x, y in zip(names, oiio_planes(original, p, m, names, formats),
                               oiio_planes(copy, q, m, names, formats)):
