@@ -4,13 +4,6 @@
 
 namespace {
 
-uint64_t littleEndian(const unsigned char* bytes, int count)
-{
-    uint64_t value = 0;
-    for (int k = count - 1; k >= 0; --k) value = value << 8 | bytes[k];
-    return value;
-}
-
 // Where the chunk at offset ends: its leader (the part number in a
 // multi-part file, then the line or the tile's four coordinates, then the
 // sizes) and the data the sizes give; past the end of the file when the
@@ -22,7 +15,7 @@ uint64_t chunkEnd(exr_const_context_t context, ByteSource& source, uint64_t offs
     const uint64_t beyond = source.size() + 1;
     const uint64_t partBytes = parts > 1 ? 4 : 0;
     if (got < int64_t(partBytes)) return beyond;
-    const int part = parts > 1 ? int(littleEndian(leader, 4)) : 0;
+    const int part = parts > 1 ? int(getLittle(leader, 4)) : 0;
     exr_storage_t storage;
     if (part < 0 || part >= parts || exr_get_storage(context, part, &storage) != EXR_ERR_SUCCESS) return 0;
     const bool tiled = storage == EXR_STORAGE_TILED || storage == EXR_STORAGE_DEEP_TILED;
@@ -32,9 +25,13 @@ uint64_t chunkEnd(exr_const_context_t context, ByteSource& source, uint64_t offs
     if (uint64_t(got) < leaderBytes) return beyond;
     // Deep: the sample count table's packed size, then the data's (then
     // the unpacked size, not stored in the file).
-    const uint64_t data = deep ? littleEndian(leader + sizesAt, 8) + littleEndian(leader + sizesAt + 8, 8)
-                               : littleEndian(leader + sizesAt, 4);
-    return data > source.size() ? beyond : offset + leaderBytes + data;
+    // Each size is held to the file's before they are added: two 8-byte
+    // sizes from the file can wrap.
+    const uint64_t size = source.size();
+    const uint64_t first = getLittle(leader + sizesAt, deep ? 8 : 4);
+    const uint64_t second = deep ? getLittle(leader + sizesAt + 8, 8) : 0;
+    if (first > size || second > size || first + second > size) return beyond;
+    return offset + leaderBytes + first + second;
 }
 
 }  // namespace
@@ -55,7 +52,7 @@ bool endsBeforeItsChunks(exr_const_context_t context, ByteSource& source, uint64
     if (source.readAt(table.data(), table.size(), tablesBegin) != int64_t(table.size())) return false;
     uint64_t last = 0;
     for (uint64_t k = 0; k < entries; ++k) {
-        const uint64_t offset = littleEndian(&table[size_t(k) * 8], 8);
+        const uint64_t offset = getLittle(&table[size_t(k) * 8], 8);
         if (offset >= size) return true;
         if (offset > last) last = offset;
     }

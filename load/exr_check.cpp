@@ -591,7 +591,10 @@ Failure placeLevel(exr_const_context_t context, const PartRequest& request, bool
     const int part = facts.part;
     exr_attr_box2i_t window;
     if (exr_get_data_window(context, part, &window) != EXR_ERR_SUCCESS) return Failure::damaged;
-    int32_t levelsX = 1, levelsY = 1, width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
+    // The core refuses a window wider or taller than int32; the sums are
+    // done in 64 bits all the same.
+    int32_t levelsX = 1, levelsY = 1, width = int32_t(int64_t(window.max.x) - window.min.x + 1),
+            height = int32_t(int64_t(window.max.y) - window.min.y + 1);
     bool rip = false;
     if (tiled) {
         uint32_t tileWidth = 0, tileHeight = 0;

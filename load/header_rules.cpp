@@ -10,34 +10,37 @@ namespace {
 
 constexpr uint32_t multiPartFlag = 0x1000;
 constexpr int maxName = 255;                     // both readers stop a name at 255 characters
-constexpr uint64_t firstBlock = uint64_t(1) << 16;  // most files' headers: one read
+constexpr uint64_t blockBytes = uint64_t(1) << 16;  // most files' headers: one read
 
-// The file's first bytes, read in blocks that double as a walk needs more.
+// The file's bytes where the walk is, read a block at a time from there:
+// a value that the walk steps over (a comment of 200 MB) is never read.
 class HeadBytes {
 public:
     explicit HeadBytes(ByteSource& source) : source_(source) {}
 
-    // The byte at, reading more when needed; false past the end of the
-    // file or when a read fails.
-    bool has(uint64_t at)
+    // The n bytes from at (n at most a block) in the block, reading a new
+    // one from at when they are not; false past the end of the file or
+    // when a read fails.
+    bool has(uint64_t at, uint64_t n = 1)
     {
-        while (at >= bytes_.size()) {
-            if (bytes_.size() >= source_.size()) return false;
-            const uint64_t want = std::min<uint64_t>(source_.size(), std::max(firstBlock, 2 * uint64_t(bytes_.size())));
-            const size_t had = bytes_.size();
-            bytes_.resize(size_t(want));
-            if (source_.readAt(bytes_.data() + had, want - had, had) != int64_t(want - had)) {
-                bytes_.resize(had);
-                return false;
-            }
+        if (at >= begin_ && at - begin_ <= bytes_.size() && bytes_.size() - (at - begin_) >= n) return true;
+        const uint64_t size = source_.size();
+        if (at > size || size - at < n) return false;
+        bytes_.resize(size_t(std::min(blockBytes, size - at)));
+        begin_ = at;
+        if (source_.readAt(bytes_.data(), bytes_.size(), at) != int64_t(bytes_.size())) {
+            bytes_.clear();
+            return false;
         }
         return true;
     }
-    unsigned char operator[](uint64_t at) const { return bytes_[size_t(at)]; }
+    unsigned char operator[](uint64_t at) const { return bytes_[size_t(at - begin_)]; }
+    uint64_t fileSize() const { return source_.size(); }
 
 private:
     ByteSource& source_;
     std::vector<unsigned char> bytes_;
+    uint64_t begin_ = 0;
 };
 
 class Walker {
@@ -60,9 +63,9 @@ public:
     }
     bool int32(int32_t& value, uint64_t at)
     {
-        if (!head_.has(at + 3)) return false;
-        value = int32_t(uint32_t(head_[at]) | uint32_t(head_[at + 1]) << 8 | uint32_t(head_[at + 2]) << 16 |
-                        uint32_t(head_[at + 3]) << 24);
+        if (!head_.has(at, 4)) return false;
+        const unsigned char bytes[4] = {head_[at], head_[at + 1], head_[at + 2], head_[at + 3]};
+        value = int32_t(getLittle(bytes, 4));
         return true;
     }
     bool int32(int32_t& value)
@@ -73,7 +76,7 @@ public:
     }
     bool skip(uint64_t n)
     {
-        if (n && !head_.has(at_ + n - 1)) return false;
+        if (n > head_.fileSize() - std::min(at_, head_.fileSize())) return false;
         at_ += n;
         return true;
     }
@@ -142,7 +145,10 @@ bool valueEnd(Walker& walk, const std::string& type, uint64_t size, uint64_t& en
     } else if (type == "preview") {
         int32_t width = 0, height = 0;
         if (!walk.int32(width, start) || !walk.int32(height, start + 4)) return false;
-        end = start + 8 + 4 * uint64_t(uint32_t(width)) * uint64_t(uint32_t(height));
+        // 4 bytes a pixel, in 64 bits: 2^32 - 1 pixels a side would wrap.
+        const uint64_t pixels = uint64_t(uint32_t(width)) * uint64_t(uint32_t(height));
+        if (pixels > (UINT64_MAX - start - 8) / 4) return false;
+        end = start + 8 + 4 * pixels;
     } else {
         end = start + size;  // strings, string vectors, and any type it does not know
     }
