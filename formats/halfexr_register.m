@@ -42,12 +42,20 @@ function halfexr_register(action)
   end
   % Without a format, Octave gives a struct without fields; MATLAB may
   % give an empty one.
+  if ~is_text(action)
+    error('halfexr_register:badArguments', ...
+          'the action must be text, ''add'' or ''remove''; got a %s; use halfexr_register() or halfexr_register(''remove'')', ...
+          class(action));
+  end
   current = imformats('exr');
   found = ~isempty(current) && ~isempty(fieldnames(current));
   ours = found && strcmp(current(1).description, exr_format().description);
   switch lower(action)
     case 'add'
       if ~found
+        % A format kept from before that has since been removed stays
+        % removed.
+        previous = [];
         imformats('add', registry_entry(exr_format()));
       elseif ~ours
         previous = current(1);

@@ -42,7 +42,17 @@ function registry()
   halfexr_register('remove');
   expect_equal(imformats('exr'), earlier, 'the earlier format after removing');
   imformats('remove', 'exr');
+  % An earlier format that the user removed while ours was registered
+  % stays removed.
+  imformats('add', earlier);
+  halfexr_register();
+  imformats('remove', 'exr');
+  halfexr_register();
+  halfexr_register('remove');
+  expect_equal(numfields(imformats('exr')), 0, 'exr after the earlier format was removed by hand');
   expect_error(@() halfexr_register('away'), 'halfexr_register:badArguments', 'remove');
+  expect_error(@() halfexr_register(3), 'halfexr_register:badArguments', 'got a double');
+  expect_error(@() halfexr_register({'add'}), 'halfexr_register:badArguments', 'got a cell');
 end
 
 function reads(datadir)
