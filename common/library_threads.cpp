@@ -46,6 +46,7 @@ LibraryThreads::LibraryThreads(int count) noexcept
 
 LibraryThreads::~LibraryThreads()
 {
-    // Only starting threads can fail, and previous_ were running before.
+    // Back to the count from before the call; should the system refuse
+    // some of those threads now, the pool keeps the ones it could start.
     if (count_) setCount(previous_);
 }
