@@ -10,6 +10,7 @@
 #include <ImfInputPart.h>
 #include <ImfOutputPart.h>
 #include <ImfPartType.h>
+#include <ImfStandardAttributes.h>
 #include <ImfTiledInputPart.h>
 #include <ImfTiledOutputPart.h>
 
@@ -109,9 +110,22 @@ void ExistingParts::copyInto(Imf::MultiPartOutputFile& out)
     }
 }
 
-bool ExistingParts::share(PartLayout& layout, Reason& reason) const
+bool ExistingParts::share(PartLayout& layout,
+                          const std::vector<std::pair<std::string, std::shared_ptr<Imf::Attribute>>>& attributes,
+                          Reason& reason) const
 {
     const Imf::Header& first = headers_.front();
+    for (const auto& attribute : attributes) {
+        const auto* given = dynamic_cast<const Imf::ChromaticitiesAttribute*>(attribute.second.get());
+        if (attribute.first != "chromaticities" || !given) continue;
+        const auto* had = first.findTypedAttribute<Imf::ChromaticitiesAttribute>("chromaticities");
+        if (!had || !(had->value() == given->value())) {
+            reason.format("the parts of a file share their chromaticities, and its first part has %s; give the new "
+                          "part its first part's, or leave them out",
+                          had ? "others" : "none");
+            return false;
+        }
+    }
     const Imath::Box2i& display = first.displayWindow();
     if (!layout.hasDisplayWindow) {
         layout.hasDisplayWindow = true;

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ExistingParts {
@@ -24,8 +25,11 @@ public:
     bool open(const char* name, const std::string& newName, int threads, Reason& reason);
     // The parts of a file share their display window and pixel aspect
     // ratio: the layout's are the file's unless given, and must be the
-    // file's when given. False with what to do.
-    bool share(PartLayout& layout, Reason& reason) const;
+    // file's when given. Chromaticities among the new part's attributes
+    // must be the first part's, as OpenEXR's writer requires. False with
+    // what to do.
+    bool share(PartLayout& layout, const std::vector<std::pair<std::string, std::shared_ptr<Imf::Attribute>>>& attributes,
+               Reason& reason) const;
     // The headers, for the new file's list of parts.
     const std::vector<Imf::Header>& headers() const { return headers_; }
     // Copies every part's chunks into parts 0, 1, ... of out.

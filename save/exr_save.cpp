@@ -199,7 +199,7 @@ Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const P
             if (layout.append) {
                 existing = std::make_unique<ExistingParts>();
                 if (!existing->open(name, layout.partName, threads.count(), outcome.reason) ||
-                    !existing->share(shared, outcome.reason)) {
+                    !existing->share(shared, settings.attributes, outcome.reason)) {
                     outcome.failure = Failure::cannotAppend;
                     return;
                 }

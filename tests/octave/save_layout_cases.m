@@ -302,6 +302,8 @@ function appends(datadir)
     'md.exr', {'PartName', 'deep'}, 'cannot append a part to "md.exr": its part 2 is named ''deep'' already'
     'md.exr', {'PartName', 'x', 'DisplayWindow', [0 0 1 1]}, 'share one display window'
     'md.exr', {'PartName', 'x', 'PixelAspectRatio', 2}, 'share one pixel aspect ratio'
+    'md.exr', {'PartName', 'x', 'Attributes', struct('chromaticities', [0.64 0.33 0.3 0.6 0.15 0.06 0.3127 0.329])}, ...
+      'share their chromaticities, and its first part has none'
     'single.exr', {'PartName', 'x'}, '"single.exr": its part 1 has no name'
     'text.exr', {'PartName', 'x'}, '"text.exr": it is not an OpenEXR file'
     'none.exr', {'PartName', 'x'}, '"none.exr": there is no such file'
