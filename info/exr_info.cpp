@@ -370,7 +370,7 @@ Outcome describe(ByteSource& source, const char* name, ExrInfo& info) noexcept
 
 Outcome readExrInfo(const char* name, ExrInfo& info) noexcept
 {
-    std::unique_ptr<FileBytes> bytes;  // 64 kB of cached head: not on the stack
+    std::unique_ptr<FileBytes> bytes;
     const Outcome opened = guarded([&](Outcome& outcome) {
         bytes = std::make_unique<FileBytes>();
         if (!bytes->open(name, outcome.reason)) outcome.failure = Failure::readFailed;

@@ -5,9 +5,11 @@
 #include <Iex.h>
 #include <IexMacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 FileBytes::~FileBytes()
 {
@@ -31,15 +33,48 @@ bool FileBytes::open(const char* name, Reason& reason)
         reason.set("it is not a regular file");
         return false;
     }
-    // The headers, read once: the checks and both of the library's parsers
-    // walk them in small reads.
-    headSize_ = size_ < sizeof head_ ? size_ : sizeof head_;
-    const int64_t got = readFile(head_, headSize_, 0);
-    if (got < 0 || uint64_t(got) != headSize_) {
+    head_.resize(size_t(size_ < headFirst ? size_ : headFirst));
+    const int64_t got = readFile(head_.data(), head_.size(), 0);
+    if (got < 0 || uint64_t(got) != head_.size()) {
         reason.set(got < 0 ? std::strerror(errno) : "it changed while being read");
         return false;
     }
     return true;
+}
+
+// Extends the bytes held to at least end, a window's worth at a time
+// (the parsers read a header in small pieces) and the capacity doubled,
+// so that a header of n bytes costs n / windowSize system reads and an
+// amortized copy. False when the system fails the read; past headLimit,
+// or without the memory, the bytes are simply no longer held.
+bool FileBytes::holdTo(uint64_t end)
+{
+    const uint64_t held = head_.size();
+    uint64_t target = std::max(end, held + windowSize);
+    if (target > size_) target = size_;
+    if (target > headLimit) {
+        holding_ = false;
+        return true;
+    }
+    try {
+        if (target > head_.capacity()) head_.reserve(size_t(std::max<uint64_t>(target, 2 * head_.capacity())));
+        head_.resize(size_t(target));
+    } catch (const std::bad_alloc&) {
+        holding_ = false;
+        head_.resize(size_t(held));
+        return true;
+    }
+    const int64_t got = readFile(head_.data() + held, target - held, held);
+    head_.resize(size_t(held + uint64_t(got < 0 ? 0 : got)));  // shorter if the file shrank while being read
+    return got >= 0;
+}
+
+void FileBytes::headersDone()
+{
+    holding_ = false;
+    if (head_.size() <= headFirst) return;
+    head_.resize(headFirst);
+    head_.shrink_to_fit();
 }
 
 int64_t FileBytes::readFile(void* buffer, uint64_t n, uint64_t offset)
@@ -50,6 +85,7 @@ int64_t FileBytes::readFile(void* buffer, uint64_t n, uint64_t offset)
         if (got < 0) return -1;
         if (got == 0) break;
         done += uint64_t(got);
+        fromSystem_ += uint64_t(got);
     }
     return int64_t(done);
 }
@@ -58,8 +94,9 @@ int64_t FileBytes::readAt(void* buffer, uint64_t n, uint64_t offset)
 {
     if (offset >= size_) return 0;
     if (n > size_ - offset) n = size_ - offset;
-    if (offset + n <= headSize_) {
-        std::memcpy(buffer, head_ + offset, size_t(n));
+    if (holding_ && offset <= head_.size() && offset + n > head_.size() && !holdTo(offset + n)) return -1;
+    if (offset + n <= head_.size()) {
+        std::memcpy(buffer, head_.data() + offset, size_t(n));
         return int64_t(n);
     }
     return n < windowSize / 4 ? readThroughWindow(buffer, n, offset) : readFile(buffer, n, offset);

@@ -7,9 +7,11 @@
 
 #include <ImfIO.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // OpenEXR's numbers are little-endian whatever the machine: the value of
 // the bytes at at[0..bytes), and the same bytes from a value.
@@ -32,6 +34,13 @@ public:
     // Reads up to n bytes at offset; returns how many (fewer at the end), or -1.
     virtual int64_t readAt(void* buffer, uint64_t n, uint64_t offset) = 0;
 
+    // Once every header has been parsed (and walked) from the start of the
+    // file on, no further bytes need be held for the parsers that follow:
+    // see FileBytes.
+    virtual void headersParsed() {}
+    // Once the last parser of the headers is done with them.
+    virtual void headersDone() {}
+
     // Set when a read failed in the system rather than ran past the end, so
     // that a library error can be told apart from a damaged file.
     bool readError = false;
@@ -49,15 +58,30 @@ public:
     bool open(const char* name, Reason& reason);
     uint64_t size() const override { return size_; }
     int64_t readAt(void* buffer, uint64_t n, uint64_t offset) override;
+    void headersParsed() override { holding_ = false; }
+    void headersDone() override;
+    // The bytes that the system has given so far.
+    uint64_t bytesFromSystem() const { return fromSystem_.load(); }
 
 private:
     int64_t readFile(void* buffer, uint64_t n, uint64_t offset);
     int64_t readThroughWindow(void* buffer, uint64_t n, uint64_t offset);
+    bool holdTo(uint64_t end);
 
     int fd_ = -1;
     uint64_t size_ = 0;
-    char head_[65536];
-    uint64_t headSize_ = 0;
+    std::atomic<uint64_t> fromSystem_{0};  // the library's threads read chunks side by side
+    // The headers are read from the system once: the first parser reads
+    // them from the start of the file on, and until headersParsed every
+    // read that reaches past the bytes held from the start extends them,
+    // so that the walk and the C++ library, which parse the same headers
+    // again, read memory. Headers beyond headLimit are not held whole,
+    // rather than keep a third copy of a giant one beside the two parsers'
+    // own; they are read through the window as any other bytes.
+    static constexpr uint64_t headFirst = 1 << 16;  // most files' headers, in one read
+    static constexpr uint64_t headLimit = uint64_t(64) << 20;
+    std::vector<char> head_;
+    bool holding_ = true;
     // Beyond the head, the library reads attributes, strings and chunk
     // tables a few bytes at a time: small reads are served from a window
     // that moves along the file (a 1 MB comment took 934,910 system reads

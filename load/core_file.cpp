@@ -99,7 +99,10 @@ bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
     // report anything, so any report refuses the file.
     if (exr_start_read(&context_, name, &init) != EXR_ERR_SUCCESS || state_.reported) {
         if (!state_.reported) reason.set("it is not a readable OpenEXR file");
+        source.headersParsed();
         return false;
     }
-    return headersReadAlike(source, spans_, reason) && sameAttributes(context_, spans_, reason);
+    const bool alike = headersReadAlike(source, spans_, reason);
+    source.headersParsed();
+    return alike && sameAttributes(context_, spans_, reason);
 }

@@ -369,7 +369,9 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
     Outcome outcome = guardedRead(source, [&] {
         checked.failure = checkExrLayout(source, shown.text, request, file_->facts, checked.reason);
         if (!checked.ok()) return;
-        if (!openLibrary(*file_, shown.text, startThreads(request.threads), checked.reason)) {
+        const bool opened = openLibrary(*file_, shown.text, startThreads(request.threads), checked.reason);
+        source.headersDone();
+        if (!opened) {
             checked.failure = Failure::damaged;
             return;
         }

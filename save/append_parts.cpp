@@ -65,6 +65,7 @@ bool ExistingParts::open(const char* name, const std::string& newName, int threa
         stream_ = std::make_unique<SourceStream>(*bytes, shown.text);
         bytes_ = std::move(bytes);
         file_ = std::make_unique<Imf::MultiPartInputFile>(*stream_, threads);
+        bytes_->headersDone();
     } catch (const std::bad_alloc&) {
         throw;  // the save's guard reports it as running out of memory
     } catch (const std::exception& e) {

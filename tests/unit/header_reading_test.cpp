@@ -1,9 +1,14 @@
 // halfinfo's field names against the rule done the plain way (each name
-// tried from _2 up), and the file reader's window against the bytes
-// themselves.
+// tried from _2 up), the file reader's window against the bytes
+// themselves, and the headers read from the system once for the parsers.
 #include "byte_source.h"
+#include "exr_check.h"
 #include "exr_info.h"
 
+#include <ImfHeader.h>
+#include <ImfMultiPartInputFile.h>
+#include <ImfRgbaFile.h>
+#include <ImfStringAttribute.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +74,7 @@ TEST(FileBytes, ReadsThroughItsWindowAsTheFileHolds)
     auto file = std::make_unique<FileBytes>();
     Reason reason;
     ASSERT_TRUE(file->open(name.c_str(), reason)) << reason.text;
+    file->headersParsed();
     std::vector<char> got(1 << 20);
     for (int k = 0; k < 20000; ++k) {
         // Small reads, mostly walking on, some jumping; a few large ones.
@@ -79,6 +85,41 @@ TEST(FileBytes, ReadsThroughItsWindowAsTheFileHolds)
         ASSERT_EQ(read, int64_t(want)) << "at " << at << " n " << n;
         ASSERT_TRUE(std::equal(got.begin(), got.begin() + want, bytes.begin() + at)) << "at " << at << " n " << n;
     }
+    std::remove(name.c_str());
+}
+
+// The checks' strict parse, their walk by the C++ library's rules and the
+// C++ library's own parse all read a header of 2.6 MB, in small pieces;
+// the system gives its bytes once (each parser read it afresh before).
+TEST(FileBytes, GivesTheHeadersToEveryParserFromOneRead)
+{
+    const std::string name = testing::TempDir() + "/long_header.exr";
+    uint64_t headerBytes = 0;
+    {
+        Imf::Header header(4, 3);
+        header.insert("comment", Imf::StringAttribute(std::string(2 << 20, 'c')));
+        for (int k = 0; k < 20000; ++k) header.insert("note" + std::to_string(k), Imf::StringAttribute("n"));
+        Imf::RgbaOutputFile out(name.c_str(), header, Imf::WRITE_RGBA);
+        std::vector<Imf::Rgba> pixels(12, Imf::Rgba(0.5f, 0.25f, 1.0f, 1.0f));
+        out.setFrameBuffer(pixels.data(), 1, 4);
+        out.writePixels(3);
+    }
+    FileBytes file;
+    Reason reason;
+    ASSERT_TRUE(file.open(name.c_str(), reason)) << reason.text;
+    LayoutFacts facts;
+    ASSERT_EQ(checkExrLayout(file, name.c_str(), PartRequest(), facts, reason), Failure::none) << reason.text;
+    {
+        SourceStream stream(file, name.c_str());
+        Imf::MultiPartInputFile library(stream);
+        ASSERT_EQ(library.parts(), 1);
+        headerBytes = stream.tellg();
+        EXPECT_GT(headerBytes, uint64_t(2500000));
+    }
+    file.headersDone();
+    // The headers once, and the window's reads of the chunk table and the
+    // leader of the one chunk.
+    EXPECT_LT(file.bytesFromSystem(), headerBytes + (uint64_t(3) << 18));
     std::remove(name.c_str());
 }
 
