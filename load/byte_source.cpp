@@ -57,7 +57,8 @@ bool FileBytes::holdTo(uint64_t end)
         return true;
     }
     try {
-        if (target > head_.capacity()) head_.reserve(size_t(std::max<uint64_t>(target, 2 * head_.capacity())));
+        if (target > head_.capacity())
+            head_.reserve(size_t(std::max(target, std::min({2 * uint64_t(head_.capacity()), headLimit, size_}))));
         head_.resize(size_t(target));
     } catch (const std::bad_alloc&) {
         holding_ = false;
