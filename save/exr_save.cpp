@@ -60,14 +60,6 @@ void moveAttributes(SaveSettings& settings, Imf::Header& header)
     settings.attributes.clear();
 }
 
-// With worker threads the library compresses the chunks of one
-// writePixels call side by side, so a strip holds two chunks for each
-// thread (as many as the library keeps line buffers for).
-int64_t rowsPerStrip(const SaveSettings& settings)
-{
-    if (settings.threads <= 1) return stripRows;
-    return std::max<int64_t>(stripRows, 2 * int64_t(settings.threads) * linesPerChunk(settings.compression));
-}
 
 // Returns the count of samples that overflowed half.
 template <typename Sample>
@@ -83,7 +75,7 @@ int64_t writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, Sav
     // may unload the plug-in at any time. The file goes before them.
     const LibraryThreads threads(settings.threads);
     Imf::RgbaOutputFile file(stream, header, image.alpha ? Imf::WRITE_RGBA : Imf::WRITE_RGB, threads.count());
-    const int64_t rows = threads.count() ? rowsPerStrip(settings) : stripRows;
+    const int64_t rows = threads.count() ? rowsPerStrip(settings.compression, settings.threads) : stripRows;
     // 64-bit rows: y + rows passes INT32_MAX on the tallest images.
     int64_t overflows = 0;
     for (int64_t y = 0; y < height; y += rows) {
@@ -102,6 +94,15 @@ int64_t writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, Sav
 
 }  // namespace
 
+// With worker threads the library compresses the chunks of one
+// writePixels call side by side, so a strip holds two chunks for each
+// thread (as many as the library keeps line buffers for).
+int64_t rowsPerStrip(Imf::Compression compression, int threads)
+{
+    if (threads <= 1) return stripRows;
+    return std::max<int64_t>(stripRows, 2 * int64_t(threads) * linesPerChunk(compression));
+}
+
 int64_t widestRow(Imf::Compression compression, bool alpha)
 {
     const int64_t bytesPerPixel = alpha ? 4 * 2 : 3 * 2;  // R, G, B (and A) of half
@@ -116,7 +117,7 @@ Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, Save
     const int32_t width = image.width;
     // A short image needs no more than its own rows: never more than a
     // whole-image buffer.
-    const int64_t rows = rowsPerStrip(settings);
+    const int64_t rows = rowsPerStrip(settings.compression, settings.threads);
     const uint64_t count = uint64_t(height < rows ? height : rows) * uint64_t(width);
     const int64_t widest = widestRow(settings.compression, image.alpha != nullptr);
     Outcome outcome;

@@ -32,6 +32,9 @@ struct SaveSettings {
 int64_t widestRow(Imf::Compression compression, bool alpha);
 // Scan lines a chunk of the compression holds.
 int64_t linesPerChunk(Imf::Compression compression);
+// Scan lines a save hands the library at a time, with threads worker
+// threads of the library.
+int64_t rowsPerStrip(Imf::Compression compression, int threads);
 
 // The file: scan lines in increasing Y, channels R, G, B (and A with an
 // alpha plane) of type half, data window = display window =

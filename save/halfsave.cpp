@@ -306,7 +306,7 @@ bool levelsOf(const mxArray* img, const PartLayout& layout, std::vector<SaveLeve
     if (mxIsCell(img) != many) {
         if (many)
             error.set("halfsave:badArguments", "'Tiles' mode '%s' takes img as a cell of levels, %s",
-                      layout.tiles.mode == Imf::MIPMAP_LEVELS ? "mipmap" : "ripmap",
+                      exrNames::levelModes[layout.tiles.mode],
                       layout.tiles.mode == Imf::MIPMAP_LEVELS ? "1 x n, img{1} the full resolution"
                                                               : "ny x nx, img{ky, kx}, img{1, 1} the full resolution");
         else

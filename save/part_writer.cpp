@@ -1,6 +1,7 @@
 #include "part_writer.h"
 
 #include "channel_copy.h"
+#include "exr_names.h"
 #include "exr_save.h"
 #include "parallel_copy.h"
 
@@ -127,10 +128,10 @@ bool checkLevels(const std::vector<SaveLevel>& levels, const PartLayout& layout,
     const int64_t w = int64_t(window.max.x) - window.min.x + 1, h = int64_t(window.max.y) - window.min.y + 1;
     if (!layout.tiled) return true;
     const int nx = levelCount(layout.tiles, w, h, true), ny = levelCount(layout.tiles, w, h, false);
-    const char* mode = layout.tiles.mode == Imf::RIPMAP_LEVELS ? "ripmap" : "mipmap";
+    const char* mode = exrNames::levelModes[layout.tiles.mode];
     if ((layout.levelsX >= 0 && layout.levelsX != nx) || (layout.levelsY >= 0 && layout.levelsY != ny)) {
-        reason.format("'Tiles' gives Levels [%d %d], and a %s of %lld x %lld pixels (W x H) has [%d %d]", layout.levelsX,
-                      layout.levelsY, mode, (long long)w, (long long)h, nx, ny);
+        reason.format("'Tiles' gives Levels [%d %d], and Mode '%s' on %lld x %lld pixels (W x H) has [%d %d]",
+                      layout.levelsX, layout.levelsY, mode, (long long)w, (long long)h, nx, ny);
         return false;
     }
     const size_t want = layout.tiles.mode == Imf::RIPMAP_LEVELS ? size_t(nx) * size_t(ny) : size_t(nx);
@@ -249,7 +250,7 @@ struct Strip {
 // them, made a multiple of every channel's y sampling.
 int64_t stripRows(const PartLayout& layout, Imf::Compression compression, int threads)
 {
-    int64_t rows = threads > 1 ? std::max<int64_t>(64, 2 * int64_t(threads) * linesPerChunk(compression)) : 64;
+    const int64_t rows = rowsPerStrip(compression, threads);
     int64_t step = 1;
     for (const SaveChannel& c : layout.channels) step = std::lcm(step, int64_t(c.ySampling));
     return (rows + step - 1) / step * step;

@@ -118,7 +118,7 @@ function levels()
                'has 6 levels; img must be a 1 x 6 cell');
   tiles.Levels = [5 5];
   expect_error(@() halfsave(mip, 'x.exr', 'Tiles', tiles, 'Channels', 'Y'), 'halfsave:badArguments', ...
-               'gives Levels [5 5], and a mipmap of 21 x 13 pixels (W x H) has [6 6]');
+               'gives Levels [5 5], and Mode ''mipmap'' on 21 x 13 pixels (W x H) has [6 6]');
   tiles.Levels = [6 6];
   halfsave(mip, 'x.exr', 'Tiles', tiles, 'Channels', 'Y');
   % A rip map: img{ky, kx}, rounded down.
