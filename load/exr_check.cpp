@@ -98,6 +98,34 @@ bool sampleCountsFit(const exr_chunk_info_t& chunk, uint64_t tableBytes, Reason&
     return false;
 }
 
+// The C++ library's RLE and ZIP decoders of scan lines return however
+// many bytes a chunk held, and the library then reads the rest of its line
+// buffer, which nothing wrote: a header that asks each chunk for more bytes
+// than it holds (a window a pixel wider, a half channel declared float)
+// gave pixels made of whatever the session's memory held before (valgrind:
+// the library's own RGBA reader reads uninitialised memory there; its
+// tiles, and ZIPS and the other codecs, refuse such chunks). The core's
+// decoder refuses a chunk that decodes to any other size, so the window's
+// first chunk, whose size follows from the header as every chunk's does,
+// is decoded here once, without unpacking a pixel: at most 16 lines. A
+// single chunk damaged alone is not found so.
+bool decodesWhole(exr_const_context_t context, int part, const exr_chunk_info_t& chunk, Reason& reason)
+{
+    if (chunk.type != EXR_STORAGE_SCANLINE ||
+        (chunk.compression != EXR_COMPRESSION_RLE && chunk.compression != EXR_COMPRESSION_ZIP))
+        return true;
+    exr_decode_pipeline_t decode = EXR_DECODE_PIPELINE_INITIALIZER;
+    exr_result_t result = exr_decoding_initialize(context, part, &chunk, &decode);
+    if (result == EXR_ERR_SUCCESS) result = exr_decoding_choose_default_routines(context, part, &decode);
+    decode.unpack_and_convert_fn = nullptr;  // decompressed, no pixel unpacked
+    if (result == EXR_ERR_SUCCESS) result = exr_decoding_run(context, part, &decode);
+    exr_decoding_destroy(context, &decode);
+    if (result == EXR_ERR_SUCCESS) return true;
+    reason.format("its pixel data at (%d, %d) does not decode to the %llu bytes its header asks for", chunk.start_x,
+                  chunk.start_y, (unsigned long long)chunk.unpacked_size);
+    return false;
+}
+
 // The rows y0 <= y <= y1 of the box that lie in the window, or false.
 bool rowsMet(const LayoutFacts& facts, int64_t& y0, int64_t& y1)
 {
@@ -120,19 +148,20 @@ bool scanlineChunksFit(exr_const_context_t context, const LayoutFacts& facts, co
     const int part = facts.part;
     const int32_t linesPerChunk = facts.chunkRows;
     const uint64_t width = uint64_t(int64_t(facts.window[2]) - facts.window[0] + 1);
-    const auto fits = [&](int64_t y) {
+    const auto fits = [&](int64_t y, bool decoded) {
         exr_chunk_info_t chunk;
         if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS) return false;
         if (!chunkFits(chunk, bytes, reason)) return false;
+        if (decoded && !decodesWhole(context, part, chunk, reason)) return false;
         const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(facts.window[3]) - y + 1));
         return chunk.type != EXR_STORAGE_DEEP_SCANLINE || sampleCountsFit(chunk, width * lines * 4, reason);
     };
-    if (!fits(facts.window[1])) return false;
+    if (!fits(facts.window[1], true)) return false;
     int64_t first = 0, last = 0;
     if (!rowsMet(facts, first, last)) return true;
     first -= (first - facts.window[1]) % linesPerChunk;
     for (int64_t y = first; y <= last; y += linesPerChunk)
-        if (!fits(y)) return false;
+        if (!fits(y, false)) return false;
     return true;
 }
 

@@ -65,8 +65,12 @@ function note = load_one(file, library)
   end
   took(start, 'halfload');
   reference = strtrim(fileread([library '.reference']));
+  if strncmp(reference, 'unstable', 8)
+    % The library's reading of it holds memory nothing wrote.
+    error('halfload reads it, and the library''s reading of it is %s', reference);
+  end
   if ~strcmp(reference, 'read')
-    % Nothing to judge the result by: the report lists these.
+    % Nothing to judge the result by: the log lists these.
     note = sprintf('halfload reads a %s image that the library''s RGBA reader %s', mat2str(size(img)), reference);
     return;
   end

@@ -19,7 +19,7 @@ INT_MIN, INT_MAX = -2**31, 2**31 - 1
 # any decoding see, on one file of each layout (the scan-line files of the
 # other compressions have the same header).
 CHUNK_SOURCES = ["rgb_none", "rgb_rle", "rgb_zips", "rgb_zip", "rgb_piz", "rgb_pxr24", "rgb_b44", "rgb_dwaa",
-                 "tiled_mipmap", "tiled_ripmap", "deep", "multipart", "luminance_chroma"]
+                 "tiled_one_level", "tiled_mipmap", "tiled_ripmap", "deep", "multipart", "luminance_chroma"]
 HEADER_SOURCES = ["rgb_zip", "tiled_mipmap", "tiled_ripmap", "deep", "multipart", "luminance_chroma"]
 FLIPS_PER_HEADER = 8
 

@@ -246,6 +246,9 @@ TEST(HostileFiles, PastFindingsAreRefused)
         {"channel-list-without-terminator", Failure::damaged},
         {"attribute-desync-1.6gb-opaque", Failure::damaged},
         {"tiles-far-larger-than-image", Failure::damaged},
+        // chunks that decode short: the library read memory nothing wrote
+        {"zip-window-wider-than-its-chunk-reads-unwritten-memory", Failure::damaged},
+        {"rle-half-declared-float-reads-unwritten-memory", Failure::damaged},
     };
     for (const auto& c : cases) {
         LoadedImage image;
