@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """Reads every file of FOLDER with OpenEXR's own RGBA interface
 (rgba_reference), each in a process of its own with 2 GB of address space
-and 20 seconds, and writes into OUTDIR what it gave for FILE: FILE.rgba where
-it read the file, and FILE.reference, one line: "read", or "refused", "crashed" or
-"hung" and the reader's last words, or "unstable" where a second reading,
-with glibc filling every new block of memory with a byte pattern
-(MALLOC_PERTURB_), gave other pixels: the library then reads memory it never
-wrote, and its result says nothing. A damaged file may crash or exhaust the
-library's own reader, which must not end this run.
+and 20 seconds, and writes into OUTDIR what it gave for FILE: FILE.rgba
+where it read the file, and FILE.reference, one line: "read"; "refused",
+"crashed" or "hung" and the reader's last words; or "unstable" where a
+second reading, with every new block of memory filled with another byte,
+gave other pixels: the library then reads memory it never wrote, and its
+result says nothing. A damaged file may crash or exhaust the library's own
+reader, which must not end this run.
 
 Usage: damaged_references.py REFERENCE FOLDER OUTDIR [--no-address-limit]
 
@@ -32,18 +32,24 @@ def outcome(reference, path, out, limited):
     first = reading(reference, path, out + ".rgba", limited, {})
     if first != "read":
         return first
-    again = reading(reference, path, out + ".perturbed", limited, {"MALLOC_PERTURB_": "165"})
+    again = reading(reference, path, out + ".perturbed", limited, PERTURBED)
     with open(out + ".rgba", "rb") as a, open(out + ".perturbed", "rb") as b:
         same = a.read() == b.read()
     os.remove(out + ".perturbed")
     return first if again == "read" and same else "unstable: the pixels change with what new memory holds"
 
 
+# A sanitizer's report must not pass for the reader's own refusal (exit 1).
+ASAN_OPTIONS = "exitcode=86:allocator_may_return_null=1:max_allocation_size_mb=2048:detect_leaks=0"
+# New memory filled with another byte: glibc's by MALLOC_PERTURB_, the
+# sanitizers' allocator (which fills with 0xbe by default) by its own options.
+PERTURBED = {"MALLOC_PERTURB_": "165",
+             "ASAN_OPTIONS": ASAN_OPTIONS + ":malloc_fill_byte=165:max_malloc_fill_size=16777216"}
+
+
 def reading(reference, path, out, limited, extra):
-    env = dict(os.environ, **extra)
-    # A sanitizer's report must not pass for the reader's own refusal (exit 1).
-    env["ASAN_OPTIONS"] = "exitcode=86:allocator_may_return_null=1:max_allocation_size_mb=2048:detect_leaks=0"
-    env["UBSAN_OPTIONS"] = "exitcode=86"
+    env = dict(os.environ, ASAN_OPTIONS=ASAN_OPTIONS, UBSAN_OPTIONS="exitcode=86")
+    env.update(extra)
     try:
         run = subprocess.run([reference, path, "", out], capture_output=True, text=True, errors="replace",
                              timeout=SECONDS, preexec_fn=limit if limited else None, env=env)
