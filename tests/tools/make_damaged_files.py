@@ -29,7 +29,6 @@ class Attribute:
         name_end = data.index(0, start)
         type_end = data.index(0, name_end + 1)
         self.name = data[start:name_end].decode()
-        self.type = data[name_end + 1:type_end].decode()
         self.start = start
         self.size_at = type_end + 1
         self.value_at = type_end + 5
@@ -214,6 +213,7 @@ LEADER_CHANGES = {
 
 
 def leader_changes(layout):
+    """Each field of each part's first chunk leader changed."""
     data = layout.data
     for p in range(len(layout.tables)):
         fields, _, _ = layout.leader(p, 0)
@@ -228,6 +228,7 @@ def leader_changes(layout):
 
 
 def enum_changes(layout):
+    """Compression and line order beyond the values they may take."""
     data = layout.data
     header = layout.headers[0]
     yield "compression-10", put(data, header.attributes["compression"].value_at, "<B", 10)
@@ -262,8 +263,11 @@ WINDOW_CHANGES = {
 
 
 def window_changes(layout):
+    """Every change of the data window; the display window, which sizes
+    nothing, inverted, at INT_MIN and huge."""
     data = layout.data
-    for name, labels in (("dataWindow", list(WINDOW_CHANGES)), ("displayWindow", ["inverted-x", "min-at-int-min", "huge"])):
+    display = ["inverted-x", "min-at-int-min", "huge"]
+    for name, labels in (("dataWindow", list(WINDOW_CHANGES)), ("displayWindow", display)):
         attribute = layout.headers[0].attributes[name]
         old = struct.unpack("<4i", attribute.value)
         for label in labels:
@@ -286,6 +290,8 @@ TILE_CHANGES = {
 
 
 def tile_changes(layout):
+    """A tiled part's tile description: sizes 0, 1, huge and past 32 bits
+    signed, level and rounding modes out of range."""
     attribute = layout.headers[0].attributes.get("tiles")
     if attribute is None:
         return
@@ -358,7 +364,8 @@ def main():
         if source in CHUNK_SOURCES:
             makers += [data_cuts, table_swaps, leader_changes, decode_size_changes]
         if source in HEADER_SOURCES:
-            makers += [header_cuts, table_cuts, table_entries, enum_changes, size_changes, window_changes, tile_changes, channel_changes, flips]
+            makers += [header_cuts, table_cuts, table_entries, enum_changes, size_changes, window_changes,
+                       tile_changes, channel_changes, flips]
         for maker in makers:
             for change, data in maker(layout):
                 if data == layout.data:
