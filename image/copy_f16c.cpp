@@ -112,7 +112,7 @@ static_assert(blockColumns == 8 && blockRows == 4, "the vectors hold 8 floats or
 }  // namespace
 
 template <typename Sample>
-HALFEXR_F16C int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels,
+HALFEXR_F16C int64_t planesToRgbaLoops(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels,
                                       int64_t& overflows)
 {
     const int64_t height = image.height;
@@ -218,7 +218,7 @@ HALFEXR_F16C inline bool halves8(const Sample* at, int64_t step, half* line, int
 }  // namespace
 
 template <typename Sample>
-HALFEXR_F16C int64_t planeRowsToHalfF16C(const PlaneRows& rows, half* out, int64_t& overflows)
+HALFEXR_F16C int64_t planeRowsToHalfLoops(const PlaneRows& rows, half* out, int64_t& overflows)
 {
     const Sample* plane = static_cast<const Sample*>(rows.plane);
     const int64_t ys = rows.ySampling;
@@ -286,7 +286,7 @@ RecordStrip<Out> rowsFrom(RecordStrip<Out> strip, int64_t first)
 }
 
 template <typename Out>
-HALFEXR_F16C int64_t recordsToPlanesF16C(const RecordStrip<Out>& strip, int64_t xBegin, int64_t xEnd)
+HALFEXR_F16C int64_t recordsToPlanesLoops(const RecordStrip<Out>& strip, int64_t xBegin, int64_t xEnd)
 {
     const int64_t rows = strip.rows, planeRows = strip.planeRows;
     const int64_t blocksEnd = xEnd - (xEnd - xBegin) % blockColumns;
@@ -303,6 +303,64 @@ HALFEXR_F16C int64_t recordsToPlanesF16C(const RecordStrip<Out>& strip, int64_t 
         if (rowsEnd < rows) recordsToPlanesPortable(rowsFrom(strip, rowsEnd), x0, x0 + blockColumns);
     }
     return blocksEnd;
+}
+
+namespace {
+
+HALFEXR_F16C inline void store8(double* at, __m256 v)
+{
+    _mm256_storeu_pd(at, _mm256_cvtps_pd(_mm256_castps256_ps128(v)));
+    _mm256_storeu_pd(at + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)));
+}
+HALFEXR_F16C inline void store8(float* at, __m256 v) { _mm256_storeu_ps(at, v); }
+
+}  // namespace
+
+// Eight rows of a column a time: loadRecords splits them into r, g, b, a
+// as eight floats each, rows side by side, as the planes hold them.
+
+template <typename Out>
+HALFEXR_F16C void recordColumnsToPlanesLoops(const RecordColumns<Out>& strip, int64_t x0, int64_t x1)
+{
+    const int64_t rowsEnd = strip.rows - strip.rows % 8;
+    for (int64_t x = x0; x < x1; ++x) {
+        const Imf::Rgba* column = strip.records + x * strip.stride;
+        const int64_t at = x * strip.planeRows;
+        for (int64_t y = 0; y < rowsEnd; y += 8) {
+            __m256 r, g, b, a;
+            loadRecords(column + y, r, g, b, a);
+            store8(strip.red + at + y, r);
+            store8(strip.green + at + y, strip.gray ? r : g);
+            store8(strip.blue + at + y, strip.gray ? r : b);
+            if (strip.alpha) store8(strip.alpha + at + y, a);
+        }
+    }
+    if (rowsEnd < strip.rows) recordColumnsToPlanesPortable(strip, x0, x1, rowsEnd);
+}
+
+// The entry points the header declares. GCC drops the target attribute
+// from a template's definition when an earlier declaration (the header's)
+// lacks it, and then calls every vector helper out of line; the loops
+// above are templates of their own, declared first with it.
+template <typename Sample>
+int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t& overflows)
+{
+    return planesToRgbaLoops(image, rows, pixels, overflows);
+}
+template <typename Sample>
+int64_t planeRowsToHalfF16C(const PlaneRows& rows, half* out, int64_t& overflows)
+{
+    return planeRowsToHalfLoops<Sample>(rows, out, overflows);
+}
+template <typename Out>
+int64_t recordsToPlanesF16C(const RecordStrip<Out>& strip, int64_t xBegin, int64_t xEnd)
+{
+    return recordsToPlanesLoops(strip, xBegin, xEnd);
+}
+template <typename Out>
+void recordColumnsToPlanesF16C(const RecordColumns<Out>& strip, int64_t x0, int64_t x1)
+{
+    recordColumnsToPlanesLoops(strip, x0, x1);
 }
 
 #else  // not x86-64: the portable loops do everything
@@ -323,6 +381,11 @@ int64_t planeRowsToHalfF16C(const PlaneRows&, half*, int64_t&)
 {
     return 0;
 }
+template <typename Out>
+void recordColumnsToPlanesF16C(const RecordColumns<Out>& strip, int64_t x0, int64_t x1)
+{
+    recordColumnsToPlanesPortable(strip, x0, x1);
+}
 
 #endif
 
@@ -332,5 +395,7 @@ template int64_t recordsToPlanesF16C(const RecordStrip<double>&, int64_t, int64_
 template int64_t recordsToPlanesF16C(const RecordStrip<float>&, int64_t, int64_t);
 template int64_t planeRowsToHalfF16C<double>(const PlaneRows&, half*, int64_t&);
 template int64_t planeRowsToHalfF16C<float>(const PlaneRows&, half*, int64_t&);
+template void recordColumnsToPlanesF16C(const RecordColumns<double>&, int64_t, int64_t);
+template void recordColumnsToPlanesF16C(const RecordColumns<float>&, int64_t, int64_t);
 
 }  // namespace kernels

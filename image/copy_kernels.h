@@ -52,6 +52,14 @@ int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width,
 template <typename Out>
 int64_t recordsToPlanesF16C(const RecordStrip<Out>& strip, int64_t xBegin, int64_t xEnd);
 
+// The columns x0 <= x < x1 of a strip of records in column-major order,
+// the rows from y0 on; the F16C loop takes the rows in groups of 8 and
+// leaves the last few of each column to the portable one.
+template <typename Out>
+void recordColumnsToPlanesPortable(const RecordColumns<Out>& strip, int64_t x0, int64_t x1, int64_t y0 = 0);
+template <typename Out>
+void recordColumnsToPlanesF16C(const RecordColumns<Out>& strip, int64_t x0, int64_t x1);
+
 // A strip of a plane as half samples (planeToChannel's half copy) with
 // AVX and F16C, for the output columns 0 to the last whole block of 8;
 // returns the first column it left to the portable loop, and adds the

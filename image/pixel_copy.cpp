@@ -64,6 +64,25 @@ void recordsToPlanesPortable(const RecordStrip<Out>& strip, int64_t x0, int64_t 
 template void recordsToPlanesPortable(const RecordStrip<double>&, int64_t, int64_t);
 template void recordsToPlanesPortable(const RecordStrip<float>&, int64_t, int64_t);
 
+template <typename Out>
+void recordColumnsToPlanesPortable(const RecordColumns<Out>& strip, int64_t x0, int64_t x1, int64_t y0)
+{
+    for (int64_t x = x0; x < x1; ++x) {
+        const Imf::Rgba* column = strip.records + x * strip.stride;
+        const int64_t at = x * strip.planeRows;
+        for (int64_t y = y0; y < strip.rows; ++y) {
+            const Imf::Rgba& record = column[y];
+            strip.red[at + y] = fromHalf(record.r, strip.red);
+            strip.green[at + y] = fromHalf(strip.gray ? record.r : record.g, strip.green);
+            strip.blue[at + y] = fromHalf(strip.gray ? record.r : record.b, strip.blue);
+            if (strip.alpha) strip.alpha[at + y] = fromHalf(record.a, strip.alpha);
+        }
+    }
+}
+
+template void recordColumnsToPlanesPortable(const RecordColumns<double>&, int64_t, int64_t, int64_t);
+template void recordColumnsToPlanesPortable(const RecordColumns<float>&, int64_t, int64_t, int64_t);
+
 RecordStrip<double> wholeImage(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples)
 {
     const int64_t plane = int64_t(height) * width;
@@ -113,6 +132,18 @@ void recordsToPlanes(const RecordStrip<Out>& strip, int64_t x0, int64_t x1)
 
 template void recordsToPlanes(const RecordStrip<double>&, int64_t, int64_t);
 template void recordsToPlanes(const RecordStrip<float>&, int64_t, int64_t);
+
+template <typename Out>
+void recordColumnsToPlanes(const RecordColumns<Out>& strip, int64_t x0, int64_t x1)
+{
+    if (kernels::haveAvxF16C())
+        kernels::recordColumnsToPlanesF16C(strip, x0, x1);
+    else
+        kernels::recordColumnsToPlanesPortable(strip, x0, x1);
+}
+
+template void recordColumnsToPlanes(const RecordColumns<double>&, int64_t, int64_t);
+template void recordColumnsToPlanes(const RecordColumns<float>&, int64_t, int64_t);
 
 void rgbaToPlanesColumns(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
                          int64_t x1)

@@ -95,6 +95,25 @@ struct RecordStrip {
 template <typename Out>
 void recordsToPlanes(const RecordStrip<Out>& strip, int64_t x0, int64_t x1);
 
+// A strip of records in column-major order laid onto the host's planes:
+// records[x * stride + y] for rows 0 <= y < rows goes to sample y + x *
+// planeRows of each plane. The pointers are those of the strip's first
+// record and of the sample it goes to; alpha may be null (not copied).
+// With gray, red, green and blue all take the records' r.
+template <typename Out>
+struct RecordColumns {
+    const Imf::Rgba* records;
+    int64_t stride, rows;
+    Out *red, *green, *blue, *alpha;
+    int64_t planeRows;
+    bool gray;
+};
+
+// Copies the columns x0 <= x < x1, as doubles or singles (both exact, as
+// fromHalf converts).
+template <typename Out>
+void recordColumnsToPlanes(const RecordColumns<Out>& strip, int64_t x0, int64_t x1);
+
 // Fills all height * width * 3 doubles of samples from the pixels' r, g, b;
 // alpha is not read.
 void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);

@@ -139,18 +139,51 @@ void copyColumns(int64_t columns, int threads, CopyColumns copy)
     forPiecesOnThreads(0, columns, 8, threads, copy);
 }
 
+// The records a colour read decodes a strip into: row-major, record (x,
+// y) at (y - top) * stride + (x - left), as the chroma routes need (their
+// conversions take a row of records); or column-major, at (x - left) *
+// stride + (y - top), so that each column of the strip is one run of the
+// host's column and the copy transposes nothing. Column-major, the
+// library writes one record a column along every scan line: columns are
+// an odd count of cache lines apart, so that those writes spread over
+// every set of the caches rather than a few (128 rows apart, a power of
+// two, the library's writes took about twice as long; perf, one thread).
+struct Records {
+    bool columns;
+    int64_t stride;
+    std::vector<Imf::Rgba> strip;
+
+    Records(bool byColumns, int64_t width, int64_t rows)
+        : columns(byColumns), stride(byColumns ? oddLines(rows) : width),
+          strip(size_t(stride * (byColumns ? width : rows)))
+    {
+    }
+    static int64_t oddLines(int64_t rows)
+    {
+        const int64_t perLine = 64 / int64_t(sizeof(Imf::Rgba));
+        const int64_t lines = (rows + perLine - 1) / perLine;
+        return (lines | 1) * perLine;
+    }
+    // The record of the strip's column x and row y, both from 0.
+    Imf::Rgba* at(int64_t x, int64_t y) { return strip.data() + (columns ? x * stride + y : y * stride + x); }
+    size_t xStride() const { return sizeof(Imf::Rgba) * size_t(columns ? stride : 1); }
+    size_t yStride() const { return sizeof(Imf::Rgba) * size_t(columns ? 1 : stride); }
+};
+
 // The colour of a strip's rows: R, G, B and A as the RGBA interface
-// returns them (a missing colour 0, a missing alpha 1), gray Y in all
-// three, or luminance and chroma converted.
-void readColourStrip(ExrReader::File& file, const Layout& layout, Imf::Rgba* strip, int64_t at, int64_t y0, int64_t y1)
+// returns them (a missing colour 0, a missing alpha 1), gray Y in r (and
+// in g and b too of row-major records), or luminance and chroma
+// converted. Without alpha the A records are not written.
+void readColourStrip(ExrReader::File& file, const Layout& layout, Records& records, bool alpha, int64_t at,
+                     int64_t y0, int64_t y1)
 {
     const LayoutFacts& facts = file.facts;
     const std::string& prefix = facts.prefix;
-    const size_t x = sizeof(Imf::Rgba), y = x * size_t(layout.window.width());
     const Imath::V2i origin(int(layout.window.x0), int(at));
     const auto slice = [&](size_t member, double fill) {
-        return Imf::Slice::Make(Imf::HALF, reinterpret_cast<char*>(strip) + member, origin, layout.window.width(),
-                                layout.bufferRows, x, y, 1, 1, fill);
+        return Imf::Slice::Make(Imf::HALF, reinterpret_cast<char*>(records.strip.data()) + member, origin,
+                                layout.window.width(), layout.bufferRows, records.xStride(), records.yStride(), 1, 1,
+                                fill);
     };
     Imf::FrameBuffer frame;
     switch (facts.route) {
@@ -165,11 +198,11 @@ void readColourStrip(ExrReader::File& file, const Layout& layout, Imf::Rgba* str
         frame.insert(prefix + "RY", slice(offsetof(Imf::Rgba, r), 0.0));
         frame.insert(prefix + "BY", slice(offsetof(Imf::Rgba, b), 0.0));
     }
-    frame.insert(prefix + "A", slice(offsetof(Imf::Rgba, a), 1.0));
+    if (alpha) frame.insert(prefix + "A", slice(offsetof(Imf::Rgba, a), 1.0));
     setFrame(file, frame);
     readRows(file, layout, y0, y1);
     const int64_t width = layout.window.width();
-    if (facts.route == ColourRoute::rgb) return;
+    if (facts.route == ColourRoute::rgb || records.columns) return;
     Imath::V3f weights;
     if (facts.route == ColourRoute::fullChroma) {
         Imf::Chromaticities primaries;
@@ -177,7 +210,7 @@ void readColourStrip(ExrReader::File& file, const Layout& layout, Imf::Rgba* str
         weights = Imf::RgbaYca::computeYw(primaries);
     }
     for (int64_t row = y0; row <= y1; ++row) {
-        Imf::Rgba* line = strip + (row - at) * width;
+        Imf::Rgba* line = records.at(0, row - at);
         if (facts.route == ColourRoute::fullChroma) {
             Imf::RgbaYca::YCAtoRGBA(weights, int(width), line, line);
         } else {
@@ -187,42 +220,66 @@ void readColourStrip(ExrReader::File& file, const Layout& layout, Imf::Rgba* str
 }
 
 // Rows of 2 x 2 chroma, rebuilt a row at a time by the library's filters.
-void readChromaStrip(ChromaRows& rows, const Layout& layout, Imf::Rgba* strip, int64_t at, int64_t y0, int64_t y1)
+void readChromaStrip(ChromaRows& rows, const Layout& layout, Records& records, int64_t at, int64_t y0, int64_t y1)
 {
     const int64_t width = layout.window.width();
     for (int64_t row = y0; row <= y1; ++row)
-        std::memcpy(strip + (row - at) * width, rows.row(int(row)), size_t(width) * sizeof(Imf::Rgba));
+        std::memcpy(records.at(0, row - at), rows.row(int(row)), size_t(width) * sizeof(Imf::Rgba));
+}
+
+// On one thread the rgb and gray routes decode into column-major records:
+// on the 3720 x 2538 benchmark scene the library's writes into them and
+// our copy take 0.08 s of a single load, where our transposing copy of
+// row-major records alone took 0.11 s (perf, one thread). The library
+// writes every column of the window, though, and we copy the box's only:
+// for a box of a quarter of the columns row-major records are 10% faster.
+// And with worker threads a strip holds two chunks a thread, each writing
+// a record into every column of the strip rather than rows of its own:
+// with 'Threads', 'auto' column-major loads were a quarter slower.
+bool byColumns(const LayoutFacts& facts, const Layout& layout, int threads)
+{
+    return (facts.route == ColourRoute::rgb || facts.route == ColourRoute::gray) && threads <= 1 &&
+           2 * layout.met.width() >= layout.window.width();
 }
 
 template <typename Out>
 void readColour(ExrReader::File& file, const std::vector<void*>& planes, int threads)
 {
+    const LayoutFacts& facts = file.facts;
     const Layout layout =
-        layoutOf(file.facts, (int64_t(file.facts.window[2]) - file.facts.window[0] + 1) * sizeof(Imf::Rgba), threads);
+        layoutOf(facts, (int64_t(facts.window[2]) - facts.window[0] + 1) * sizeof(Imf::Rgba), threads);
     if (layout.met.empty()) return;
     const int64_t width = layout.window.width(), planeRows = layout.region.height();
-    std::vector<Imf::Rgba> strip(size_t(layout.bufferRows * width));
+    Records records(byColumns(facts, layout, threads), width, layout.bufferRows);
     std::unique_ptr<ChromaRows> chroma;
-    if (file.facts.route == ColourRoute::chroma) {
+    if (facts.route == ColourRoute::chroma) {
         // OpenEXR allows subsampled channels in scan-line parts only,
         // which the core's strict parse holds every file to.
         if (!file.lines) throw std::invalid_argument("chroma sampled at 2 x 2 in a tiled part");
-        chroma = std::make_unique<ChromaRows>(*file.lines, file.facts.prefix);
+        chroma = std::make_unique<ChromaRows>(*file.lines, facts.prefix);
     }
     Out* out[4];
     for (int k = 0; k < 4; ++k) out[k] = static_cast<Out*>(k < int(planes.size()) ? planes[size_t(k)] : nullptr);
-    forStrips(layout, file.facts.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(layout, facts.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
         if (chroma)
-            readChromaStrip(*chroma, layout, strip.data(), at, y0, y1);
-        else
-            readColourStrip(file, layout, strip.data(), at, y0, y1);
+            readChromaStrip(*chroma, layout, records, at, y0, y1);
+        else  // row-major records keep A: leaving it out made no load of them faster
+            readColourStrip(file, layout, records, out[3] || !records.columns, at, y0, y1);
         // The strip's rows of the box's columns onto the planes.
         const int64_t offset = (y0 - layout.region.y0) + (layout.met.x0 - layout.region.x0) * planeRows;
         const auto place = [&](Out* plane) { return plane ? plane + offset : nullptr; };
-        const RecordStrip<Out> piece{strip.data() + (y0 - at) * width + (layout.met.x0 - layout.window.x0),
-                                     width, y1 - y0 + 1, place(out[0]), place(out[1]), place(out[2]),
-                                     place(out[3]), planeRows};
-        copyColumns(layout.met.width(), threads, [&](int64_t x0, int64_t x1) { recordsToPlanes(piece, x0, x1); });
+        const Imf::Rgba* first = records.at(layout.met.x0 - layout.window.x0, y0 - at);
+        if (records.columns) {
+            const RecordColumns<Out> piece{first, records.stride, y1 - y0 + 1, place(out[0]), place(out[1]),
+                                           place(out[2]), place(out[3]), planeRows,
+                                           facts.route == ColourRoute::gray};
+            copyColumns(layout.met.width(), threads,
+                        [&](int64_t x0, int64_t x1) { recordColumnsToPlanes(piece, x0, x1); });
+        } else {
+            const RecordStrip<Out> piece{first, records.stride, y1 - y0 + 1, place(out[0]), place(out[1]),
+                                         place(out[2]), place(out[3]), planeRows};
+            copyColumns(layout.met.width(), threads, [&](int64_t x0, int64_t x1) { recordsToPlanes(piece, x0, x1); });
+        }
     });
 }
 

@@ -274,6 +274,94 @@ TEST(FastCopies, StripsLandOnPartOfThePlanesAsTheLoopPutsThem)
     }
 }
 
+// A column-major strip of records laid onto part of larger planes, as a
+// one-thread load lays each strip: columns stride records apart, planes
+// taller and wider than the strip, the columns [x0, x1) in pieces as the
+// threads take them, with and without alpha, gray (r in all three) or
+// not, as doubles and singles, by each kernel set, bit for bit the
+// straight loop; nothing outside the pieces' place is touched.
+template <typename Out>
+void expectColumnsLikeTheLoop(const std::vector<Imf::Rgba>& records, int64_t stride, int64_t rows, int64_t columns,
+                              bool alpha, bool gray)
+{
+    const int64_t planeRows = rows + 7, planeColumns = columns + 3, plane = planeRows * planeColumns;
+    const int64_t at = 5 + 2 * planeRows;  // the strip lands at row 5, column 2
+    const int64_t x0 = columns / 3, x1 = columns - columns / 4;  // the pieces [0, x0), [x0, x1) and [x1, columns)
+    using Strip = RecordColumns<Out>;
+    using Columns = std::function<void(const Strip&, int64_t, int64_t)>;
+    std::vector<std::pair<std::string, Columns>> kernelsets = {
+        {"dispatched", [](const Strip& s, int64_t a, int64_t b) { recordColumnsToPlanes(s, a, b); }},
+        {"portable", [](const Strip& s, int64_t a, int64_t b) { kernels::recordColumnsToPlanesPortable(s, a, b); }},
+    };
+    if (kernels::haveAvxF16C())
+        kernelsets.push_back(
+            {"f16c", [](const Strip& s, int64_t a, int64_t b) { kernels::recordColumnsToPlanesF16C(s, a, b); }});
+    for (const auto& k : kernelsets) {
+        std::vector<Out> got(size_t(4 * plane), Out(-7));
+        Out* p = got.data() + at;
+        const Strip strip{records.data() + 1, stride, rows, p, p + plane, p + 2 * plane,
+                          alpha ? p + 3 * plane : nullptr, planeRows, gray};
+        k.second(strip, x0, x1);
+        k.second(strip, 0, x0);
+        k.second(strip, x1, columns);
+        std::vector<Out> want(size_t(4 * plane), Out(-7));
+        for (int64_t x = 0; x < columns; ++x)
+            for (int64_t y = 0; y < rows; ++y) {
+                const Imf::Rgba& r = records[size_t(1 + x * stride + y)];
+                const int64_t to = at + x * planeRows + y;
+                Out* kind = nullptr;
+                want[size_t(to)] = expected(r.r, kind);
+                want[size_t(to + plane)] = expected(gray ? r.r : r.g, kind);
+                want[size_t(to + 2 * plane)] = expected(gray ? r.r : r.b, kind);
+                if (alpha) want[size_t(to + 3 * plane)] = expected(r.a, kind);
+            }
+        ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(Out)), 0)
+            << k.first << " " << rows << " x " << columns << (alpha ? " with alpha" : "") << (gray ? " gray" : "");
+    }
+}
+
+template <typename Out>
+void expectColumnsLikeTheLoop(const std::vector<Imf::Rgba>& records, int64_t stride, int64_t rows, int64_t columns)
+{
+    for (bool alpha : {false, true})
+        for (bool gray : {false, true}) expectColumnsLikeTheLoop<Out>(records, stride, rows, columns, alpha, gray);
+}
+
+TEST(FastCopies, ColumnStripsLandOnPartOfThePlanesAsTheLoopPutsThem)
+{
+    std::mt19937 random(4);
+    for (const auto& shape : shapes) {
+        // columns a few records more than their rows apart, as the load pads them
+        const int64_t rows = shape.first, columns = shape.second, stride = rows + 5;
+        std::vector<Imf::Rgba> records(size_t(columns * stride + 1));
+        for (Imf::Rgba& p : records) {
+            p.r.setBits(uint16_t(random()));
+            p.g.setBits(uint16_t(random()));
+            p.b.setBits(uint16_t(random()));
+            p.a.setBits(uint16_t(random()));
+        }
+        expectColumnsLikeTheLoop<double>(records, stride, rows, columns);
+        expectColumnsLikeTheLoop<float>(records, stride, rows, columns);
+    }
+}
+
+TEST(FastCopies, EveryHalfLoadsFromColumnStripsAsTheLibraryConvertsIt)
+{
+    // 256 columns of 256 rows, all in whole groups of 8; each half, the
+    // signaling NaNs and every payload among them, once in each channel.
+    const int64_t side = 256, stride = side + 8;
+    std::vector<Imf::Rgba> records(size_t(side * stride + 1));
+    for (uint32_t i = 0; i < side * side; ++i) {
+        Imf::Rgba& p = records[size_t(1 + (i / side) * stride + i % side)];
+        p.r.setBits(uint16_t(i));
+        p.g.setBits(uint16_t(i ^ 0x8000));
+        p.b.setBits(uint16_t(i * 40503u));  // an odd factor: every value once
+        p.a.setBits(uint16_t(~i));
+    }
+    expectColumnsLikeTheLoop<double>(records, stride, side, side);
+    expectColumnsLikeTheLoop<float>(records, stride, side, side);
+}
+
 TEST(FastCopies, EveryHalfLoadsAsTheLibraryConvertsIt)
 {
     // 256 x 256 records, all in whole blocks; each half once in each channel.
