@@ -84,6 +84,33 @@ void load(benchmark::State& state)
     label(state, s);
 }
 
+// The load's copy of column-major records (as one-thread loads decode
+// them) onto the planes: no transposing, so that it runs near memcpy's
+// speed of the same bytes.
+template <int kind, typename Out>  // 1 dispatched, 2 portable only
+void loadColumns(benchmark::State& state)
+{
+    const Shape& s = shapes[state.range(0)];
+    const int64_t plane = int64_t(s.height) * s.width;
+    std::vector<Imf::Rgba> records(static_cast<size_t>(plane));
+    std::mt19937 random(5);
+    for (Imf::Rgba& r : records) {
+        r.r.setBits(uint16_t(random() % 0x7c00));
+        r.g.setBits(uint16_t(random() % 0x7c00));
+        r.b.setBits(uint16_t(random() % 0x7c00));
+    }
+    std::vector<Out> samples(size_t(3 * plane));
+    const RecordColumns<Out> strip{records.data(), s.height, s.height, samples.data(), samples.data() + plane,
+                                   samples.data() + 2 * plane, nullptr, s.height, false};
+    for (auto _ : state) {
+        if (kind == 1) recordColumnsToPlanes(strip, 0, s.width);
+        if (kind == 2) kernels::recordColumnsToPlanesPortable(strip, 0, s.width);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * (3 * plane * int64_t(sizeof(Out)) + plane * 8));
+    state.SetLabel(std::to_string(s.height) + "x" + std::to_string(s.width) + " colour");
+}
+
 // With an alpha plane: a fourth host sample a pixel. Items are host
 // samples, so that the rate per sample compares with the colour copy's.
 void saveWithAlpha(benchmark::State& state)
@@ -122,6 +149,9 @@ void colourShapes(benchmark::internal::Benchmark* b)
 BENCHMARK(load<1>)->Name("rgbaToPlanes")->Apply(colourShapes);
 BENCHMARK(load<2>)->Name("rgbaToPlanes_portable")->Apply(colourShapes);
 BENCHMARK(load<0>)->Name("rgbaToPlanes_straight")->Apply(colourShapes);
+BENCHMARK(loadColumns<1, double>)->Name("recordColumnsToPlanes")->Apply(colourShapes);
+BENCHMARK(loadColumns<2, double>)->Name("recordColumnsToPlanes_portable")->Apply(colourShapes);
+BENCHMARK(loadColumns<1, float>)->Name("recordColumnsToPlanes_single")->Apply(colourShapes);
 
 }  // namespace
 
