@@ -1,10 +1,15 @@
 // seconds = library_baseline('write', source, target)
 // seconds = library_baseline('read', source)
+// seconds = library_baseline('decode', source)
 //
 // What the library alone spends on the pixels that halfsave and halfload
 // move: 'write' reads source into a ready half buffer (not timed), then
 // times writing it to target with halfsave's header settings through the
-// library's own file; 'read' times reading source into a new half buffer.
+// library's own file; 'read' times reading source into a new half buffer;
+// 'decode' times the library's fastest read of the benchmark scene on one
+// thread, which any reader of it pays: one 32-line chunk (PIZ's) at a time
+// into one reused strip of records, which stays in the caches (a 128-line
+// strip took 0.24 s against 0.18 s).
 // One thread, as the plug-ins use. The timings are taken inside the call,
 // so the host's own call overhead counts against the plug-ins only.
 #include <ImfHeader.h>
@@ -12,6 +17,8 @@
 #include <mex.h>
 
 #include <chrono>
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -57,6 +64,20 @@ double timedRead(const char* source)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double timedDecode(const char* source)
+{
+    const Clock::time_point start = Clock::now();
+    Imf::RgbaInputFile file(source, 0);
+    const Imath::Box2i window = file.dataWindow();
+    const int width = window.max.x - window.min.x + 1, rows = 32;
+    std::unique_ptr<Imf::Rgba[]> strip(new Imf::Rgba[size_t(width) * rows]);
+    for (int y = window.min.y; y <= window.max.y; y += rows) {
+        file.setFrameBuffer(strip.get() - window.min.x - ptrdiff_t(y) * width, 1, size_t(width));
+        file.readPixels(y, std::min(window.max.y, y + rows - 1));
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
@@ -64,10 +85,13 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     char mode[8] = "", source[4096] = "", target[4096] = "", failure[1024] = "";
     if (nrhs < 2 || mxGetString(prhs[0], mode, sizeof mode) || mxGetString(prhs[1], source, sizeof source) ||
         (nrhs > 2 && mxGetString(prhs[2], target, sizeof target)))
-        mexErrMsgIdAndTxt("library_baseline:badArguments", "library_baseline('write', source, target) or ('read', source)");
+        mexErrMsgIdAndTxt("library_baseline:badArguments",
+                          "library_baseline('write', source, target), ('read', source) or ('decode', source)");
     double seconds = 0;
     try {
-        seconds = std::strcmp(mode, "write") == 0 ? timedWrite(source, target) : timedRead(source);
+        seconds = std::strcmp(mode, "write") == 0    ? timedWrite(source, target)
+                  : std::strcmp(mode, "decode") == 0 ? timedDecode(source)
+                                                     : timedRead(source);
     } catch (const std::exception& e) {
         std::snprintf(failure, sizeof failure, "%s", e.what());
     }

@@ -35,6 +35,8 @@ echo "== one part of a 10-part file against a file of its own"
 octave "part_of_many('$mex', '$work', $height, $width, $rounds)"
 echo "== 'Class', 'Region' and 'Level' against the whole load"
 octave "read_options('$mex', '$work', $height, $width, $rounds)"
+echo "== 'Class', 'single' against its floor: the library's decode and the host's zeros"
+octave "class_floor('$mex', '$benchmex', '$work', $height, $width, $rounds)"
 echo "== large headers, against OpenImageIO reading the same files"
 /usr/bin/python3 bench/oiio_headers.py make-parts "$work/parts.exr" 20000
 octave "header_speed('$mex', '$work', 3)"
