@@ -100,8 +100,10 @@ void loadColumns(benchmark::State& state)
         r.b.setBits(uint16_t(random() % 0x7c00));
     }
     std::vector<Out> samples(size_t(3 * plane));
-    const RecordColumns<Out> strip{records.data(), s.height, s.height, samples.data(), samples.data() + plane,
-                                   samples.data() + 2 * plane, nullptr, s.height, false};
+    const RecordColumns<Out> strip{
+        {records.data(), s.height, s.height, samples.data(), samples.data() + plane, samples.data() + 2 * plane, nullptr,
+         s.height},
+        false};
     for (auto _ : state) {
         if (kind == 1) recordColumnsToPlanes(strip, 0, s.width);
         if (kind == 2) kernels::recordColumnsToPlanesPortable(strip, 0, s.width);

@@ -95,17 +95,12 @@ struct RecordStrip {
 template <typename Out>
 void recordsToPlanes(const RecordStrip<Out>& strip, int64_t x0, int64_t x1);
 
-// A strip of records in column-major order laid onto the host's planes:
-// records[x * stride + y] for rows 0 <= y < rows goes to sample y + x *
-// planeRows of each plane. The pointers are those of the strip's first
-// record and of the sample it goes to; alpha may be null (not copied).
-// With gray, red, green and blue all take the records' r.
+// The same for a strip of records in column-major order: stride is the
+// distance from a column to the next, records[x * stride + y] for rows 0
+// <= y < rows goes to sample y + x * planeRows of each plane. With gray,
+// red, green and blue all take the records' r.
 template <typename Out>
-struct RecordColumns {
-    const Imf::Rgba* records;
-    int64_t stride, rows;
-    Out *red, *green, *blue, *alpha;
-    int64_t planeRows;
+struct RecordColumns : RecordStrip<Out> {
     bool gray;
 };
 

@@ -270,8 +270,8 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
         const auto place = [&](Out* plane) { return plane ? plane + offset : nullptr; };
         const Imf::Rgba* first = records.at(layout.met.x0 - layout.window.x0, y0 - at);
         if (records.columns) {
-            const RecordColumns<Out> piece{first, records.stride, y1 - y0 + 1, place(out[0]), place(out[1]),
-                                           place(out[2]), place(out[3]), planeRows,
+            const RecordColumns<Out> piece{{first, records.stride, y1 - y0 + 1, place(out[0]), place(out[1]),
+                                            place(out[2]), place(out[3]), planeRows},
                                            facts.route == ColourRoute::gray};
             copyColumns(layout.met.width(), threads,
                         [&](int64_t x0, int64_t x1) { recordColumnsToPlanes(piece, x0, x1); });

@@ -188,6 +188,19 @@ TEST(FastCopies, SaveMatchesStraightLoopsOnEveryShape)
     }
 }
 
+// Records of random bits: NaNs with every kind of payload among them.
+std::vector<Imf::Rgba> randomRecords(size_t count, std::mt19937& random)
+{
+    std::vector<Imf::Rgba> records(count);
+    for (Imf::Rgba& p : records) {
+        p.r.setBits(uint16_t(random()));
+        p.g.setBits(uint16_t(random()));
+        p.b.setBits(uint16_t(random()));
+        p.a.setBits(uint16_t(random()));
+    }
+    return records;
+}
+
 TEST(FastCopies, LoadMatchesStraightLoopsOnEveryShape)
 {
     std::mt19937 random(2);
@@ -214,6 +227,18 @@ float singleOfDouble(half h)
 
 inline double expected(half h, double*) { return double(float(h)); }
 inline float expected(half h, float*) { return singleOfDouble(h); }
+
+// What the straight loop puts at sample `to` of planes `plane` apart for
+// one record; gray puts r in all three.
+template <typename Out>
+void wantRecord(std::vector<Out>& want, int64_t to, int64_t plane, const Imf::Rgba& r, bool alpha, bool gray)
+{
+    Out* kind = nullptr;
+    want[size_t(to)] = expected(r.r, kind);
+    want[size_t(to + plane)] = expected(gray ? r.r : r.g, kind);
+    want[size_t(to + 2 * plane)] = expected(gray ? r.r : r.b, kind);
+    if (alpha) want[size_t(to + 3 * plane)] = expected(r.a, kind);
+}
 
 // A strip of records laid onto part of larger planes, as a load lays each
 // strip: rows of a wider record row, planes taller than the strip, with
@@ -242,13 +267,7 @@ void expectStripsLikeTheLoop(const std::vector<Imf::Rgba>& records, int64_t stri
         std::vector<Out> want(size_t(4 * plane), Out(-7));
         for (int64_t y = 0; y < rows; ++y)
             for (int64_t x = 0; x < columns; ++x) {
-                const Imf::Rgba& r = records[size_t(1 + y * stride + x)];
-                const int64_t to = at + x * planeRows + y;
-                Out* kind = nullptr;
-                want[size_t(to)] = expected(r.r, kind);
-                want[size_t(to + plane)] = expected(r.g, kind);
-                want[size_t(to + 2 * plane)] = expected(r.b, kind);
-                if (alpha) want[size_t(to + 3 * plane)] = expected(r.a, kind);
+                wantRecord(want, at + x * planeRows + y, plane, records[size_t(1 + y * stride + x)], alpha, false);
             }
         ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(Out)), 0)
             << k.first << " " << rows << " x " << columns << (alpha ? " with alpha" : "");
@@ -260,13 +279,7 @@ TEST(FastCopies, StripsLandOnPartOfThePlanesAsTheLoopPutsThem)
     std::mt19937 random(3);
     for (const auto& shape : shapes) {
         const int64_t rows = shape.first, columns = shape.second, stride = columns + 9;
-        std::vector<Imf::Rgba> records(size_t(rows * stride + 1));
-        for (Imf::Rgba& p : records) {
-            p.r.setBits(uint16_t(random()));
-            p.g.setBits(uint16_t(random()));
-            p.b.setBits(uint16_t(random()));
-            p.a.setBits(uint16_t(random()));
-        }
+        const std::vector<Imf::Rgba> records = randomRecords(size_t(rows * stride + 1), random);
         for (bool alpha : {false, true}) {
             expectStripsLikeTheLoop<double>(records, stride, rows, columns, alpha);
             expectStripsLikeTheLoop<float>(records, stride, rows, columns, alpha);
@@ -299,21 +312,16 @@ void expectColumnsLikeTheLoop(const std::vector<Imf::Rgba>& records, int64_t str
     for (const auto& k : kernelsets) {
         std::vector<Out> got(size_t(4 * plane), Out(-7));
         Out* p = got.data() + at;
-        const Strip strip{records.data() + 1, stride, rows, p, p + plane, p + 2 * plane,
-                          alpha ? p + 3 * plane : nullptr, planeRows, gray};
+        const Strip strip{{records.data() + 1, stride, rows, p, p + plane, p + 2 * plane,
+                           alpha ? p + 3 * plane : nullptr, planeRows},
+                          gray};
         k.second(strip, x0, x1);
         k.second(strip, 0, x0);
         k.second(strip, x1, columns);
         std::vector<Out> want(size_t(4 * plane), Out(-7));
         for (int64_t x = 0; x < columns; ++x)
             for (int64_t y = 0; y < rows; ++y) {
-                const Imf::Rgba& r = records[size_t(1 + x * stride + y)];
-                const int64_t to = at + x * planeRows + y;
-                Out* kind = nullptr;
-                want[size_t(to)] = expected(r.r, kind);
-                want[size_t(to + plane)] = expected(gray ? r.r : r.g, kind);
-                want[size_t(to + 2 * plane)] = expected(gray ? r.r : r.b, kind);
-                if (alpha) want[size_t(to + 3 * plane)] = expected(r.a, kind);
+                wantRecord(want, at + x * planeRows + y, plane, records[size_t(1 + x * stride + y)], alpha, gray);
             }
         ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(Out)), 0)
             << k.first << " " << rows << " x " << columns << (alpha ? " with alpha" : "") << (gray ? " gray" : "");
@@ -333,13 +341,7 @@ TEST(FastCopies, ColumnStripsLandOnPartOfThePlanesAsTheLoopPutsThem)
     for (const auto& shape : shapes) {
         // columns a few records more than their rows apart, as the load pads them
         const int64_t rows = shape.first, columns = shape.second, stride = rows + 5;
-        std::vector<Imf::Rgba> records(size_t(columns * stride + 1));
-        for (Imf::Rgba& p : records) {
-            p.r.setBits(uint16_t(random()));
-            p.g.setBits(uint16_t(random()));
-            p.b.setBits(uint16_t(random()));
-            p.a.setBits(uint16_t(random()));
-        }
+        const std::vector<Imf::Rgba> records = randomRecords(size_t(columns * stride + 1), random);
         expectColumnsLikeTheLoop<double>(records, stride, rows, columns);
         expectColumnsLikeTheLoop<float>(records, stride, rows, columns);
     }
