@@ -235,11 +235,15 @@ void readChromaStrip(ChromaRows& rows, const Layout& layout, Records& records, i
 // for a box of a quarter of the columns row-major records are 10% faster.
 // And with worker threads a strip holds two chunks a thread, each writing
 // a record into every column of the strip rather than rows of its own:
-// with 'Threads', 'auto' column-major loads were a quarter slower.
+// with 'Threads', 'auto' column-major loads were a quarter slower. Nor
+// do strips of fewer than 64 rows gain (at 32 rows the whole load was
+// slower than row-major: the copy's runs down the columns are short),
+// and a column padded to whole cache lines would make a strip of very
+// few rows several times its size.
 bool byColumns(const LayoutFacts& facts, const Layout& layout, int threads)
 {
     return (facts.route == ColourRoute::rgb || facts.route == ColourRoute::gray) && threads <= 1 &&
-           2 * layout.met.width() >= layout.window.width();
+           2 * layout.met.width() >= layout.window.width() && layout.bufferRows >= 64;
 }
 
 template <typename Out>
