@@ -160,8 +160,14 @@ bool scanlineChunksFit(exr_const_context_t context, const LayoutFacts& facts, co
     int64_t first = 0, last = 0;
     if (!rowsMet(facts, first, last)) return true;
     first -= (first - facts.window[1]) % linesPerChunk;
+    // The box's first chunk is the first that the library decodes into its
+    // line buffer, so it must fill it too: a short chunk after it then
+    // leaves there the bytes of a chunk before it, of this file, rather
+    // than memory that nothing wrote. (With worker threads the library
+    // keeps two line buffers a thread, whose first chunks are not decoded
+    // here: that would cost as much as a threaded load of a ZIP file.)
     for (int64_t y = first; y <= last; y += linesPerChunk)
-        if (!fits(y, false)) return false;
+        if (!fits(y, y == first && first != facts.window[1])) return false;
     return true;
 }
 

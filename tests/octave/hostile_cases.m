@@ -120,6 +120,40 @@ function crafted()
       error('file %d: %s', k, err.message);
     end
   end
+  % A last RLE chunk that holds a valid but short stream: the library would
+  % fill the rest of its line buffer's bytes into the pixels, and as the
+  % first chunk of a box nothing but memory that nothing wrote.
+  img = repmat([0.5 * ones(5, 4), reshape(mod((1:20) * 0.377, 1), 5, 4)], [1 1 3]);
+  halfsave(img, 'rle.exr', 'Compression', 'rle');
+  write_bytes('bad.exr', with_short_last_chunk(file_bytes('rle.exr'), 5));
+  expect_error(@() timed_load('bad.exr', 'Region', [0 4 7 4]), 'halfload:damaged', 'does not decode to');
+end
+
+% The file's last chunk of scan lines (the chunks'th entry of the table)
+% cut back to the runs of its RLE stream but the last, and the file cut
+% after it.
+function bytes = with_short_last_chunk(bytes, chunks)
+  at = table_offset(bytes) + 8 * (chunks - 1);
+  chunk = double(typecast(bytes(at:at + 7), 'int64')) + 1;
+  size_at = chunk + 4;
+  data = chunk + 8;
+  packed = double(typecast(bytes(size_at:size_at + 3), 'int32'));
+  runs = [];
+  k = 0;
+  while k < packed
+    runs(end + 1) = k;
+    count = double(typecast(bytes(data + k), 'int8'));
+    if count < 0
+      k = k + 1 - count;
+    else
+      k = k + 2;
+    end
+  end
+  if numel(runs) < 2
+    error('the last chunk holds one run; the fixture needs two');
+  end
+  bytes = bytes(1:data + runs(end) - 1);
+  bytes(size_at:size_at + 3) = typecast(int32(runs(end)), 'uint8');
 end
 
 function deep_and_parts(fuzzdir)
