@@ -43,26 +43,22 @@ bool FileBytes::open(const char* name, Reason& reason)
 }
 
 // Extends the bytes held to at least end, a window's worth at a time
-// (the parsers read a header in small pieces) and the capacity doubled,
-// so that a header of n bytes costs n / windowSize system reads and an
-// amortized copy. False when the system fails the read; past headLimit,
-// or without the memory, the bytes are simply no longer held.
+// (the parsers read a header in small pieces; the vector's own growth is
+// geometric), so that a header of n bytes costs n / windowSize system
+// reads and an amortized copy. False when the system fails the read; past
+// headLimit, or without the memory, the bytes are simply no longer held.
 bool FileBytes::holdTo(uint64_t end)
 {
     const uint64_t held = head_.size();
-    uint64_t target = std::max(end, held + windowSize);
-    if (target > size_) target = size_;
+    const uint64_t target = std::min(std::max(end, held + windowSize), size_);
     if (target > headLimit) {
         holding_ = false;
         return true;
     }
     try {
-        if (target > head_.capacity())
-            head_.reserve(size_t(std::max(target, std::min({2 * uint64_t(head_.capacity()), headLimit, size_}))));
         head_.resize(size_t(target));
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc&) {  // the vector is as it was
         holding_ = false;
-        head_.resize(size_t(held));
         return true;
     }
     const int64_t got = readFile(head_.data() + held, target - held, held);

@@ -6,14 +6,9 @@ function cases = damaged_cases(folder)
   % the plug-in's errors for a bad file, naming the file; a result is what
   % the library's own reader gives for that file.
   cases = {
-    'each damaged file is refused naming it, or read as the library reads it', @() limited(@() each_file(folder, @load_one))
-    'each damaged file''s headers are described, or refused as damaged naming it', @() limited(@() each_file(folder, @describe_one))
+    'each damaged file is refused naming it, or read as the library reads it', @() with_2gb_more(@() each_file(folder, @load_one))
+    'each damaged file''s headers are described, or refused as damaged naming it', @() with_2gb_more(@() each_file(folder, @describe_one))
   };
-end
-
-function limited(call)
-  guard = limit_address_space(2^31);
-  call();
 end
 
 % Runs CHECK on every file, then fails with every file that failed it, so

@@ -5,21 +5,16 @@ function cases = hostile_cases(fuzzdir)
   % save whose buffers must stay within the image's own size, and images
   % larger than the memory left.
   cases = {
-    'a short, wide image saves without buffers beyond its size', @() limited(@short_wide)
-    'damaged headers and chunk tables are refused by the check that owns them', @() limited(@crafted)
-    'damaged deep and multi-part files are refused fast, deep tiles as unsupported', @() limited(@() deep_and_parts(fuzzdir))
-    'every seed and past crasher ends in an error or an image, and its header in a struct or an error', @() limited(@() replay(fuzzdir))
-    'a header that OpenEXR''s two parsers read apart is damaged, a crasher or an image hidden in it', @() limited(@() two_headers(fuzzdir))
-    'halfinfo refuses what halfload refuses, for the same reason', @() limited(@as_strict)
+    'a short, wide image saves without buffers beyond its size', @() with_2gb_more(@short_wide)
+    'damaged headers and chunk tables are refused by the check that owns them', @() with_2gb_more(@crafted)
+    'damaged deep and multi-part files are refused fast, deep tiles as unsupported', @() with_2gb_more(@() deep_and_parts(fuzzdir))
+    'every seed and past crasher ends in an error or an image, and its header in a struct or an error', @() with_2gb_more(@() replay(fuzzdir))
+    'a header that OpenEXR''s two parsers read apart is damaged, a crasher or an image hidden in it', @() with_2gb_more(@() two_headers(fuzzdir))
+    'halfinfo refuses what halfload refuses, for the same reason', @() with_2gb_more(@as_strict)
     'a named pipe is refused at once by halfload and halfinfo', @named_pipe
-    'headers far past the first 64 kB read back whole', @() limited(@large_headers)
+    'headers far past the first 64 kB read back whole', @() with_2gb_more(@large_headers)
     'an image larger than memory is outOfMemory, one that fits loads, and the session goes on', @larger_than_memory
   };
-end
-
-function limited(call)
-  guard = limit_address_space(2^31);
-  call();
 end
 
 function two_headers(fuzzdir)

@@ -61,30 +61,68 @@ TEST(FieldNames, SameAsTryingEverySuffix)
     EXPECT_EQ(fieldNames(names), plainFieldNames(names));
 }
 
-TEST(FileBytes, ReadsThroughItsWindowAsTheFileHolds)
+std::vector<char> randomFile(const std::string& name, size_t size, std::mt19937& random)
+{
+    std::vector<char> bytes(size);
+    for (char& b : bytes) b = char(random());
+    FILE* out = std::fopen(name.c_str(), "wb");
+    EXPECT_TRUE(out);
+    if (out) {
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+    }
+    return bytes;
+}
+
+void expectRead(FileBytes& file, const std::vector<char>& bytes, uint64_t n, uint64_t at)
+{
+    std::vector<char> got(static_cast<size_t>(n));
+    const int64_t read = file.readAt(got.data(), n, at);
+    const uint64_t want = at >= bytes.size() ? 0 : std::min<uint64_t>(n, bytes.size() - at);
+    ASSERT_EQ(read, int64_t(want)) << "at " << at << " n " << n;
+    ASSERT_TRUE(std::equal(got.begin(), got.begin() + want, bytes.begin() + at)) << "at " << at << " n " << n;
+}
+
+// While the headers are held, reads from the start on grow the bytes
+// held; afterwards reads past them go through the window or straight to
+// the system.
+TEST(FileBytes, ReadsAsTheFileHoldsWhileHoldingAndThroughItsWindow)
 {
     std::mt19937 random(11);
-    std::vector<char> bytes(3 << 20);
-    for (char& b : bytes) b = char(random());
     const std::string name = testing::TempDir() + "/window_bytes.bin";
-    FILE* out = std::fopen(name.c_str(), "wb");
-    ASSERT_TRUE(out);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
-    std::fclose(out);
-    auto file = std::make_unique<FileBytes>();
-    Reason reason;
-    ASSERT_TRUE(file->open(name.c_str(), reason)) << reason.text;
-    file->headersParsed();
-    std::vector<char> got(1 << 20);
-    for (int k = 0; k < 20000; ++k) {
-        // Small reads, mostly walking on, some jumping; a few large ones.
-        const uint64_t n = k % 97 == 0 ? random() % (1 << 20) : random() % 300;
-        const uint64_t at = k % 5 == 0 ? random() % (bytes.size() + 10) : (random() % 2000000) + 65000;
-        const int64_t read = file->readAt(got.data(), n, at);
-        const uint64_t want = at >= bytes.size() ? 0 : std::min<uint64_t>(n, bytes.size() - at);
-        ASSERT_EQ(read, int64_t(want)) << "at " << at << " n " << n;
-        ASSERT_TRUE(std::equal(got.begin(), got.begin() + want, bytes.begin() + at)) << "at " << at << " n " << n;
+    const std::vector<char> bytes = randomFile(name, 3 << 20, random);
+    for (bool holding : {true, false}) {
+        auto file = std::make_unique<FileBytes>();
+        Reason reason;
+        ASSERT_TRUE(file->open(name.c_str(), reason)) << reason.text;
+        if (!holding) file->headersParsed();
+        for (int k = 0; k < 20000; ++k) {
+            // Small reads, mostly walking on, some jumping; a few large ones.
+            const uint64_t n = k % 97 == 0 ? random() % (1 << 20) : random() % 300;
+            const uint64_t at = k % 5 == 0 ? random() % (bytes.size() + 10) : (random() % 2000000) + 65000;
+            expectRead(*file, bytes, n, at);
+        }
     }
+    std::remove(name.c_str());
+}
+
+// A header longer than the bytes held may grow to is read as any other
+// bytes, from where the holding stopped.
+TEST(FileBytes, StopsHoldingPastItsLimit)
+{
+    std::mt19937 random(12);
+    const std::string name = testing::TempDir() + "/long_bytes.bin";
+    const std::vector<char> bytes = randomFile(name, 70 << 20, random);
+    FileBytes file;
+    Reason reason;
+    ASSERT_TRUE(file.open(name.c_str(), reason)) << reason.text;
+    expectRead(file, bytes, 1000, 0);
+    expectRead(file, bytes, 300, 65500);         // held: a window's worth more
+    expectRead(file, bytes, 66 << 20, 1000);     // past the limit: straight from the system
+    expectRead(file, bytes, 20, (66 << 20) + 1000);
+    expectRead(file, bytes, 300, 200000);        // within the bytes held
+    expectRead(file, bytes, 300, 40 << 20);      // through the window
+    EXPECT_LT(file.bytesFromSystem(), uint64_t(67) << 20);  // never the long read's bytes twice
     std::remove(name.c_str());
 }
 
