@@ -89,7 +89,7 @@ int64_t FileBytes::readFile(void* buffer, uint64_t n, uint64_t offset)
 
 int64_t FileBytes::readAt(void* buffer, uint64_t n, uint64_t offset)
 {
-    if (offset >= size_) return 0;
+    if (offset >= size_ || n == 0) return 0;  // an empty read may come with no buffer
     if (n > size_ - offset) n = size_ - offset;
     if (holding_ && offset <= head_.size() && offset + n > head_.size() && !holdTo(offset + n)) return -1;
     if (offset + n <= head_.size()) {
@@ -118,7 +118,7 @@ int64_t FileBytes::readThroughWindow(void* buffer, uint64_t n, uint64_t offset)
 
 int64_t MemoryBytes::readAt(void* buffer, uint64_t n, uint64_t offset)
 {
-    if (offset >= size_) return 0;
+    if (offset >= size_ || n == 0) return 0;
     if (n > size_ - offset) n = size_ - offset;
     std::memcpy(buffer, data_ + offset, size_t(n));
     return int64_t(n);
