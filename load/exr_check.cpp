@@ -710,7 +710,7 @@ Failure checkLayout(ByteSource& source, const char* name, const PartRequest& req
                         Reason& reason)
 {
     CoreFile file;
-    if (!file.open(source, name, reason)) return Failure::damaged;
+    if (!file.open(source, name, reason)) return file.failure();
     const exr_const_context_t context = file.context();
     if (exr_get_count(context, &facts.parts) != EXR_ERR_SUCCESS || facts.parts < 1) {
         reason.set("its parts cannot be counted");

@@ -177,7 +177,7 @@ bool keyCodeInRange(Walker& walk, uint64_t at, const std::string& name, Reason& 
 }
 
 // One header: attributes until the empty name.
-bool headerReadsAlike(Walker& walk, std::vector<std::string>& names, Reason& reason)
+bool headerReadsAlike(Walker& walk, std::vector<StoredAttribute>& attributes, Reason& reason)
 {
     std::string name, type;
     std::set<std::string> seen;
@@ -196,7 +196,7 @@ bool headerReadsAlike(Walker& walk, std::vector<std::string>& names, Reason& rea
             reason.format("its header names the attribute \"%s\" twice", name.c_str());
             return false;
         }
-        names.push_back(name);
+        attributes.push_back(StoredAttribute{name, type, walk.at(), uint64_t(size)});
         const uint64_t declaredEnd = walk.at() + uint64_t(size);
         uint64_t end = 0;
         if (!valueEnd(walk, type, uint64_t(size), end) || end != declaredEnd) {
@@ -226,14 +226,14 @@ bool headersReadAlike(ByteSource& source, HeaderSpans& spans, Reason& reason)
     const bool multiPart = uint32_t(version) & multiPartFlag;
     for (bool empty = false; !empty;) {
         const uint64_t begin = walk.at();
-        std::vector<std::string> names;
-        if (!headerReadsAlike(walk, names, reason)) return false;
-        empty = names.empty();
+        std::vector<StoredAttribute> attributes;
+        if (!headerReadsAlike(walk, attributes, reason)) return false;
+        empty = attributes.empty();
         // A multi-part file lists its headers until an empty one.
         if (!empty || !multiPart) {
             spans.begin.push_back(begin);
             spans.end.push_back(walk.at());
-            spans.names.push_back(std::move(names));
+            spans.attributes.push_back(std::move(attributes));
         }
         if (!multiPart) break;
     }

@@ -24,12 +24,19 @@
 #include <string>
 #include <vector>
 
+// An attribute as the file stores it: its name and type, and where its
+// value lies.
+struct StoredAttribute {
+    std::string name, type;
+    uint64_t at = 0, size = 0;
+};
+
 // Where each header lies, from its first attribute to just past its
-// terminating empty name, and what it names; the chunk tables follow the
+// terminating empty name, and what it holds; the chunk tables follow the
 // last one.
 struct HeaderSpans {
     std::vector<uint64_t> begin, end;
-    std::vector<std::vector<std::string>> names;  // each header's attribute names, in the file's order
+    std::vector<std::vector<StoredAttribute>> attributes;  // each header's, in the file's order
     uint64_t tablesBegin = 0;
 };
 
