@@ -122,7 +122,9 @@ bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
     // attribute claims 1.6 GB). A conforming writer never makes the core
     // report anything, so any report refuses the file.
     if (exr_start_read(&context_, name, &init) != EXR_ERR_SUCCESS || state_.reported) {
-        if (!state_.reported) reason.set("it is not a readable OpenEXR file");
+        const Reason words = reason;
+        if (state_.reported) reason.format("its header does not parse (the parser: %s)", words.text);
+        else reason.set("it is not a readable OpenEXR file");
         failure_ = compressionRead(source, reason) ? Failure::damaged : Failure::unsupported;
         source.headersParsed();
         return false;

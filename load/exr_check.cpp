@@ -44,6 +44,15 @@ uint64_t decodeLimit(uint8_t compression, uint64_t packed)
 
 bool fitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize) { return offset <= fileSize && size <= fileSize - offset; }
 
+// A chunk whose table entry or leader the core refuses: which chunk, then
+// the core's words, which the reason holds.
+bool leaderRefused(Reason& reason, const char* chunk)
+{
+    const Reason words = reason;
+    reason.format("its %s has a damaged table entry or leader (the parser: %s)", chunk, words.text);
+    return false;
+}
+
 // Where a part's chunk table starts: the tables follow the headers in the
 // parts' order.
 uint64_t partTableBegin(exr_const_context_t context, const HeaderSpans& spans, int part)
@@ -150,7 +159,8 @@ bool scanlineChunksFit(exr_const_context_t context, const LayoutFacts& facts, co
     const uint64_t width = uint64_t(int64_t(facts.window[2]) - facts.window[0] + 1);
     const auto fits = [&](int64_t y, bool decoded) {
         exr_chunk_info_t chunk;
-        if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS) return false;
+        if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS)
+            return leaderRefused(reason, ("chunk at row " + std::to_string(y)).c_str());
         if (!chunkFits(chunk, bytes, reason)) return false;
         if (decoded && !decodesWhole(context, part, chunk, reason)) return false;
         const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(facts.window[3]) - y + 1));
@@ -276,8 +286,11 @@ bool tileChunksFit(exr_const_context_t context, ByteSource& source, const Header
             exr_chunk_info_t chunk;
             if (ripRow ? !ripChunkInfo(context, source, spans, facts, tx, ty, chunk)
                        : exr_read_tile_chunk_info(context, part, int(tx), int(ty), facts.levelX, facts.levelY,
-                                                  &chunk) != EXR_ERR_SUCCESS)
-                return false;
+                                                  &chunk) != EXR_ERR_SUCCESS) {
+                const std::string tile = "tile (" + std::to_string(tx) + ", " + std::to_string(ty) + ") of level (" +
+                                         std::to_string(facts.levelX) + ", " + std::to_string(facts.levelY) + ")";
+                return leaderRefused(reason, tile.c_str());
+            }
             if (!chunkFits(chunk, bytes, reason)) return false;
         }
     }
@@ -679,11 +692,13 @@ Failure pixelBytes(exr_const_context_t context, const HeaderSpans& spans, int pa
 }
 
 // The core mends its own copy of a chunk table whose entries point
-// outside the pixel data; the C++ library reads the table as it stands.
-// In a single-part file it then fails on the first such chunk; in a
-// multi-part one it would take the bytes there for a chunk of whatever
-// part they name. So there every entry of the part's table must lie in
-// the pixel data.
+// outside the pixel data; 3.1's C++ library reads the table as it stands.
+// In a single-part file it then fails on the first such chunk, in its own
+// words; in a multi-part one it would take the bytes there for a chunk of
+// whatever part they name. From 3.3 the library reads through the core
+// and mends the table too. So every entry of the part's table must lie in
+// the pixel data, whatever the release: such a file is refused here, in
+// these words.
 Failure tableInPixelData(ByteSource& source, const HeaderSpans& spans, exr_const_context_t context,
                              const LayoutFacts& facts, const PixelBytes& bytes, Reason& reason)
 {
@@ -759,7 +774,7 @@ Failure checkLayout(ByteSource& source, const char* name, const PartRequest& req
     PixelBytes bytes{0, source.size()};
     if ((found = pixelBytes(context, file.spans(), facts.parts, bytes, reason)) != Failure::none) return found;
     const bool fits =
-        (facts.parts == 1 || tableInPixelData(source, file.spans(), context, facts, bytes, reason) == Failure::none) &&
+        tableInPixelData(source, file.spans(), context, facts, bytes, reason) == Failure::none &&
         (facts.tiled ? tileChunksFit(context, source, file.spans(), facts, bytes, reason)
                      : scanlineChunksFit(context, facts, bytes, reason));
     if (!fits) {
@@ -767,7 +782,7 @@ Failure checkLayout(ByteSource& source, const char* name, const PartRequest& req
         if (endsBeforeItsChunks(context, source, file.spans().tablesBegin)) {
             Reason words = reason;
             reason.format("it is cut short: its last chunks lie past the end of the file, at %llu bytes; copy or "
-                          "write it again whole (the parser: %s)", (unsigned long long)source.size(), words.text);
+                          "write it again whole (%s)", (unsigned long long)source.size(), words.text);
         }
         return Failure::damaged;
     }

@@ -87,7 +87,7 @@ bool ExistingParts::open(const char* name, const std::string& newName, int threa
     CoreFile core;
     if (!core.open(*bytes, shown.text, why)) {
         reason.format(core.failure() == Failure::unsupported ? "%s; write a new file without 'Append'"
-                                                              : "its headers are damaged (%s); write a new file "
+                                                              : "its headers are damaged: %s; write a new file "
                                                                 "without 'Append'",
                       why.text);
         return false;
