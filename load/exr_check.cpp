@@ -4,6 +4,7 @@
 #include "cut_short.h"
 #include "header_rules.h"
 #include "layers.h"
+#include "openexr_versions.h"
 
 #include <openexr.h>
 
@@ -45,11 +46,13 @@ uint64_t decodeLimit(uint8_t compression, uint64_t packed)
 bool fitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize) { return offset <= fileSize && size <= fileSize - offset; }
 
 // A chunk whose table entry or leader the core refuses: which chunk, then
-// the core's words, which the reason holds.
+// the core's words, which the reason holds (none where the chunk was
+// found without the core).
 bool leaderRefused(Reason& reason, const char* chunk)
 {
     const Reason words = reason;
-    reason.format("its %s has a damaged table entry or leader (the parser: %s)", chunk, words.text);
+    if (words.text[0]) reason.format("its %s has a damaged table entry or leader (the parser: %s)", chunk, words.text);
+    else reason.format("its %s has a damaged table entry or leader", chunk);
     return false;
 }
 
@@ -202,11 +205,12 @@ bool tilesFitTheImage(exr_const_context_t context, int part, int32_t levelWidth,
     return false;
 }
 
+#if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
 // The chunk of tile (tx, ty) of a rip level from the part's own table and
-// the chunk's leader. The core finds a rip level's chunk by a sum that
-// leaves out the levels right of it on the rows of levels above (in 3.1:
-// it refuses every valid rip map's levels below the first row), so the
-// chunk is found here as the C++ library finds it: levels in rows of
+// the chunk's leader. The core of 3.1 and 3.2 finds a rip level's chunk by
+// a sum that leaves out the levels right of it on the rows of levels
+// above (it refuses every valid rip map's levels below the first row), so
+// the chunk is found here as the C++ library finds it: levels in rows of
 // increasing y level, x level fastest, each level's tiles row by row.
 bool ripChunkInfo(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, const LayoutFacts& facts,
                   int64_t tx, int64_t ty, exr_chunk_info_t& chunk)
@@ -262,17 +266,32 @@ bool ripChunkInfo(exr_const_context_t context, ByteSource& source, const HeaderS
     chunk.unpacked_size = width * height * pixelBytes;
     return true;
 }
+#endif
+
+// The chunk of tile (tx, ty) of the level read, from the core but where
+// it misplaces rip levels.
+bool tileChunk(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, const LayoutFacts& facts,
+               int64_t tx, int64_t ty, exr_chunk_info_t& chunk)
+{
+#if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
+    exr_tile_level_mode_t mode = EXR_TILE_ONE_LEVEL;
+    exr_tile_round_mode_t rounding;
+    uint32_t declaredWidth = 0, declaredHeight = 0;
+    exr_get_tile_descriptor(context, facts.part, &declaredWidth, &declaredHeight, &mode, &rounding);
+    if (mode == EXR_TILE_RIPMAP_LEVELS && facts.levelY > 0) return ripChunkInfo(context, source, spans, facts, tx, ty, chunk);
+#else
+    (void)source;
+    (void)spans;
+#endif
+    return exr_read_tile_chunk_info(context, facts.part, int(tx), int(ty), facts.levelX, facts.levelY, &chunk) ==
+           EXR_ERR_SUCCESS;
+}
 
 // The tiles of the level read that meet the box. Every level's tiles are
 // declared as large as the first's, so the first sizes the check.
 bool tileChunksFit(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, const LayoutFacts& facts,
                    const PixelBytes& bytes, Reason& reason)
 {
-    exr_tile_level_mode_t mode = EXR_TILE_ONE_LEVEL;
-    exr_tile_round_mode_t rounding;
-    uint32_t declaredWidth = 0, declaredHeight = 0;
-    exr_get_tile_descriptor(context, facts.part, &declaredWidth, &declaredHeight, &mode, &rounding);
-    const bool ripRow = mode == EXR_TILE_RIPMAP_LEVELS && facts.levelY > 0;
     const int part = facts.part;
     int32_t fullWidth = 0, fullHeight = 0;
     if (exr_get_level_sizes(context, part, 0, 0, &fullWidth, &fullHeight) != EXR_ERR_SUCCESS) return false;
@@ -284,9 +303,7 @@ bool tileChunksFit(exr_const_context_t context, ByteSource& source, const Header
     for (int64_t ty = (y0 - facts.window[1]) / tileHeight; ty <= (y1 - facts.window[1]) / tileHeight; ++ty) {
         for (int64_t tx = (x0 - facts.window[0]) / tileWidth; tx <= (x1 - facts.window[0]) / tileWidth; ++tx) {
             exr_chunk_info_t chunk;
-            if (ripRow ? !ripChunkInfo(context, source, spans, facts, tx, ty, chunk)
-                       : exr_read_tile_chunk_info(context, part, int(tx), int(ty), facts.levelX, facts.levelY,
-                                                  &chunk) != EXR_ERR_SUCCESS) {
+            if (!tileChunk(context, source, spans, facts, tx, ty, chunk)) {
                 const std::string tile = "tile (" + std::to_string(tx) + ", " + std::to_string(ty) + ") of level (" +
                                          std::to_string(facts.levelX) + ", " + std::to_string(facts.levelY) + ")";
                 return leaderRefused(reason, tile.c_str());
