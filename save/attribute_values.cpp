@@ -293,9 +293,10 @@ Attribute preview(const mxArray* v)
 // halfinfo's form of a type that it gives as bytes: the type name and the
 // bytes. A type that the library knows (a layout's type under another
 // name, a deepImageState, from 3.4 bytes) is read by the library's own
-// reader of it, which must take the bytes whole: from 3.4 the library's
+// reader of it, which must take the bytes whole: from 3.3 the library's
 // writer refuses an attribute of a known type's name that is not its own
-// class of it. Any other type keeps its bytes as they are.
+// class of it (Imf::Context::addHeader). Any other type keeps its bytes as
+// they are.
 Attribute opaque(const mxArray* v, Why& why)
 {
     std::string type;
