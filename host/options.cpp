@@ -195,32 +195,31 @@ bool optionThreads(const mxArray* value, int& count)
 bool findOptions(const char* function, const char* const names[], const char* const takes[], int count, int nrhs,
                  const mxArray* prhs[], int first, int rows[], HostError& error)
 {
-    char id[64];
-    std::snprintf(id, sizeof id, "%s:badArguments", function);
     for (int at = first; at < nrhs; at += 2) {
         std::string given;
         if (!optionText(prhs[at], given)) {
             char what[128];
             describeValue(prhs[at], what, sizeof what);
-            error.set(id, "argument %d must be an option name (%s); got %s", at + 1, namesOf(names, count).c_str(),
-                      what);
+            error.setFor(function, "badArguments", "argument %d must be an option name (%s); got %s", at + 1,
+                         namesOf(names, count).c_str(), what);
             return false;
         }
         int found = -1;
         for (int k = 0; k < count && found < 0; ++k)
             if (sameName(given, names[k])) found = k;
         if (found < 0) {
-            error.set(id, "unknown option '%s'; the options are %s", shortText(given).c_str(),
-                      namesOf(names, count).c_str());
+            error.setFor(function, "badArguments", "unknown option '%s'; the options are %s",
+                         shortText(given).c_str(), namesOf(names, count).c_str());
             return false;
         }
         if (at + 1 >= nrhs) {
-            error.set(id, "option '%s' has no value; it takes %s", names[found], takes[found]);
+            error.setFor(function, "badArguments", "option '%s' has no value; it takes %s", names[found], takes[found]);
             return false;
         }
         for (int earlier = first; earlier < at; earlier += 2)
             if (rows[(earlier - first) / 2] == found) {
-                error.set(id, "option '%s' is given more than once; give it once", names[found]);
+                error.setFor(function, "badArguments", "option '%s' is given more than once; give it once",
+                             names[found]);
                 return false;
             }
         rows[(at - first) / 2] = found;
@@ -230,8 +229,7 @@ bool findOptions(const char* function, const char* const names[], const char* co
 
 void badOption(const char* function, const char* name, const char* takes, const mxArray* value, HostError& error)
 {
-    char id[64], what[128];
-    std::snprintf(id, sizeof id, "%s:badArguments", function);
+    char what[128];
     describeValue(value, what, sizeof what);
-    error.set(id, "option '%s' takes %s; got %s", name, takes, what);
+    error.setFor(function, "badArguments", "option '%s' takes %s; got %s", name, takes, what);
 }

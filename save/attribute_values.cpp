@@ -102,8 +102,6 @@ bool reals(const mxArray* v, size_t n, std::vector<double>& out)
 
 bool isInteger(double x, double low, double high) { return std::isfinite(x) && x == std::floor(x) && x >= low && x <= high; }
 
-bool isVector(const mxArray* v) { return mxGetNumberOfDimensions(v) == 2 && (mxGetM(v) == 1 || mxGetN(v) == 1); }
-
 bool textList(const mxArray* v, std::vector<std::string>& out)
 {
     if (!mxIsCell(v)) return false;
@@ -277,7 +275,7 @@ Attribute preview(const mxArray* v)
     const size_t width = size_t(w[0]), height = size_t(h[0]);
     const mwSize* dims = pixels ? mxGetDimensions(pixels) : nullptr;
     const bool fits = pixels && mxIsUint8(pixels) && !mxIsComplex(pixels) && mxGetNumberOfElements(pixels) == width * height * 4 &&
-                      (width * height == 0 || (mxGetNumberOfDimensions(pixels) == 3 && dims[0] == height && dims[1] == width));
+                      (width * height == 0 || (mxGetNumberOfDimensions(pixels) == 3 && size_t(dims[0]) == height && size_t(dims[1]) == width));
     if (!fits) return nullptr;
     const uint8_t* planes = static_cast<const uint8_t*>(mxGetData(pixels));
     std::vector<Imf::PreviewRgba> rgba(width * height);
