@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "whole_number.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -125,10 +127,8 @@ bool optionChoice(const mxArray* value, const char* const names[], int count, in
 
 bool optionPositiveInteger(const mxArray* value, double max, int& number)
 {
-    if (!mxIsNumeric(value) || mxIsComplex(value) || mxIsSparse(value) || mxGetNumberOfElements(value) != 1)
-        return false;
-    const double v = mxGetScalar(value);
-    if (!std::isfinite(v) || v != std::floor(v) || v < 1 || v > max) return false;
+    double v = 0;
+    if (!optionWholeNumbers(value, &v, 1, 1, max)) return false;
     number = int(v);
     return true;
 }
@@ -140,7 +140,7 @@ bool optionWholeNumbers(const mxArray* value, double numbers[], size_t n, double
         return false;
     for (size_t k = 0; k < n; ++k) {
         const double v = elementAsDouble(value, k);
-        if (!std::isfinite(v) || v != std::floor(v) || v < low || v > high) return false;
+        if (!isWholeNumber(v, low, high)) return false;
         numbers[k] = v;
     }
     return true;
@@ -184,12 +184,10 @@ bool optionThreads(const mxArray* value, int& count)
         count = hostProcessorCount();
         return true;
     }
-    if (mxIsNumeric(value) && mxGetNumberOfElements(value) == 1 && !mxIsComplex(value) && !mxIsSparse(value) &&
-        mxGetScalar(value) == 0) {
-        count = 0;
-        return true;
-    }
-    return optionPositiveInteger(value, 1024, count);
+    double v = 0;
+    if (!optionWholeNumbers(value, &v, 1, 0, 1024)) return false;
+    count = int(v);
+    return true;
 }
 
 bool findOptions(const char* function, const char* const names[], const char* const takes[], int count, int nrhs,
