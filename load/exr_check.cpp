@@ -5,6 +5,7 @@
 #include "header_rules.h"
 #include "layers.h"
 #include "openexr_versions.h"
+#include "printf_format.h"
 
 #include <openexr.h>
 
@@ -126,7 +127,7 @@ bool decodesWhole(exr_const_context_t context, int part, const exr_chunk_info_t&
     if (chunk.type != EXR_STORAGE_SCANLINE ||
         (chunk.compression != EXR_COMPRESSION_RLE && chunk.compression != EXR_COMPRESSION_ZIP))
         return true;
-    exr_decode_pipeline_t decode = EXR_DECODE_PIPELINE_INITIALIZER;
+    exr_decode_pipeline_t decode{};  // all zero, as EXR_DECODE_PIPELINE_INITIALIZER makes it
     exr_result_t result = exr_decoding_initialize(context, part, &chunk, &decode);
     if (result == EXR_ERR_SUCCESS) result = exr_decoding_choose_default_routines(context, part, &decode);
     decode.unpack_and_convert_fn = nullptr;  // decompressed, no pixel unpacked
@@ -337,10 +338,7 @@ std::string partName(exr_const_context_t context, int part)
 }
 
 // printf at the end of the terminated text out, within its capacity.
-#if defined(__GNUC__)
-__attribute__((format(printf, 3, 4)))
-#endif
-void appendFormat(char* out, size_t cap, const char* pattern, ...)
+HALFEXR_PRINTF(3, 4) void appendFormat(char* out, size_t cap, const char* pattern, ...)
 {
     const size_t used = std::strlen(out);
     if (used + 1 >= cap) return;
