@@ -71,7 +71,7 @@ bool sameAttributes(exr_const_context_t context, const HeaderSpans& spans, Reaso
 // A file that the core refuses may be sound but compressed in a way that
 // the linked library lacks (3.1 refuses HTJ2K, which 3.4 reads): the
 // walk, which reads no value, finds each header's compression.
-bool compressionRead(ByteSource& source, Reason& reason)
+bool everyCompressionRead(ByteSource& source, Reason& reason)
 {
     HeaderSpans spans;
     Reason walked;
@@ -125,7 +125,7 @@ bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
         const Reason words = reason;
         if (state_.reported) reason.format("its header does not parse (the parser: %s)", words.text);
         else reason.set("it is not a readable OpenEXR file");
-        failure_ = compressionRead(source, reason) ? Failure::damaged : Failure::unsupported;
+        failure_ = everyCompressionRead(source, reason) ? Failure::damaged : Failure::unsupported;
         source.headersParsed();
         return false;
     }
