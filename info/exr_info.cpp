@@ -4,6 +4,7 @@
 #include "core_file.h"
 #include "exr_names.h"
 #include "layers.h"
+#include "part_header.h"
 #include "safe_text.h"
 
 #include <ImfTimeCode.h>

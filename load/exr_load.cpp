@@ -3,9 +3,9 @@
 #include "byte_source.h"
 #include "channel_copy.h"
 #include "chroma_rows.h"
-#include "exr_check.h"
 #include "parallel_copy.h"
 #include "pixel_copy.h"
+#include "plan_read.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
@@ -33,7 +33,7 @@
 struct ExrReader::File {
     std::unique_ptr<ByteSource> source;
     std::unique_ptr<SourceStream> stream;
-    LayoutFacts facts;
+    ReadPlan plan;
     std::unique_ptr<Imf::MultiPartInputFile> file;
     std::unique_ptr<Imf::InputPart> lines;
     std::unique_ptr<Imf::TiledInputPart> tiles;
@@ -73,16 +73,16 @@ struct Layout {
 
 constexpr int64_t stripBytes = int64_t(4) << 20;  // 4 MB: well inside the 10% of a large result
 
-Layout layoutOf(const LayoutFacts& facts, int64_t bytesPerRow, int threads)
+Layout layoutOf(const ReadPlan& plan, int64_t bytesPerRow, int threads)
 {
-    Layout layout{boxOf(facts.window), boxOf(facts.region), Box{}, 0, 0};
+    Layout layout{boxOf(plan.window), boxOf(plan.region), Box{}, 0, 0};
     layout.met = meet(layout.window, layout.region);
-    int64_t unit = facts.chunkRows;
-    for (const ChannelFacts& c : facts.channels) unit = std::lcm(unit, int64_t(c.ySampling));
+    int64_t unit = plan.chunkRows;
+    for (const ChannelFacts& c : plan.channels) unit = std::lcm(unit, int64_t(c.ySampling));
     const int64_t chunks = std::max<int64_t>({1, stripBytes / std::max<int64_t>(1, bytesPerRow * unit),
                                               threads > 1 ? 2 * int64_t(threads) : 1});
     layout.stripRows = unit * chunks;
-    const int64_t reach = facts.tiled ? layout.window.height() : layout.met.height();
+    const int64_t reach = plan.tiled ? layout.window.height() : layout.met.height();
     layout.bufferRows = std::min(layout.stripRows, std::max<int64_t>(1, reach));
     return layout;
 }
@@ -117,11 +117,11 @@ void readRows(ExrReader::File& file, const Layout& layout, int64_t y0, int64_t y
         file.lines->readPixels(int(y0), int(y1));
         return;
     }
-    const LayoutFacts& facts = file.facts;
+    const ReadPlan& plan = file.plan;
     const int64_t left = layout.window.x0, top = layout.window.y0;
-    file.tiles->readTiles(int((layout.met.x0 - left) / facts.tileWidth), int((layout.met.x1 - left) / facts.tileWidth),
-                          int((y0 - top) / facts.chunkRows), int((y1 - top) / facts.chunkRows), facts.levelX,
-                          facts.levelY);
+    file.tiles->readTiles(int((layout.met.x0 - left) / plan.tileWidth), int((layout.met.x1 - left) / plan.tileWidth),
+                          int((y0 - top) / plan.chunkRows), int((y1 - top) / plan.chunkRows), plan.levelX,
+                          plan.levelY);
 }
 
 void setFrame(ExrReader::File& file, const Imf::FrameBuffer& frame)
@@ -177,8 +177,8 @@ struct Records {
 void readColourStrip(ExrReader::File& file, const Layout& layout, Records& records, bool alpha, int64_t at,
                      int64_t y0, int64_t y1)
 {
-    const LayoutFacts& facts = file.facts;
-    const std::string& prefix = facts.prefix;
+    const ReadPlan& plan = file.plan;
+    const std::string& prefix = plan.prefix;
     const Imath::V2i origin(int(layout.window.x0), int(at));
     const auto slice = [&](size_t member, double fill) {
         return Imf::Slice::Make(Imf::HALF, reinterpret_cast<char*>(records.strip.data()) + member, origin,
@@ -186,7 +186,7 @@ void readColourStrip(ExrReader::File& file, const Layout& layout, Records& recor
                                 fill);
     };
     Imf::FrameBuffer frame;
-    switch (facts.route) {
+    switch (plan.route) {
     case ColourRoute::rgb:
         frame.insert(prefix + "R", slice(offsetof(Imf::Rgba, r), 0.0));
         frame.insert(prefix + "G", slice(offsetof(Imf::Rgba, g), 0.0));
@@ -202,16 +202,16 @@ void readColourStrip(ExrReader::File& file, const Layout& layout, Records& recor
     setFrame(file, frame);
     readRows(file, layout, y0, y1);
     const int64_t width = layout.window.width();
-    if (facts.route == ColourRoute::rgb || records.columns) return;
+    if (plan.route == ColourRoute::rgb || records.columns) return;
     Imath::V3f weights;
-    if (facts.route == ColourRoute::fullChroma) {
+    if (plan.route == ColourRoute::fullChroma) {
         Imf::Chromaticities primaries;
         if (Imf::hasChromaticities(file.header())) primaries = Imf::chromaticities(file.header());
         weights = Imf::RgbaYca::computeYw(primaries);
     }
     for (int64_t row = y0; row <= y1; ++row) {
         Imf::Rgba* line = records.at(0, row - at);
-        if (facts.route == ColourRoute::fullChroma) {
+        if (plan.route == ColourRoute::fullChroma) {
             Imf::RgbaYca::YCAtoRGBA(weights, int(width), line, line);
         } else {
             for (int64_t k = 0; k < width; ++k) line[k].g = line[k].b = line[k].r;
@@ -240,31 +240,31 @@ void readChromaStrip(ChromaRows& rows, const Layout& layout, Records& records, i
 // slower than row-major: the copy's runs down the columns are short),
 // and a column padded to whole cache lines would make a strip of very
 // few rows several times its size.
-bool byColumns(const LayoutFacts& facts, const Layout& layout, int threads)
+bool byColumns(const ReadPlan& plan, const Layout& layout, int threads)
 {
-    return (facts.route == ColourRoute::rgb || facts.route == ColourRoute::gray) && threads <= 1 &&
+    return (plan.route == ColourRoute::rgb || plan.route == ColourRoute::gray) && threads <= 1 &&
            2 * layout.met.width() >= layout.window.width() && layout.bufferRows >= 64;
 }
 
 template <typename Out>
 void readColour(ExrReader::File& file, const std::vector<void*>& planes, int threads)
 {
-    const LayoutFacts& facts = file.facts;
+    const ReadPlan& plan = file.plan;
     const Layout layout =
-        layoutOf(facts, (int64_t(facts.window[2]) - facts.window[0] + 1) * sizeof(Imf::Rgba), threads);
+        layoutOf(plan, (int64_t(plan.window[2]) - plan.window[0] + 1) * sizeof(Imf::Rgba), threads);
     if (layout.met.empty()) return;
     const int64_t width = layout.window.width(), planeRows = layout.region.height();
-    Records records(byColumns(facts, layout, threads), width, layout.bufferRows);
+    Records records(byColumns(plan, layout, threads), width, layout.bufferRows);
     std::unique_ptr<ChromaRows> chroma;
-    if (facts.route == ColourRoute::chroma) {
+    if (plan.route == ColourRoute::chroma) {
         // OpenEXR allows subsampled channels in scan-line parts only,
         // which the core's strict parse holds every file to.
         if (!file.lines) throw std::invalid_argument("chroma sampled at 2 x 2 in a tiled part");
-        chroma = std::make_unique<ChromaRows>(*file.lines, facts.prefix);
+        chroma = std::make_unique<ChromaRows>(*file.lines, plan.prefix);
     }
     Out* out[4];
     for (int k = 0; k < 4; ++k) out[k] = static_cast<Out*>(k < int(planes.size()) ? planes[size_t(k)] : nullptr);
-    forStrips(layout, facts.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(layout, plan.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
         if (chroma)
             readChromaStrip(*chroma, layout, records, at, y0, y1);
         else  // row-major records keep A: leaving it out made no load of them faster
@@ -276,7 +276,7 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
         if (records.columns) {
             const RecordColumns<Out> piece{{first, records.stride, y1 - y0 + 1, place(out[0]), place(out[1]),
                                             place(out[2]), place(out[3]), planeRows},
-                                           facts.route == ColourRoute::gray};
+                                           plan.route == ColourRoute::gray};
             copyColumns(layout.met.width(), threads,
                         [&](int64_t x0, int64_t x1) { recordColumnsToPlanes(piece, x0, x1); });
         } else {
@@ -294,8 +294,8 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
 template <typename Out>
 void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int threads)
 {
-    const std::vector<ChannelFacts>& channels = file.facts.channels;
-    const Layout layout = layoutOf(file.facts, (int64_t(file.facts.window[2]) - file.facts.window[0] + 1) * 4 *
+    const std::vector<ChannelFacts>& channels = file.plan.channels;
+    const Layout layout = layoutOf(file.plan, (int64_t(file.plan.window[2]) - file.plan.window[0] + 1) * 4 *
                                                    int64_t(channels.size()),
                                    threads);
     if (layout.met.empty()) return;
@@ -303,7 +303,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
     std::vector<std::vector<uint32_t>> strips;
     for (const ChannelFacts& c : channels)
         strips.emplace_back(size_t(width / c.xSampling * (layout.bufferRows / c.ySampling + 2)));
-    forStrips(layout, file.facts.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(layout, file.plan.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
         Imf::FrameBuffer frame;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];
@@ -332,7 +332,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
 template <typename Out>
 void readPlanes(ExrReader::File& file, const std::vector<void*>& planes, int threads)
 {
-    if (file.facts.channels.empty())
+    if (file.plan.channels.empty())
         readColour<Out>(file, planes, threads);
     else
         readChannels<Out>(file, planes, threads);
@@ -352,13 +352,13 @@ Outcome guardedRead(const ByteSource& source, Read read) noexcept
 
 // The window the library reads for the level must be the one checked:
 // where the two parsers of the header disagree, the file is refused.
-bool sameWindow(const Imath::Box2i& window, const LayoutFacts& facts, Reason& reason)
+bool sameWindow(const Imath::Box2i& window, const ReadPlan& plan, Reason& reason)
 {
-    if (window.min.x == facts.window[0] && window.min.y == facts.window[1] && window.max.x == facts.window[2] &&
-        window.max.y == facts.window[3])
+    if (window.min.x == plan.window[0] && window.min.y == plan.window[1] && window.max.x == plan.window[2] &&
+        window.max.y == plan.window[3])
         return true;
     reason.format("its header reads as a data window of (%d, %d)-(%d, %d) in one parser and (%d, %d)-(%d, %d) in "
-                  "another", facts.window[0], facts.window[1], facts.window[2], facts.window[3], window.min.x,
+                  "another", plan.window[0], plan.window[1], plan.window[2], plan.window[3], window.min.x,
                   window.min.y, window.max.x, window.max.y);
     return false;
 }
@@ -367,17 +367,17 @@ bool openLibrary(ExrReader::File& file, const char* shown, int threads, Reason& 
 {
     file.stream = std::make_unique<SourceStream>(*file.source, shown);
     file.file = std::make_unique<Imf::MultiPartInputFile>(*file.stream, threads);
-    const LayoutFacts& facts = file.facts;
-    if (file.file->parts() != facts.parts) {
-        reason.format("its headers read as %d parts in one parser and %d in another", facts.parts, file.file->parts());
+    const ReadPlan& plan = file.plan;
+    if (file.file->parts() != plan.parts) {
+        reason.format("its headers read as %d parts in one parser and %d in another", plan.parts, file.file->parts());
         return false;
     }
-    if (facts.tiled) {
-        file.tiles = std::make_unique<Imf::TiledInputPart>(*file.file, facts.part);
-        return sameWindow(file.tiles->dataWindowForLevel(facts.levelX, facts.levelY), facts, reason);
+    if (plan.tiled) {
+        file.tiles = std::make_unique<Imf::TiledInputPart>(*file.file, plan.part);
+        return sameWindow(file.tiles->dataWindowForLevel(plan.levelX, plan.levelY), plan, reason);
     }
-    file.lines = std::make_unique<Imf::InputPart>(*file.file, facts.part);
-    return sameWindow(file.lines->header().dataWindow(), facts, reason);
+    file.lines = std::make_unique<Imf::InputPart>(*file.file, plan.part);
+    return sameWindow(file.lines->header().dataWindow(), plan, reason);
 }
 
 }  // namespace
@@ -428,7 +428,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
     // Once the file is open and its size known, what the library refuses
     // is the file's content unless the system failed a read.
     Outcome outcome = guardedRead(source, [&] {
-        checked.failure = checkExrLayout(source, shown.text, request, file_->facts, checked.reason);
+        checked.failure = planRead(source, shown.text, request, file_->plan, checked.reason);
         if (!checked.ok()) return;
         const bool opened = openLibrary(*file_, shown.text, startThreads(request.threads), checked.reason);
         source.headersDone();
@@ -436,7 +436,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
             checked.failure = Failure::damaged;
             return;
         }
-        const Box region = boxOf(file_->facts.region);
+        const Box region = boxOf(file_->plan.region);
         if (region.empty() || region.width() > INT32_MAX || region.height() > INT32_MAX) {
             checked.fail(Failure::unsupported, "the box asked for is inverted or larger than 2^31 - 1 pixels along a side");
             return;
@@ -457,7 +457,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
 Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
 {
     Outcome outcome;
-    const size_t needed = file_ && !file_->facts.channels.empty() ? file_->facts.channels.size() : 3;
+    const size_t needed = file_ && !file_->plan.channels.empty() ? file_->plan.channels.size() : 3;
     if (!file_ || planes.size() < needed) {
         outcome.fail(Failure::readFailed, "the file is not open for this read");
         return outcome;

@@ -2,9 +2,9 @@
 // without the host: the plug-in, the tests and the fuzzer call it.
 #pragma once
 
-#include "exr_check.h"
 #include "library_threads.h"
 #include "outcome.h"
+#include "read_plan.h"
 
 #include <ImfRgba.h>
 
