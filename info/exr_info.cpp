@@ -252,7 +252,7 @@ InfoValue value(const exr_attribute_t& a)
 // The attributes that have fields of their own.
 bool hasItsOwnField(const char* name)
 {
-    const Layout* owned = layoutNamed(name);
+    const OwnedAttribute* owned = ownedAttributeNamed(name);
     return owned && owned->infoField;
 }
 

@@ -24,7 +24,7 @@ public:
     ExrReader(const ExrReader&) = delete;
     ExrReader& operator=(const ExrReader&) = delete;
 
-    // Opens the file (UTF-8 name), checks its layout and reads the header
+    // Opens the file (UTF-8 name), plans the read and checks the file, and reads the header
     // of the part asked for (the first, unprefixed layer by default).
     Outcome open(const char* name, const PartRequest& request = PartRequest()) noexcept;
     // The same for a file's bytes that the caller keeps alive; name is used
