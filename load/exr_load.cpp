@@ -12,6 +12,7 @@
 #include <ImfHeader.h>
 #include <ImfInputPart.h>
 #include <ImfMultiPartInputFile.h>
+#include <ImfRgba.h>
 #include <ImfRgbaYca.h>
 #include <ImfStandardAttributes.h>
 #include <ImfTiledInputPart.h>
@@ -394,23 +395,19 @@ ExrReader::~ExrReader() = default;
 
 Outcome ExrReader::open(const char* name, const PartRequest& request) noexcept
 {
+    std::unique_ptr<FileBytes> bytes;
     const Outcome opened = guarded([&](Outcome& outcome) {
-        auto bytes = std::make_unique<FileBytes>();
-        if (!bytes->open(name, outcome.reason)) {
-            outcome.failure = Failure::readFailed;
-            return;
-        }
-        file_ = std::make_unique<File>();
-        file_->source = std::move(bytes);
+        bytes = std::make_unique<FileBytes>();
+        if (!bytes->open(name, outcome.reason)) outcome.failure = Failure::readFailed;
     });
-    return opened.ok() ? start(name, request) : opened;
+    return opened.ok() ? open(std::move(bytes), name, request) : opened;
 }
 
-Outcome ExrReader::open(const void* data, size_t size, const char* name, const PartRequest& request) noexcept
+Outcome ExrReader::open(std::unique_ptr<ByteSource> source, const char* name, const PartRequest& request) noexcept
 {
     const Outcome opened = guarded([&](Outcome&) {
         file_ = std::make_unique<File>();
-        file_->source = std::make_unique<MemoryBytes>(data, size);
+        file_->source = std::move(source);
     });
     return opened.ok() ? start(name, request) : opened;
 }
@@ -470,49 +467,4 @@ Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
     });
     file_.reset();  // the file is closed as soon as its pixels are in
     return outcome;
-}
-
-namespace {
-
-// The box as records, through double planes: for tests and the fuzzer.
-Outcome readAsRecords(ExrReader& reader, const Outcome& opened, LoadedImage& image) noexcept
-{
-    if (!opened.ok()) return opened;
-    const size_t plane = size_t(reader.height()) * size_t(reader.width());
-    std::vector<double> samples;
-    Outcome outcome = guarded([&](Outcome&) { samples.resize(plane * 4); });
-    if (!outcome.ok()) return outcome;
-    std::vector<void*> planes;
-    for (size_t k = 0; k < 4; ++k) planes.push_back(samples.data() + k * plane);
-    outcome = reader.read(planes);
-    if (!outcome.ok()) return outcome;
-    return guarded([&](Outcome&) {
-        image.pixels.reset(new Imf::Rgba[plane]);
-        image.height = reader.height();
-        image.width = reader.width();
-        for (int64_t y = 0; y < image.height; ++y)
-            for (int64_t x = 0; x < image.width; ++x) {
-                const double* at = samples.data() + x * image.height + y;
-                image.pixels[size_t(y * image.width + x)] =
-                    Imf::Rgba(half(float(at[0])), half(float(at[plane])), half(float(at[2 * plane])),
-                              half(float(at[3 * plane])));
-            }
-    });
-}
-
-}  // namespace
-
-Outcome loadRgbaExr(const char* name, LoadedImage& image, const PartRequest& request) noexcept
-{
-    ExrReader reader;
-    image = LoadedImage();
-    return readAsRecords(reader, reader.open(name, request), image);
-}
-
-Outcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image,
-                              const PartRequest& request) noexcept
-{
-    ExrReader reader;
-    image = LoadedImage();
-    return readAsRecords(reader, reader.open(data, size, name, request), image);
 }

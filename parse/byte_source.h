@@ -87,18 +87,6 @@ private:
     std::mutex windowLock_;
 };
 
-// Bytes that the caller owns and keeps alive.
-class MemoryBytes : public ByteSource {
-public:
-    MemoryBytes(const void* data, uint64_t size) : data_(static_cast<const char*>(data)), size_(size) {}
-    uint64_t size() const override { return size_; }
-    int64_t readAt(void* buffer, uint64_t n, uint64_t offset) override;
-
-private:
-    const char* data_;
-    uint64_t size_;
-};
-
 // The library's input stream over a ByteSource.
 class SourceStream : public Imf::IStream {
 public:
