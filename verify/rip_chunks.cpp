@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+bool coreMisplaces(const PartShape& shape, const ReadPlan& plan) { return shape.rip && plan.levelY > 0; }
+
 RipChunks::RipChunks(exr_const_context_t context, ByteSource& source, uint64_t tablesBegin, const PartShape& shape,
                      const ReadPlan& plan)
     : source_(source), plan_(plan)

@@ -12,6 +12,10 @@
 
 #include <cstdint>
 
+// Whether the core places the chunks of the plan's level wrongly: those of
+// a rip map's levels below its first row.
+bool coreMisplaces(const PartShape& shape, const ReadPlan& plan);
+
 class RipChunks {
 public:
     // The chunks of the plan's level, of the part that shape describes.

@@ -80,9 +80,7 @@ bool tileChunksFit(exr_const_context_t context, ByteSource& source, const Header
     int64_t y0 = 0, y1 = 0;
     if (!rowsMet(plan, y0, y1)) return true;
     const int part = plan.part;
-    // The core places the chunks of every level but a rip map's below its
-    // first row.
-    const bool ripRow = shape.rip && plan.levelY > 0;
+    const bool ripRow = coreMisplaces(shape, plan);
     const RipChunks rip(context, source, spans.tablesBegin, shape, plan);
     const int64_t x0 = std::max(plan.region[0], plan.window[0]), x1 = std::min(plan.region[2], plan.window[2]);
     const int64_t tileWidth = plan.tileWidth, tileHeight = plan.chunkRows;
