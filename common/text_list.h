@@ -2,15 +2,14 @@
 // escaped, and cut at a whole name, so that what follows them still fits.
 #pragma once
 
+#include "printf_format.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
 
 // printf at the end of the terminated text out, within its capacity.
-#if defined(__GNUC__)
-__attribute__((format(printf, 3, 4)))
-#endif
-void appendFormat(char* out, size_t cap, const char* pattern, ...);
+HALFEXR_PRINTF(3, 4) void appendFormat(char* out, size_t cap, const char* pattern, ...);
 
 // Items joined by ", " onto the end of out, escaped, cut at a whole item,
 // and ended with ", and N more" when they do not all fit in cap.

@@ -83,7 +83,7 @@ bool decodesWhole(exr_const_context_t context, int part, const exr_chunk_info_t&
     if (chunk.type != EXR_STORAGE_SCANLINE ||
         (chunk.compression != EXR_COMPRESSION_RLE && chunk.compression != EXR_COMPRESSION_ZIP))
         return true;
-    exr_decode_pipeline_t decode = EXR_DECODE_PIPELINE_INITIALIZER;
+    exr_decode_pipeline_t decode{};  // all zero, as EXR_DECODE_PIPELINE_INITIALIZER makes it
     exr_result_t result = exr_decoding_initialize(context, part, &chunk, &decode);
     if (result == EXR_ERR_SUCCESS) result = exr_decoding_choose_default_routines(context, part, &decode);
     decode.unpack_and_convert_fn = nullptr;  // decompressed, no pixel unpacked
