@@ -34,6 +34,6 @@ void unreadCompression(unsigned value, char* out, size_t cap)
 }
 
 const Standard* standardNamed(const char* name) { return named(standards, name); }
-const Layout* layoutNamed(const char* name) { return named(layout, name); }
+const OwnedAttribute* ownedAttributeNamed(const char* name) { return named(ownedAttributes, name); }
 
 }  // namespace exrNames

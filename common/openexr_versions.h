@@ -15,7 +15,7 @@
 // 3.1, 3.2: the C++ library parses headers itself (Imf::Header::readFrom,
 // called by Imf::MultiPartInputFile), by rules of its own that can read
 // another header than the core's parse of the same bytes
-// (load/header_rules). From 3.3 it takes every header from the core's
+// (parse/header_rules). From 3.3 it takes every header from the core's
 // parse: Imf::MultiPartInputFile holds an Imf::Context, which starts the
 // core's read, and builds each Imf::Header from the core's attributes,
 // reading a type that the core keeps opaque from that attribute's bytes
@@ -32,7 +32,7 @@
 
 // 3.1, 3.2: the core finds a rip level's chunk by a sum that leaves out
 // the levels right of it on the rows of levels above, so it refuses every
-// valid rip map's levels below the first row (load/exr_check). 3.3 sums
+// valid rip map's levels below the first row (verify/rip_chunks). 3.3 sums
 // every level of those rows, as the C++ library does.
 #define HALFEXR_CORE_MISPLACES_RIP_CHUNKS (!HALFEXR_OPENEXR_AT_LEAST(3, 3))
 
