@@ -39,8 +39,14 @@ void copyPart(Imf::MultiPartOutputFile& out, Imf::MultiPartInputFile& in, int pa
 // chlist attribute under another name the library has put among the
 // part's channels, which its chunks, copied as they are, do not hold and
 // its header would then claim: such a part is refused.
-bool asStored(Imf::Header& header, const std::vector<StoredAttribute>& stored, int part, Reason& reason)
+bool asStored(Imf::Header& header, const HeaderSpans& spans, int part, Reason& reason)
 {
+    if (size_t(part) >= spans.attributes.size()) {
+        reason.format("its part %d is not among the headers that the strict parse read; write a new file without "
+                      "'Append'", part + 1);
+        return false;
+    }
+    const std::vector<StoredAttribute>& stored = spans.attributes[size_t(part)];
     for (const StoredAttribute& a : stored)
         if (a.type == "chlist" && a.name != "channels") {
             const ShownName shown(a.name.c_str());
@@ -107,7 +113,7 @@ bool ExistingParts::open(const char* name, const std::string& newName, int threa
     for (int p = 0; p < file_->parts(); ++p) {
         Imf::Header header = file_->header(p);
 #if HALFEXR_CPP_HEADERS_FROM_CORE
-        if (!asStored(header, core.spans().attributes[size_t(p)], p, reason)) return false;
+        if (!asStored(header, core.spans(), p, reason)) return false;
 #endif
         if (!header.hasName()) {
             reason.format("its part %d has no name, which every part of a file of several parts needs; write the "
