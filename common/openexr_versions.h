@@ -2,9 +2,10 @@
 // to 3.4, in one place: each difference is a macro that is 1 in the
 // releases it applies to, with why, and code that depends on the release
 // tests these with #if rather than OPENEXR_VERSION_* itself, so that
-// what applies to a build is compiled in and nothing else. The releases
-// are those of OpenEXR's own history (its tags v3.1.0 to v3.4.15).
-// docs/openexr_versions.md says which releases were tested and how.
+// what applies to a build is compiled in and nothing else. Each range is
+// read off OpenEXR's own source history (its release tags v3.1.0 to
+// v3.4.15); docs/openexr_versions.md says which releases were tested and
+// how.
 #pragma once
 
 #include <OpenEXRConfig.h>
