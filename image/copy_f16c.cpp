@@ -215,8 +215,52 @@ HALFEXR_F16C inline bool halves8(const Sample* at, int64_t step, half* line, int
     return true;
 }
 
+// Rows y..y+3 of eight columns step apart as four lines of eight halves,
+// each across halves below the last: four samples down each column in one
+// load, turned into rows by two 4 x 4 transposes. False, storing nothing,
+// when a single-precision sample is a NaN (see above). Adds the samples
+// that overflow half to overflows.
+template <typename Sample>
+HALFEXR_F16C inline bool halves4x8(const Sample* at, int64_t step, half* line, int64_t across, int64_t& overflows)
+{
+    __m128 lo[4], hi[4];
+    for (int j = 0; j < 4; ++j) {
+        lo[j] = load4(at + j * step);
+        hi[j] = load4(at + (j + 4) * step);
+    }
+    if (sizeof(Sample) == sizeof(float)) {
+        __m128 nan = _mm_setzero_ps();
+        for (int j = 0; j < 4; ++j) nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(lo[j], lo[j]), _mm_cmpunord_ps(hi[j], hi[j])));
+        if (_mm_movemask_ps(nan)) return false;
+    }
+    _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);
+    _MM_TRANSPOSE4_PS(hi[0], hi[1], hi[2], hi[3]);
+    for (int k = 0; k < 4; ++k) {
+        const __m256 row = _mm256_set_m128(hi[k], lo[k]);
+        if (beyondHalf(row, row))
+            for (int64_t j = 0; j < blockColumns; ++j) overflows += overflowsHalf(at[j * step + k]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + k * across), _mm256_cvtps_ph(row, rounding));
+    }
+    return true;
+}
+
+// One line of eight halves, or every sample of it by the portable
+// conversion when halves8 leaves it.
+template <typename Sample>
+HALFEXR_F16C inline void line8(const Sample* at, int64_t step, half* line, int64_t& overflows)
+{
+    if (halves8(at, step, line, overflows)) return;
+    for (int64_t j = 0; j < blockColumns; ++j) {
+        overflows += overflowsHalf(at[j * step]);
+        line[j] = toHalf(at[j * step]);
+    }
+}
+
 }  // namespace
 
+// Each block of eight output columns down the strip's rows, as the
+// records' copy walks them, four rows at a time where every row is taken
+// (y sampling 1), asking for the same rows of the block after next.
 template <typename Sample>
 HALFEXR_F16C int64_t planeRowsToHalfLoops(const PlaneRows& rows, half* out, int64_t& overflows)
 {
@@ -227,14 +271,15 @@ HALFEXR_F16C int64_t planeRowsToHalfLoops(const PlaneRows& rows, half* out, int6
     const int64_t blocksEnd = across - across % blockColumns;
     for (int64_t j0 = 0; j0 < blocksEnd; j0 += blockColumns) {
         half* line = out + j0;
-        for (int64_t y = rows.firstRow; y < rows.endRow; y += ys, line += across) {
+        int64_t y = rows.firstRow;
+        for (; ys == 1 && y + blockRows <= rows.endRow; y += blockRows, line += blockRows * across) {
             const Sample* at = plane + y + j0 * step;
-            if (!halves8(at, step, line, overflows))
-                for (int64_t j = 0; j < blockColumns; ++j) {
-                    overflows += overflowsHalf(at[j * step]);
-                    line[j] = toHalf(at[j * step]);
-                }
+            if (j0 + prefetchColumns + blockColumns <= across)
+                for (int64_t j = 0; j < blockColumns; ++j) prefetch(at + (prefetchColumns + j) * step);
+            if (!halves4x8(at, step, line, across, overflows))
+                for (int64_t k = 0; k < blockRows; ++k) line8(at + k, step, line + k * across, overflows);
         }
+        for (; y < rows.endRow; y += ys, line += across) line8(plane + y + j0 * step, step, line, overflows);
     }
     return blocksEnd;
 }
