@@ -102,8 +102,6 @@ bool reals(const mxArray* v, size_t n, std::vector<double>& out)
 
 bool isInteger(double x, double low, double high) { return std::isfinite(x) && x == std::floor(x) && x >= low && x <= high; }
 
-bool isVector(const mxArray* v) { return mxGetNumberOfDimensions(v) == 2 && (mxGetM(v) == 1 || mxGetN(v) == 1); }
-
 bool textList(const mxArray* v, std::vector<std::string>& out)
 {
     if (!mxIsCell(v)) return false;
