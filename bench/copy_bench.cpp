@@ -3,6 +3,7 @@
 // Bytes counted: the host's samples plus the pixel records, read and written.
 #include "copy_kernels.h"
 #include "pixel_copy.h"
+#include "record_copies.h"
 #include "reference_copies.h"
 
 #include <benchmark/benchmark.h>

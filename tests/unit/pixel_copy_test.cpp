@@ -1,6 +1,7 @@
 // The two copies without the host: layouts, plane offsets, conversions.
 #include "channel_copy.h"
 #include "pixel_copy.h"
+#include "record_copies.h"
 
 #include <gtest/gtest.h>
 
