@@ -104,7 +104,8 @@ HALFEXR_F16C inline bool halves4x8(const Sample* at, int64_t step, half* line, i
     }
     if (sizeof(Sample) == sizeof(float)) {
         __m128 nan = _mm_setzero_ps();
-        for (int j = 0; j < 4; ++j) nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(lo[j], lo[j]), _mm_cmpunord_ps(hi[j], hi[j])));
+        for (int j = 0; j < 4; ++j)
+            nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(lo[j], lo[j]), _mm_cmpunord_ps(hi[j], hi[j])));
         if (_mm_movemask_ps(nan)) return false;
     }
     _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);

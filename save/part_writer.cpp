@@ -145,7 +145,8 @@ bool checkLevels(const std::vector<SaveLevel>& levels, const PartLayout& layout,
         if (level.width != lw || level.height != lh) {
             reason.format("%s must be %lld x %lld (H x W), as level (%d, %d) of a %lld x %lld image rounded %s; "
                           "it is %d x %d",
-                          LevelName(layout, level).text, (long long)lh, (long long)lw, level.lx, level.ly, (long long)h, (long long)w,
+                          LevelName(layout, level).text, (long long)lh, (long long)lw, level.lx, level.ly,
+                          (long long)h, (long long)w,
                           layout.tiles.roundingMode == Imf::ROUND_UP ? "up" : "down", level.height, level.width);
             return false;
         }
@@ -195,7 +196,11 @@ bool checkChunkSize(const SaveLevel& full, const PartLayout& layout, Imf::Compre
 // A strip's buffer for every channel, its samples row-major, as many
 // rows as the widest level needs. The buffers lie in one block, which is
 // neither cleared nor touched where no channel needs it: the library
-// reads only what a fill wrote.
+// reads only what a fill wrote. One block rather than one a channel:
+// freeing a block this large raises glibc's threshold for handing memory
+// back to the system, below which the library's tables for each PIZ chunk
+// came as new pages every time (21 saves of the 3720 x 2538 benchmark
+// scene: 760000 page faults and 8.1 s, against 95000 and 6.9 s).
 struct Strip {
     std::unique_ptr<char[]> block;
     std::vector<char*> buffers;
@@ -261,8 +266,9 @@ struct Strip {
     static bool sameSamples(const SaveLevel& level, const PartLayout& layout, size_t a, size_t b)
     {
         const SaveChannel &x = layout.channels[a], &y = layout.channels[b];
-        return level.planes[a].samples == level.planes[b].samples && level.planes[a].isDouble == level.planes[b].isDouble &&
-               x.type == y.type && x.xSampling == y.xSampling && x.ySampling == y.ySampling;
+        return level.planes[a].samples == level.planes[b].samples &&
+               level.planes[a].isDouble == level.planes[b].isDouble && x.type == y.type &&
+               x.xSampling == y.xSampling && x.ySampling == y.ySampling;
     }
 };
 

@@ -537,7 +537,8 @@ void halvesOfEveryShape()
             const uint32_t signaling = 0x7f800001u;  // a NaN the hardware would quiet
             std::memcpy(&plane[plane.size() / 3], &signaling, 4);
         }
-        const std::pair<int64_t, int64_t> strips[] = {{0, height}, {std::min<int64_t>(1, height), std::max<int64_t>(1, height - 2)},
+        const std::pair<int64_t, int64_t> strips[] = {{0, height},
+                                                      {std::min<int64_t>(1, height), std::max<int64_t>(1, height - 2)},
                                                       {height / 2, std::min(height, height / 2 + 5)}};
         for (const auto& strip : strips)
             for (const auto& sampling : {std::pair<int, int>{1, 1}, {2, 1}, {1, 2}, {3, 2}})
