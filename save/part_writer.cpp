@@ -193,6 +193,21 @@ bool checkChunkSize(const SaveLevel& full, const PartLayout& layout, Imf::Compre
     return true;
 }
 
+// The bytes of a row of the channel's samples on a level of this width.
+int64_t rowBytes(const SaveChannel& channel, int64_t width)
+{
+    return (width + channel.xSampling - 1) / channel.xSampling * bytesOf(channel.type);
+}
+
+// The least count of rows that is a multiple of every channel's y
+// sampling.
+int64_t samplingStep(const PartLayout& layout)
+{
+    int64_t step = 1;
+    for (const SaveChannel& c : layout.channels) step = std::lcm(step, int64_t(c.ySampling));
+    return step;
+}
+
 // A strip's buffer for every channel, its samples row-major, as many
 // rows as the widest level needs. The buffers lie in one block, which is
 // neither cleared nor touched where no channel needs it: the library
@@ -214,9 +229,8 @@ struct Strip {
         std::vector<int64_t> offsets;
         int64_t size = 0;
         for (const SaveChannel& c : layout.channels) {
-            const int64_t n = (width + c.xSampling - 1) / c.xSampling;
             offsets.push_back(size);
-            size += n * ((rows + c.ySampling - 1) / c.ySampling) * bytesOf(c.type);
+            size += rowBytes(c, width) * ((rows + c.ySampling - 1) / c.ySampling);
         }
         if (uint64_t(size) > SIZE_MAX) throw std::bad_alloc();
         block.reset(new char[size_t(size)]);
@@ -224,39 +238,46 @@ struct Strip {
     }
 
     // Converts rows y0 <= y < y1 of the level (counted from the data
-    // window's top), in pieces on the library's threads when it has some,
-    // and describes them to the library, whose coordinates of those rows
-    // start at (xMin, yMin + y0). A channel of the same plane, type and
-    // sampling as the one before it (gray as R = G = B) is described with
-    // that one's samples rather than converted again; its samples are
-    // counted all the same, as the file holds them twice.
+    // window's top), in pieces of rows on the library's threads when it
+    // has some, every channel of a piece in turn (one wait a strip, not one
+    // a channel), and describes them to the library, whose coordinates of
+    // those rows start at (xMin, yMin + y0). y0 and the pieces start on a
+    // multiple of every channel's y sampling. A channel of the same plane,
+    // type and sampling as the one before it (gray as R = G = B) is
+    // described with that one's samples rather than converted again; its
+    // samples are counted all the same, as the file holds them twice.
     Imf::FrameBuffer fill(const SaveLevel& level, const PartLayout& layout, int64_t y0, int64_t y1,
                           const Imath::Box2i& window, int threads)
     {
-        Imf::FrameBuffer frame;
-        const char* samples = nullptr;
-        int64_t counted = 0;
-        for (size_t c = 0; c < buffers.size(); ++c) {
-            const SaveChannel& channel = layout.channels[c];
-            const int64_t across = (level.width + channel.xSampling - 1) / channel.xSampling;
-            const int64_t xStride = bytesOf(channel.type), yStride = xStride * across;
-            const int64_t ys = channel.ySampling;
-            if (!(c > 0 && sameSamples(level, layout, c - 1, c))) {
-                std::atomic<int64_t> count{0};
-                char* out = buffers[c];
-                forPiecesOnThreads(y0, y1, ys, threads, [&](int64_t from, int64_t to) {
-                    const PlaneRows rows{level.planes[c].samples, level.planes[c].isDouble, level.height, level.width,
-                                         from, to, channel.xSampling, channel.ySampling};
-                    count += planeToChannel(rows, channelType(channel.type), out + (from - y0) / ys * yStride);
-                });
-                samples = out;
-                counted = count;
+        const size_t count = layout.channels.size();
+        std::vector<size_t> source(count);  // the channel whose samples each one's are
+        std::vector<int64_t> uses(count, 0);
+        for (size_t c = 0; c < count; ++c) {
+            source[c] = c > 0 && sameSamples(level, layout, c - 1, c) ? source[c - 1] : c;
+            uses[source[c]] += 1;
+        }
+        std::atomic<int64_t> overflowed{0};
+        forPiecesOnThreads(y0, y1, samplingStep(layout), threads, [&](int64_t from, int64_t to) {
+            int64_t piece = 0;
+            for (size_t c = 0; c < count; ++c) {
+                if (source[c] != c) continue;
+                const SaveChannel& channel = layout.channels[c];
+                const PlaneRows rows{level.planes[c].samples, level.planes[c].isDouble, level.height, level.width,
+                                     from, to, channel.xSampling, channel.ySampling};
+                char* out = buffers[c] + (from - y0) / channel.ySampling * rowBytes(channel, level.width);
+                piece += uses[c] * planeToChannel(rows, channelType(channel.type), out);
             }
-            overflows += counted;
+            overflowed += piece;
+        });
+        overflows += overflowed;
+        Imf::FrameBuffer frame;
+        for (size_t c = 0; c < count; ++c) {
+            const SaveChannel& channel = layout.channels[c];
+            const int64_t xStride = bytesOf(channel.type), yStride = rowBytes(channel, level.width);
             // Done on integers: the shifted base lies outside the buffer.
             const intptr_t shift = intptr_t(window.min.x / channel.xSampling) * xStride +
                                    intptr_t((window.min.y + y0) / channel.ySampling) * yStride;
-            char* base = reinterpret_cast<char*>(reinterpret_cast<intptr_t>(samples) - shift);
+            char* base = reinterpret_cast<char*>(reinterpret_cast<intptr_t>(buffers[source[c]]) - shift);
             frame.insert(channel.name, Imf::Slice(channel.type, base, size_t(xStride), size_t(yStride),
                                                   channel.xSampling, channel.ySampling));
         }
@@ -288,8 +309,7 @@ int64_t stripRows(const PartLayout& layout, Imf::Compression compression, int th
 {
     int64_t rows = 64;
     if (threads > 1) rows = std::max<int64_t>(rows, 2 * int64_t(threads) * linesPerChunk(compression));
-    int64_t step = 1;
-    for (const SaveChannel& c : layout.channels) step = std::lcm(step, int64_t(c.ySampling));
+    const int64_t step = samplingStep(layout);
     return (rows + step - 1) / step * step;
 }
 
