@@ -215,7 +215,7 @@ int64_t samplingStep(const PartLayout& layout)
 // freeing a block this large raises glibc's threshold for handing memory
 // back to the system, below which the library's tables for each PIZ chunk
 // came as new pages every time (21 saves of the 3720 x 2538 benchmark
-// scene: 760000 page faults and 8.1 s, against 95000 and 6.9 s).
+// scene: 760000 page faults and 8.1 s, against 95000 and 6.9 to 7.7 s).
 struct Strip {
     std::unique_ptr<char[]> block;
     std::vector<char*> buffers;
