@@ -2,6 +2,7 @@
 #include "channel_copy.h"
 #include "parallel_copy.h"
 #include "pixel_copy.h"
+#include "record_copies.h"
 
 #include <gtest/gtest.h>
 
