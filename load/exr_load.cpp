@@ -3,11 +3,15 @@
 #include "byte_source.h"
 #include "channel_copy.h"
 #include "chroma_rows.h"
+#include "deep_samples.h"
 #include "parallel_copy.h"
 #include "pixel_copy.h"
 #include "plan_read.h"
+#include "strips.h"
 
 #include <ImfChannelList.h>
+#include <ImfDeepScanLineInputPart.h>
+#include <ImfDeepTiledInputPart.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfInputPart.h>
@@ -30,7 +34,7 @@
 // reads any part of any file, a single-part one too; scan-line and deep
 // scan-line parts through InputPart, which composites deep samples into a
 // flat image, and tiled ones through TiledInputPart, which reads any level
-// and any tiles.
+// and any tiles; a deep part's samples through the deep interfaces.
 struct ExrReader::File {
     std::unique_ptr<ByteSource> source;
     std::unique_ptr<SourceStream> stream;
@@ -38,69 +42,14 @@ struct ExrReader::File {
     std::unique_ptr<Imf::MultiPartInputFile> file;
     std::unique_ptr<Imf::InputPart> lines;
     std::unique_ptr<Imf::TiledInputPart> tiles;
+    std::unique_ptr<Imf::DeepScanLineInputPart> deepLines;
+    std::unique_ptr<Imf::DeepTiledInputPart> deepTiles;
 
     const Imf::Header& header() const { return lines ? lines->header() : tiles->header(); }
+    bool samples() const { return deepLines || deepTiles; }
 };
 
 namespace {
-
-// A box [x0, x1] x [y0, y1] of pixels in the file's coordinates.
-struct Box {
-    int64_t x0, y0, x1, y1;
-    int64_t width() const { return x1 - x0 + 1; }
-    int64_t height() const { return y1 - y0 + 1; }
-    bool empty() const { return x0 > x1 || y0 > y1; }
-};
-
-Box boxOf(const int32_t corners[4]) { return Box{corners[0], corners[1], corners[2], corners[3]}; }
-
-Box meet(const Box& a, const Box& b)
-{
-    return Box{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
-// The strips a read goes by: the level's window, the box asked for and the
-// part of it in the window, and the rows a strip takes. A strip is a whole
-// number of chunks (and of any channel's sampling rows), of about
-// stripBytes, and of at least two chunks a thread, so that the library
-// decodes a strip's chunks side by side; strips start at the window's top.
-// Its buffer holds no more rows than the strip can meet: those of the box
-// (and a channel's sampling rows around them), or for tiles, which the
-// library decodes whole, of the window.
-struct Strips {
-    Box window, region, met;
-    int64_t stripRows, bufferRows;
-};
-
-constexpr int64_t stripBytes = int64_t(4) << 20;  // 4 MB: well inside the 10% of a large result
-
-Strips stripsOf(const ReadPlan& plan, int64_t bytesPerRow, int threads)
-{
-    Strips strips{boxOf(plan.window), boxOf(plan.region), Box{}, 0, 0};
-    strips.met = meet(strips.window, strips.region);
-    int64_t unit = plan.chunkRows;
-    for (const ChannelFacts& c : plan.channels) unit = std::lcm(unit, int64_t(c.ySampling));
-    const int64_t chunks = std::max<int64_t>({1, stripBytes / std::max<int64_t>(1, bytesPerRow * unit),
-                                              threads > 1 ? 2 * int64_t(threads) : 1});
-    strips.stripRows = unit * chunks;
-    const int64_t reach = plan.tiled ? strips.window.height() : strips.met.height();
-    strips.bufferRows = std::min(strips.stripRows, std::max<int64_t>(1, reach));
-    return strips;
-}
-
-// The strips that meet the box's rows: each as the rows y0 <= y <= y1 that
-// it holds of them, and the row top at which its buffer starts (a row of
-// whole tiles, or the first row of the box in it).
-template <typename EachStrip>
-void forStrips(const Strips& strips, bool tiled, EachStrip each)
-{
-    const int64_t window = strips.window.y0;
-    for (int64_t at = window + (strips.met.y0 - window) / strips.stripRows * strips.stripRows;
-         at <= strips.met.y1; at += strips.stripRows) {
-        const int64_t y0 = std::max(at, strips.met.y0);
-        each(tiled ? at : y0, y0, std::min(at + strips.stripRows - 1, strips.met.y1));
-    }
-}
 
 // A row y of a channel sampled every ySampling rows, rounded down to one
 // that holds samples.
@@ -362,7 +311,7 @@ bool sameWindow(const Imath::Box2i& window, const ReadPlan& plan, Reason& reason
     return false;
 }
 
-bool openLibrary(ExrReader::File& file, const char* shown, int threads, Reason& reason)
+bool openLibrary(ExrReader::File& file, const char* shown, int threads, bool samples, Reason& reason)
 {
     file.stream = std::make_unique<SourceStream>(*file.source, shown);
     file.file = std::make_unique<Imf::MultiPartInputFile>(*file.stream, threads);
@@ -370,6 +319,14 @@ bool openLibrary(ExrReader::File& file, const char* shown, int threads, Reason& 
     if (file.file->parts() != plan.parts) {
         reason.format("its headers read as %d parts in one parser and %d in another", plan.parts, file.file->parts());
         return false;
+    }
+    if (samples && plan.tiled) {
+        file.deepTiles = std::make_unique<Imf::DeepTiledInputPart>(*file.file, plan.part);
+        return sameWindow(file.deepTiles->dataWindowForLevel(plan.levelX, plan.levelY), plan, reason);
+    }
+    if (samples) {
+        file.deepLines = std::make_unique<Imf::DeepScanLineInputPart>(*file.file, plan.part);
+        return sameWindow(file.deepLines->header().dataWindow(), plan, reason);
     }
     if (plan.tiled) {
         file.tiles = std::make_unique<Imf::TiledInputPart>(*file.file, plan.part);
@@ -425,7 +382,8 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
     Outcome outcome = guardedRead(source, [&] {
         checked.failure = planRead(source, shown.text, request, file_->plan, checked.reason);
         if (!checked.ok()) return;
-        const bool opened = openLibrary(*file_, shown.text, startThreads(request.threads), checked.reason);
+        const bool opened = openLibrary(*file_, shown.text, startThreads(request.threads), request.deepSamples,
+                                        checked.reason);
         source.headersDone();
         if (!opened) {
             checked.failure = Failure::damaged;
@@ -453,7 +411,7 @@ Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
 {
     Outcome outcome;
     const size_t needed = file_ && !file_->plan.channels.empty() ? file_->plan.channels.size() : 3;
-    if (!file_ || planes.size() < needed) {
+    if (!file_ || file_->samples() || planes.size() < needed) {
         outcome.fail(Failure::readFailed, "the file is not open for this read");
         return outcome;
     }
@@ -466,5 +424,52 @@ Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
         }
     });
     file_.reset();  // the file is closed as soon as its pixels are in
+    return outcome;
+}
+
+const std::vector<ChannelFacts>& ExrReader::channels() const
+{
+    static const std::vector<ChannelFacts> none;
+    return file_ ? file_->plan.channels : none;
+}
+
+Outcome ExrReader::readCounts(uint32_t* counts, uint64_t& total) noexcept
+{
+    Outcome outcome;
+    if (!file_ || !file_->samples() || counts_) {
+        outcome.fail(Failure::readFailed, "the file is not open for this read");
+        return outcome;
+    }
+    const DeepPart part{file_->plan, file_->deepLines.get(), file_->deepTiles.get()};
+    outcome = guardedRead(*file_->source, [&] { total = readDeepCounts(part, counts, threads()); });
+    // Nothing is sized by the counts until they are known to fit the
+    // chunks they came from.
+    const ReadPlan& plan = file_->plan;
+    if (outcome.ok() && total > plan.deepBytes / std::max<uint32_t>(1, plan.sampleBytes))
+        outcome.failFormat(Failure::damaged,
+                           "its sample count tables claim %llu samples where its chunks hold at most %llu bytes of "
+                           "%u-byte samples", (unsigned long long)total, (unsigned long long)plan.deepBytes,
+                           unsigned(plan.sampleBytes));
+    if (!outcome.ok()) {
+        file_.reset();
+        return outcome;
+    }
+    counts_ = counts;
+    total_ = total;
+    return outcome;
+}
+
+Outcome ExrReader::readSamples(const std::vector<void*>& columns) noexcept
+{
+    Outcome outcome;
+    if (!file_ || !counts_ || columns.size() < file_->plan.channels.size()) {
+        outcome.fail(Failure::readFailed, "the file is not open for this read");
+        return outcome;
+    }
+    const DeepPart part{file_->plan, file_->deepLines.get(), file_->deepTiles.get()};
+    outcome = guardedRead(*file_->source,
+                          [&] { readDeepSamples(part, counts_, total_, columns, sampleClass_, threads()); });
+    file_.reset();
+    counts_ = nullptr;
     return outcome;
 }

@@ -43,6 +43,17 @@ public:
     // box outside the data window are left as they are.
     Outcome read(const std::vector<void*>& planes) noexcept;
 
+    // A deep part's samples, once open succeeded with deepSamples asked
+    // for: the channels read, in the order of the samples' columns (while
+    // the file is open); then the count of each pixel into counts, height()
+    // x width() in column-major order, zeroed by the caller, and their sum,
+    // which is checked against the bytes of the chunks read; then every
+    // sample into a column of total elements a channel, which closes the
+    // file.
+    const std::vector<ChannelFacts>& channels() const;
+    Outcome readCounts(uint32_t* counts, uint64_t& total) noexcept;
+    Outcome readSamples(const std::vector<void*>& columns) noexcept;
+
     struct File;  // what an open file holds, defined where it is read
 
 private:
@@ -54,4 +65,6 @@ private:
     int32_t height_ = 0;
     int32_t width_ = 0;
     SampleClass sampleClass_ = SampleClass::real64;
+    const uint32_t* counts_ = nullptr;  // of readCounts, for readSamples
+    uint64_t total_ = 0;
 };

@@ -45,7 +45,7 @@ public:
     // the way out (0.40 s against 0.23 s for a 9.4-megapixel result). The
     // call is trapped, so that running out of memory is an error of ours,
     // in either host. Null when it failed.
-    mxArray* make(int32_t height, int32_t width)
+    mxArray* make(int64_t height, int64_t width)
     {
         *mxGetPr(args_[1]) = double(height);
         *mxGetPr(args_[2]) = double(width);
@@ -66,7 +66,7 @@ public:
         const mwSize* extent = made ? mxGetDimensions(made) : nullptr;
         if (made && mxGetClassID(made) == class_ && !mxIsComplex(made) && extent[0] == mwSize(height) &&
             extent[1] == mwSize(width) && mxGetNumberOfElements(made) == size_t(height) * size_t(width) * planes_ &&
-            mxGetData(made))
+            (mxGetData(made) || mxGetNumberOfElements(made) == 0))
             return made;
         if (made) mxDestroyArray(made);
         return nullptr;
@@ -162,6 +162,16 @@ bool readClass(const mxArray* value, LoadCall& call, HostError&)
     return true;
 }
 
+// 'Deep': 'composite' (a flat image) or 'samples' (a struct of them).
+bool readDeep(const mxArray* value, LoadCall& call, HostError&)
+{
+    static const char* const ways[] = {"composite", "samples"};
+    int which = 0;
+    if (!optionChoice(value, ways, 2, which)) return false;
+    call.request.deepSamples = which == 1;
+    return true;
+}
+
 const Option<LoadCall> options[] = {
     {"Part", "a part number counted from 1 or a part's name", readPart},
     {"Layer", "a layer name as text, '' for the channels without a prefix", readLayer},
@@ -174,7 +184,27 @@ const Option<LoadCall> options[] = {
      "yMin <= yMax",
      readRegion},
     {"Class", "'double', 'single' or 'uint32' (uint32 with 'Channels' naming uint channels)", readClass},
+    {"Deep", "'composite' for a deep part composited into a flat image, or 'samples' for its samples as they are",
+     readDeep},
 };
+
+// A deep part's samples come as one struct, of every channel of the part
+// or of those named; a layer is no more than channel names.
+bool samplesRequest(int nlhs, const LoadCall& call, HostError& error)
+{
+    if (call.layer) {
+        error.set("halfload:badArguments",
+                  "options 'Deep', 'samples' and 'Layer' do not combine: name the layer's channels with 'Channels', "
+                  "such as {'diffuse.R', 'diffuse.A'}");
+        return false;
+    }
+    if (nlhs > 1) {
+        error.set("halfload:badArguments",
+                  "with 'Deep', 'samples' halfload returns one output, a struct with Counts, Names and Samples");
+        return false;
+    }
+    return true;
+}
 
 // The part, layer, level, box and class asked for, or the channels; the
 // first part's unprefixed colour, all of it, as doubles when no option is
@@ -184,6 +214,7 @@ bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], PartRequest& request
     LoadCall call;
     if (!readOptions("halfload", options, nrhs, prhs, 1, call, error)) return false;
     request = call.request;
+    if (request.deepSamples) return samplesRequest(nlhs, call, error);
     if (request.channels.empty() && request.sampleClass == SampleClass::uint32) {
         error.set("halfload:badArguments",
                   "option 'Class', 'uint32' holds uint channels only: name them with 'Channels', as in "
@@ -238,6 +269,80 @@ std::vector<void*> planesOf(mxArray* result, int planes, size_t elementBytes, mx
     return out;
 }
 
+// The struct of a deep part's samples, made once the file is closed; it
+// takes counts and the columns.
+mxArray* samplesStruct(mxArray* counts, const std::vector<std::string>& names, std::vector<mxArray*>& columns)
+{
+    const char* fields[] = {"Counts", "Names", "Samples"};
+    mxArray* result = mxCreateStructMatrix(1, 1, 3, fields);
+    mxArray* nameCells = mxCreateCellMatrix(1, names.size());
+    mxArray* sampleCells = mxCreateCellMatrix(1, names.size());
+    for (size_t k = 0; k < names.size(); ++k) {
+        mxSetCell(nameCells, k, mxCreateString(names[k].c_str()));
+        mxSetCell(sampleCells, k, columns[k]);
+    }
+    columns.clear();
+    mxSetField(result, 0, "Counts", counts);
+    mxSetField(result, 0, "Names", nameCells);
+    mxSetField(result, 0, "Samples", sampleCells);
+    return result;
+}
+
+// Host arrays held until they reach the result; destroyed otherwise.
+struct HeldArrays {
+    mxArray* counts = nullptr;
+    std::vector<mxArray*> columns;
+    ~HeldArrays()
+    {
+        if (counts) mxDestroyArray(counts);
+        for (mxArray* column : columns) mxDestroyArray(column);
+    }
+};
+
+// halfload(name, 'Deep', 'samples', ...): the counts, sized by the header,
+// then the samples' columns, sized by the counts once they are checked,
+// each made before the samples are decoded into them.
+void loadSamples(mxArray* plhs[], const std::string& name, const PartRequest& request, HostError& error)
+{
+    ZerosCall zerosCounts(1, SampleClass::uint32);
+    ZerosCall zerosColumn(1, request.sampleClass);
+    HeldArrays held;
+    std::vector<std::string> names;
+    {
+        ExrReader reader;
+        if (!openReader(reader, name, request, error)) return;
+        for (const ChannelFacts& c : reader.channels()) names.push_back(c.name);
+        held.counts = zerosCounts.make(reader.height(), reader.width());
+        if (!held.counts) {
+            reportNoRoom(reader, name, 1, SampleClass::uint32, error);
+            return;
+        }
+        uint64_t total = 0;
+        Outcome outcome = reader.readCounts(static_cast<uint32_t*>(mxGetData(held.counts)), total);
+        std::vector<void*> columns;
+        for (size_t k = 0; outcome.ok() && k < names.size(); ++k) {
+            mxArray* column = total <= uint64_t(INT64_MAX) / 8 ? zerosColumn.make(int64_t(total), 1) : nullptr;
+            if (!column) {
+                outcome.failFormat(Failure::outOfMemory,
+                                   "not enough memory for its %llu samples of %zu channels as %s (%.0f MB)",
+                                   (unsigned long long)total, names.size(), classNames[int(request.sampleClass)],
+                                   double(total) * double(classBytes[int(request.sampleClass)]) *
+                                       double(names.size()) / 1e6);
+                break;
+            }
+            held.columns.push_back(column);
+            columns.push_back(mxGetData(column));
+        }
+        if (outcome.ok()) outcome = reader.readSamples(columns);
+        if (!outcome.ok()) {
+            reportFailure("halfload", outcome, name.c_str(), error);
+            return;
+        }
+    }
+    plhs[0] = samplesStruct(held.counts, names, held.columns);
+    held.counts = nullptr;
+}
+
 // One call; every resource it takes is released when it returns.
 void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error)
 {
@@ -262,6 +367,10 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
         return;
     }
     const std::string name = expandHome(text.get());
+    if (request.deepSamples) {
+        loadSamples(plhs, name, request, error);
+        return;
+    }
     const bool colour = request.channels.empty();
     const int planes = colour ? 3 : int(request.channels.size());
     ZerosCall zeros(planes, request.sampleClass);

@@ -43,21 +43,25 @@ bool rowsMet(const ReadPlan& plan, int64_t& y0, int64_t& y1)
 // and deep count tables by the window's width whatever the box (a box
 // beside a 1.5 kB file's window 771751939 pixels wide made it ask for
 // 2^64 - 1.2 GB), and any chunk's bytes bound that width.
-bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const PixelBytes& bytes, Reason& reason)
+bool scanlineChunksFit(exr_const_context_t context, ReadPlan& plan, const PixelBytes& bytes, Reason& reason)
 {
     const int part = plan.part;
     const int32_t linesPerChunk = plan.chunkRows;
     const uint64_t width = uint64_t(int64_t(plan.window[2]) - plan.window[0] + 1);
-    const auto fits = [&](int64_t y, bool decoded) {
+    // A chunk the box meets adds its unpacked bytes to the plan's bound of
+    // the deep samples read.
+    const auto fits = [&](int64_t y, bool decoded, bool met) {
         exr_chunk_info_t chunk;
         if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS)
             return leaderRefused(reason, "chunk at row " + std::to_string(y));
         if (!chunkFits(chunk, bytes, reason)) return false;
         if (decoded && !decodesWhole(context, part, chunk, reason)) return false;
         const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(plan.window[3]) - y + 1));
-        return chunk.type != EXR_STORAGE_DEEP_SCANLINE || sampleCountsFit(chunk, width * lines * 4, reason);
+        if (chunk.type != EXR_STORAGE_DEEP_SCANLINE) return true;
+        if (met) plan.deepBytes += chunk.unpacked_size;
+        return sampleCountsFit(chunk, width * lines * 4, reason);
     };
-    if (!fits(plan.window[1], true)) return false;
+    if (!fits(plan.window[1], true, false)) return false;
     int64_t first = 0, last = 0;
     if (!rowsMet(plan, first, last)) return true;
     first -= (first - plan.window[1]) % linesPerChunk;
@@ -68,7 +72,7 @@ bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const 
     // keeps two line buffers a thread, whose first chunks are not decoded
     // here: that would cost as much as a threaded load of a ZIP file.)
     for (int64_t y = first; y <= last; y += linesPerChunk)
-        if (!fits(y, y == first && first != plan.window[1])) return false;
+        if (!fits(y, y == first && first != plan.window[1], true)) return false;
     return true;
 }
 
@@ -90,7 +94,7 @@ bool tilesFitTheImage(const PartShape& shape, Reason& reason)
 // The tiles of the level read that meet the box. Every level's tiles are
 // declared as large as the first's, so the first sizes the check.
 bool tileChunksFit(exr_const_context_t context, [[maybe_unused]] ByteSource& source,
-                   [[maybe_unused]] const HeaderSpans& spans, const PartShape& shape, const ReadPlan& plan,
+                   [[maybe_unused]] const HeaderSpans& spans, const PartShape& shape, ReadPlan& plan,
                    const PixelBytes& bytes, Reason& reason)
 {
     if (!tilesFitTheImage(shape, reason)) return false;
@@ -118,6 +122,9 @@ bool tileChunksFit(exr_const_context_t context, [[maybe_unused]] ByteSource& sou
                 return leaderRefused(reason, "tile (" + std::to_string(tx) + ", " + std::to_string(ty) + ") of level (" +
                                                  std::to_string(plan.levelX) + ", " + std::to_string(plan.levelY) + ")");
             if (!chunkFits(chunk, bytes, reason)) return false;
+            if (chunk.type != EXR_STORAGE_DEEP_TILED) continue;
+            if (!sampleCountsFit(chunk, uint64_t(chunk.width) * uint64_t(chunk.height) * 4, reason)) return false;
+            plan.deepBytes += chunk.unpacked_size;
         }
     }
     return true;
@@ -171,7 +178,7 @@ Failure tableInPixelData(ByteSource& source, const HeaderSpans& spans, exr_const
 
 }  // namespace
 
-Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& shape, const ReadPlan& plan,
+Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& shape, ReadPlan& plan,
                      Reason& reason)
 {
     const exr_const_context_t context = file.context();

@@ -122,7 +122,7 @@ function option_errors(datadir)
     {'Part'}, 'halfload:badArguments', 'option ''Part'' has no value'
     {'Part', 1, 'Part', 'rgba_left'}, 'halfload:badArguments', 'option ''Part'' is given more than once'
     {'Layer', 'diffuse', 'Part', 3, 'LAYER', ''}, 'halfload:badArguments', 'option ''Layer'' is given more than once'
-    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'', ''Channels'', ''Threads'', ''Level'', ''Region'' and ''Class'''
+    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'', ''Channels'', ''Threads'', ''Level'', ''Region'', ''Class'' and ''Deep'''
     {5, 1}, 'halfload:badArguments', 'argument 2 must be an option name'
     {'Part', 7}, 'halfload:noSuchPart', 'it has 6 parts, and part 7 was asked for'
     {'Part', 'nope'}, 'halfload:noSuchPart', 'its parts are named ''rgba_right'', ''depth_left'''
@@ -182,7 +182,7 @@ function channel_errors(datadir)
     {'Channels', 'nope'}, 'halfload:noSuchChannel', 'its part 1 has no channel ''nope'' (its channels: A, B, G, R)'
     {'Channels', 'r'}, 'halfload:noSuchChannel', 'no channel ''r'''
     {'Part', 3, 'Channels', {'R', 'diffuse'}}, 'halfload:noSuchChannel', 'diffuse.A, diffuse.B'
-    {'Part', 5, 'Channels', 'Z'}, 'halfload:unsupported', 'its channel ''Z'' needs a deep reader'
+    {'Part', 5, 'Channels', 'Z'}, 'halfload:unsupported', 'its channel ''Z'' with ''Deep'', ''samples'''
     {'Part', 6, 'Channels', 'R'}, 'halfload:unsupported', 'deep tiled'
     {'Part', 9, 'Channels', 'R'}, 'halfload:noSuchPart', 'it has 6 parts'
   };
