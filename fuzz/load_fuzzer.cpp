@@ -1,8 +1,9 @@
 // libFuzzer target: any bytes through the load path that halfload runs
 // without the host, into host planes, for the first and the second part;
 // for the channels R and A by name, as singles, of a small box; for the
-// colour of a second level; and through the header path that halfinfo
-// runs, its field names included.
+// colour of a second level; for the deep samples of the first three
+// parts; and through the header path that halfinfo runs, its field names
+// included.
 #include "core_reads.h"
 
 #include <algorithm>
@@ -36,6 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t plane = size_t(reader.height()) * size_t(reader.width());
         std::vector<float> samples(plane * 4);
         reader.read({samples.data(), samples.data() + plane, samples.data() + 2 * plane, samples.data() + 3 * plane});
+    }
+    // A deep part's samples, of the first three parts: the counts, then
+    // as many samples as they sum to.
+    for (int part = 1; part <= 3; ++part) {
+        PartRequest deep;
+        deep.number = part;
+        deep.deepSamples = true;
+        ExrReader reader;
+        if (!openFromMemory(reader, data, size, "input.exr", deep).ok()) continue;
+        std::vector<uint32_t> counts(size_t(reader.height()) * size_t(reader.width()));
+        uint64_t total = 0;
+        if (!reader.readCounts(counts.data(), total).ok()) continue;
+        const size_t channels = reader.channels().size();
+        std::vector<double> samples(size_t(total) * channels);
+        std::vector<void*> columns;
+        for (size_t k = 0; k < channels; ++k) columns.push_back(samples.data() + k * size_t(total));
+        reader.readSamples(columns);
     }
     ExrInfo info;
     readExrInfoFromMemory(data, size, "input.exr", info);

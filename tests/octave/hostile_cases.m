@@ -7,7 +7,7 @@ function cases = hostile_cases(fuzzdir)
   cases = {
     'a short, wide image saves without buffers beyond its size', @() with_2gb_more(@short_wide)
     'damaged headers and chunk tables are refused by the check that owns them', @() with_2gb_more(@crafted)
-    'damaged deep and multi-part files are refused fast, deep tiles as unsupported', @() with_2gb_more(@() deep_and_parts(fuzzdir))
+    'damaged deep and multi-part files are refused fast, composited or as samples; deep tiles composited as unsupported', @() with_2gb_more(@() deep_and_parts(fuzzdir))
     'every seed and past crasher ends in an error or an image, and its header in a struct or an error', @() with_2gb_more(@() replay(fuzzdir))
     'a header that OpenEXR''s two parsers read apart is damaged, a crasher or an image hidden in it', @() with_2gb_more(@() two_headers(fuzzdir))
     'halfinfo refuses what halfload refuses, for the same reason', @() with_2gb_more(@as_strict)
@@ -198,6 +198,8 @@ function deep_and_parts(fuzzdir)
     try
       start = tic();
       expect_error(@() halfload('bad.exr', files{k, 2}{:}), 'halfload:damaged', files{k, 3});
+      % The samples' route meets the same checks before it sizes anything.
+      expect_error(@() halfload('bad.exr', files{k, 2}{:}, 'Deep', 'samples'), 'halfload:damaged', files{k, 3});
       if toc(start) > 10
         error('took %.1f s', toc(start));
       end
@@ -312,6 +314,11 @@ function replay(fuzzdir)
       end
       seconds = 0;
     end
+    % The samples of its first three parts: a struct whose columns hold
+    % as many samples as its counts, or a clean error.
+    for part = 1:3
+      replay_samples(names{k}, part);
+    end
     % halfinfo reads the headers alone: a struct or a clean error, at once.
     start = tic();
     try
@@ -333,6 +340,25 @@ function replay(fuzzdir)
     end
   end
   printf('      %d files, slowest image %.3f s (%s)\n', numel(names), slowest, slowest_name);
+end
+
+function replay_samples(name, part)
+  start = tic();
+  try
+    s = halfload(name, 'Deep', 'samples', 'Part', part);
+    total = sum(double(s.Counts(:)));
+    if ! isa(s.Counts, 'uint32') || numel(s.Names) != numel(s.Samples) || ...
+       any(cellfun(@numel, s.Samples) != total)
+      error('%s part %d: samples that do not match their counts', name, part);
+    end
+  catch err
+    if isempty(regexp(err.identifier, '^halfload:(damaged|unsupported|noSuchPart)$', 'once'))
+      error('%s part %d: %s: %s', name, part, err.identifier, err.message);
+    end
+  end
+  if toc(start) > 10
+    error('%s part %d: samples took %.1f s', name, part, toc(start));
+  end
 end
 
 function names = listed(folder)

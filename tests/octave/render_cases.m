@@ -13,6 +13,8 @@ function cases = render_cases(datadir)
     'a file cut short says so, whatever its kind and wherever it was cut', @() cut_short(datadir)
     'a subsampled channel fills its sampling block', @() subsampled_channel(datadir)
     'deep colour and alpha by name are the composite at float precision', @() deep_channels(datadir)
+    'deep samples, composited over in stored order, are what the library composites', @() deep_samples_composite(datadir)
+    'bad deep sample calls are errors, session goes on', @() deep_sample_errors(datadir)
     'bad channel lists are errors before anything is decoded, session goes on', @() channel_errors(datadir)
   };
 end
@@ -168,6 +170,59 @@ function deep_channels(datadir)
   [red, rounded_alpha] = halfload('r.exr');
   expect_same(red(:, :, 1), img(:, :, 1), 'R');
   expect_same(rounded_alpha, alpha, 'A');
+end
+
+% The library composites a deep pixel's samples in stored order, "over",
+% in single precision, up to the first with alpha 1; the samples, so
+% composited, must give its floats bit for bit.
+function deep_samples_composite(datadir)
+  for file = {'deep.exr', 'deep_unsorted.exr'}
+    name = fullfile(datadir, file{1});
+    s = halfload(name, 'Deep', 'samples', 'Class', 'single');
+    want = halfload(name, 'Channels', {'R', 'G', 'B', 'A'}, 'Class', 'single');
+    [~, order] = ismember({'R', 'G', 'B', 'A'}, s.Names);
+    got = zeros(size(want), 'single');
+    first = [0; cumsum(double(s.Counts(:)))];
+    for p = 1:numel(s.Counts)
+      [y, x] = ind2sub(size(s.Counts), p);
+      out = zeros(1, 4, 'single');
+      for k = first(p) + 1:first(p + 1)
+        alpha = out(4);
+        if alpha >= 1
+          break;
+        end
+        for c = 1:4
+          out(c) = out(c) + (1 - alpha) * s.Samples{order(c)}(k);
+        end
+      end
+      got(y, x, :) = out;
+    end
+    expect_same(got, want, [file{1} ' composited from its samples']);
+  end
+end
+
+function deep_sample_errors(datadir)
+  file = fullfile(datadir, 'render_parts.exr');
+  calls = {
+    {'Deep', 'sample'}, 'halfload:badArguments', 'option ''Deep'' takes ''composite'''
+    {'Deep', 'samples'}, 'halfload:unsupported', 'its part 1 is flat, not deep'
+    {'Deep', 'samples', 'Layer', 'diffuse'}, 'halfload:badArguments', 'name the layer''s channels'
+    {'Deep', 'samples', 'Part', 5, 'Channels', 'nope'}, 'halfload:noSuchChannel', 'no channel ''nope'''
+    {'Deep', 'samples', 'Part', 5, 'Class', 'uint32'}, 'halfload:badClass', '''Z'' (float)'
+    {'Deep', 'samples', 'Part', 6, 'Level', 2}, 'halfload:noSuchLevel', 'has one level'
+    {'Deep', 'samples', 'Part', 5, 'Region', [3 3 1 1]}, 'halfload:badArguments', 'option ''Region'''
+  };
+  for k = 1:rows(calls)
+    expect_error(@() halfload(file, calls{k, 1}{:}), calls{k, 2}, calls{k, 3});
+  end
+  expect_error(@() two_outputs_of_samples(file), 'halfload:badArguments', 'returns one output, a struct');
+  s = halfload(file, 'Deep', 'samples', 'Part', 'deep', 'Region', [100 100 101 102]);
+  expect_same(s.Counts, zeros(3, 2, 'uint32'), 'counts outside the window');
+  expect_same(s.Samples{1}, zeros(0, 1), 'samples outside the window');
+end
+
+function two_outputs_of_samples(file)
+  [a, b] = halfload(file, 'Deep', 'samples', 'Part', 5);
 end
 
 function channel_errors(datadir)
