@@ -5,6 +5,7 @@
 %   img = halfload(name, 'Level', K, 'Region', [xMin yMin xMax yMax], 'Class', 'single')
 %   [img, alpha] = halfload(...)
 %   planes = halfload(name, 'Channels', {'Z', 'forward.u', ...}, 'Part', P)
+%   s = halfload(name, 'Deep', 'samples', 'Part', P, ...)
 %
 %   name   file name, a character row vector (in MATLAB a string scalar
 %          works too); a leading ~ is the home folder (more in the source
@@ -18,6 +19,20 @@
 %   alpha  H x W array: the A channel of what was read, or all ones where
 %          there is none. Asked for, and computed, only with two outputs.
 %   planes H x W x C array, plane k the k-th channel named.
+%   s      of a deep part, its samples as they are (with 'Deep', 'samples'):
+%          s.Counts   H x W uint32, the samples of each pixel, laid out as
+%                     img is (data window or region; 0 outside the window);
+%          s.Names    1 x C cell of the channel names, in the file's order
+%                     or the order of 'Channels';
+%          s.Samples  1 x C cell; s.Samples{c} is an N x 1 column,
+%                     N = sum(s.Counts(:)), channel c's samples pixel after
+%                     pixel in the order of s.Counts(:) (column-major), each
+%                     pixel's samples in the order the file stores them.
+%          Pixel p's samples of channel c are s.Samples{c}(first(p) + 1 :
+%          first(p + 1)), first = [0; cumsum(double(s.Counts(:)))]. Half
+%          and float samples are the doubles they are (singles with
+%          'Class', 'single'), uint samples the same integers ('Class',
+%          'uint32' keeps them integer, when every channel read is uint).
 %
 %   Options, name-value pairs after the name, in any order; names in any
 %   case, as character vectors or string scalars:
@@ -39,8 +54,8 @@
 %                 and BY of a luminance-chroma image) comes back at full
 %                 size, each sample repeated over its xs x ys block. Of a
 %                 deep part only R, G, B and A, composited at float
-%                 precision; its other channels need a deep reader and are
-%                 unsupported. Not with 'Layer' (names are full names,
+%                 precision; read its other channels, or any sample as it
+%                 is, with 'Deep', 'samples'. Not with 'Layer' (names are full names,
 %                 'diffuse.R') nor with two outputs (name 'A' instead). An
 %                 empty list, a name given twice or a list that is not text
 %                 is refused, as every bad option is, before anything is
@@ -78,7 +93,19 @@
 %                 "Single precision and its floor" says how far it can
 %                 go), or 'uint32' (only with 'Channels' naming uint
 %                 channels: their integers exactly).
-%   All options combine, but 'Channels' with 'Layer' or with two outputs.
+%     'Deep'   D  'composite' (the default): a deep part comes back as one
+%                 flat image, as below; 'samples': its samples as they are,
+%                 in the struct s above, of a deep scan-line or a deep tiled
+%                 part, every channel or those of 'Channels'. With it work
+%                 'Part', 'Channels', 'Region' (pixels outside the data
+%                 window have no samples), 'Threads' and 'Class'. A flat
+%                 part has no samples: asking for them is an error saying
+%                 the part is not deep. The sample counts are checked
+%                 against the bytes of the chunks they come from before
+%                 anything is sized by them; beside the struct a read needs
+%                 a few MB of strips.
+%   All options combine, but 'Channels' with 'Layer' or with two outputs,
+%   and 'Deep', 'samples' with 'Layer' or with two outputs.
 %   The result for a part is exactly what the RGBA interface reads from a
 %   single-part file holding that part alone (exrmultipart -separate
 %   makes one): its data window, luminance-chroma conversion, fill values
@@ -93,7 +120,8 @@
 %   display window is not used unless 'Region' asks for it. Any image that
 %   OpenEXR's RGBA interfaces read is accepted: scan lines or tiles (any
 %   level), any compression, half, float or uint channels, and deep scan-line images
-%   (they need Z and A), which come back composited into one flat image as
+%   (they need Z and A; deep tiled ones are read with 'Deep', 'samples'),
+%   which come back composited into one flat image as
 %   the library composites one file: each pixel's samples in the order the
 %   file stores them, each over the ones before it, up to the first with
 %   alpha 1. The library sorts by Z only when it composites several files
@@ -129,7 +157,8 @@
 %     halfload:badName         name not a non-empty character row vector
 %     halfload:readFailed      the file cannot be opened or read
 %     halfload:damaged         the file is damaged or not an OpenEXR image
-%     halfload:unsupported     a deep tiled image, deep data without Z and A,
+%     halfload:unsupported     a deep tiled image or deep data without Z and A
+%                              composited, 'Deep', 'samples' of a flat part,
 %                              colour channels sampled in a way it cannot read, or
 %                              a compression that the OpenEXR release of this build
 %                              lacks (HTJ2K before 3.4; the message names the
@@ -166,5 +195,13 @@
 %     k = find(strcmp({info.Name}, 'depth_left'));
 %     depth = halfload('stereo.exr', 'Part', k, 'Channels', 'Z');
 %     window = info(k).DataWindow;
+%
+%     % Each pixel's nearest sample of a deep render
+%     s = halfload('deep.exr', 'Deep', 'samples', 'Channels', 'Z');
+%     first = [0; cumsum(double(s.Counts(:)))];
+%     nearest = inf(size(s.Counts));
+%     for p = find(s.Counts(:) > 0)'
+%       nearest(p) = min(s.Samples{1}(first(p) + 1:first(p + 1)));
+%     end
 %
 %   See also HALFSAVE, HALFINFO, HALFEXR_REGISTER (imread on .exr).
