@@ -14,34 +14,51 @@ function halfexr_register(action)
   %
   %   Then, for files named *.exr, or with the format 'exr' given to a file
   %   of another name (imread('render.data', 'exr')), which is recognised
-  %   by its first four bytes:
-  %     img = imread(name, ...)              is halfload(name, ...)
-  %     [img, map, alpha] = imread(name, ...) gives halfload's alpha, map []
-  %                                           (alpha [] with 'Channels':
-  %                                           name 'A' among the channels)
-  %     imwrite(img, name, ...)               writes what halfsave(img,
-  %                                           name, ...) writes, byte for
-  %                                           byte; 'Alpha', a writes A, as
-  %                                           for PNG; an indexed image with
-  %                                           a colour map is refused
-  %     info = imfinfo(name, ...)             is halfinfo(name, ...), one
-  %                                           element a part, its fields
-  %                                           after those that every imfinfo
-  %                                           result has first:
-  %                                           Filename, FileModDate, FileSize,
-  %                                           Format ('EXR'), FormatVersion
-  %                                           (the file's version, 2), Width,
-  %                                           Height (of the data window),
-  %                                           BitDepth (bits of the widest
-  %                                           channel's samples: 16 for half,
-  %                                           32 for float or uint) and
-  %                                           ColorType ('truecolor' with R,
-  %                                           G, B or chroma, 'grayscale' with
-  %                                           Y alone, else 'unknown')
-  %   Options after the name go to the plug-in unchanged (Octave's imfinfo
-  %   takes none), e.g.
-  %     imread(name, 'Part', 2, 'Channels', {'Z'})
+  %   by its first four bytes, imread, imwrite and imfinfo are the
+  %   plug-ins with the host's image conventions on top; every other option
+  %   goes to the plug-in unchanged (Octave's imfinfo takes none), e.g.
+  %     imread(name, 'Layer', 'diffuse', 'Channels', {'Z'}, 'Class', 'single')
   %     imwrite(img, name, 'Compression', 'zip', 'Alpha', a)
+  %
+  %   img = imread(name, ...)   is halfload(name, ...), but:
+  %     - a part whose colour (or the 'Layer' read) is Y alone comes back
+  %       H x W, not as halfload's R = G = B;
+  %     - imread(name, k), imread(name, 'Index', k) and 'Frames', k read
+  %       part k, as halfload's 'Part', k does (the name too goes in 'Part');
+  %       several, or 'all', are stacked along the fourth dimension, H x W x
+  %       C x N as the host stacks a TIFF file's pages, which needs them of
+  %       one size;
+  %     - 'PixelRegion', {rows, cols}, each [first last] or [first step
+  %       last], reads that crop, rows and columns counted from 1 at the top
+  %       left of the part's data window: through halfload's 'Region', so
+  %       only the chunks that meet it are decoded (not with 'Region' or
+  %       'Level').
+  %   [img, map, alpha] = imread(name, ...)   gives halfload's alpha too,
+  %     map [] (alpha [] with 'Channels': name 'A' among the channels).
+  %   imwrite(img, name, ...)   writes what halfsave(img, name, ...) writes,
+  %     byte for byte, but:
+  %     - an H x W img is one channel Y (with 'Alpha', Y and A), not
+  %       halfsave's R = G = B;
+  %     - img and 'Alpha' of class uint8, uint16, int16 or logical are
+  %       written as im2double gives them (uint8 over 255, uint16 over
+  %       65535, int16 plus 32768 over 65535, logical as 0 and 1);
+  %     - 'WriteMode', 'append' adds the image as a new part after the
+  %       file's parts (halfsave's 'Append'; a file not there yet is
+  %       written new), 'overwrite' (the default) replaces the file;
+  %     - every part it writes has a name, which a file of several parts
+  %       needs for each: 'PartName' if given, else 'partK', K the part's
+  %       place in the file, or the first K after that which no part of
+  %       the file has. A file whose parts have no names (halfsave's
+  %       default) takes no appended part: halfsave:cannotAppend.
+  %     'Alpha', a writes A, as for PNG; an indexed image with a colour map
+  %     is refused.
+  %   info = imfinfo(name)   is halfinfo(name), one element a part, its
+  %     fields after those that every imfinfo result has first: Filename,
+  %     FileModDate, FileSize, Format ('EXR'), FormatVersion (the file's
+  %     version, 2), Width, Height (of the data window), BitDepth (bits of
+  %     the widest channel's samples: 16 for half, 32 for float or uint)
+  %     and ColorType ('truecolor' with R, G, B or Y with chroma,
+  %     'grayscale' with Y alone, as imread reads it, else 'unknown').
   %
   %   See also HALFLOAD, HALFSAVE, HALFINFO, IMFORMATS.
   mlock();   % what was registered before must outlive clear all
@@ -51,7 +68,7 @@ function halfexr_register(action)
   end
   % Without a format, Octave gives a struct without fields; MATLAB may
   % give an empty one.
-  if ~is_text(action)
+  if ~halfexr.is_text(action)
     error('halfexr_register:badArguments', ...
           'the action must be text, ''add'' or ''remove''; got a %s; use halfexr_register() or halfexr_register(''remove'')', ...
           class(action));
