@@ -1,9 +1,11 @@
 function halfexr_register(action)
-  % HALFEXR_REGISTER  Let imread, imwrite and imfinfo read and write OpenEXR files.
+  % HALFEXR_REGISTER  Let imread, imwrite and imfinfo read and write OpenEXR files, and bring MATLAB's exrread.
   %
   %   halfexr_register()           adds the format 'exr' to the host's image
-  %                                format registry (imformats)
-  %   halfexr_register('remove')   takes it out again and brings back the
+  %                                format registry (imformats) and, where
+  %                                the host has no exrread of its own,
+  %                                exrread, exrwrite, exrinfo and isexr
+  %   halfexr_register('remove')   takes them out again and brings back the
   %                                format that was registered for 'exr'
   %                                before, if there was one
   %
@@ -60,9 +62,18 @@ function halfexr_register(action)
   %     and ColorType ('truecolor' with R, G, B or Y with chroma,
   %     'grayscale' with Y alone, as imread reads it, else 'unknown').
   %
-  %   See also HALFLOAD, HALFSAVE, HALFINFO, IMFORMATS.
+  %   MATLAB R2022b and later have exrread, exrwrite, exrinfo and isexr of
+  %   their own; Octave and older MATLAB have none. Where exist('exrread')
+  %   finds none, the folder matlab_functions beside this file, which holds
+  %   the four under MathWorks' names and options built on the plug-ins, is
+  %   put at the end of the path; never where the host has its own. Their
+  %   help texts say what each takes; the source tree's
+  %   docs/matlab_functions.md lists every difference from MATLAB's and
+  %   maps their options onto the plug-ins'.
+  %
+  %   See also HALFLOAD, HALFSAVE, HALFINFO, IMFORMATS, EXRREAD, EXRWRITE, EXRINFO, ISEXR.
   mlock();   % what was registered before must outlive clear all
-  persistent previous
+  persistent previous added
   if nargin == 0
     action = 'add';
   end
@@ -75,17 +86,21 @@ function halfexr_register(action)
   end
   current = imformats('exr');
   found = ~isempty(current) && ~isempty(fieldnames(current));
-  ours = found && strcmp(current(1).description, exr_format().description);
+  own = exr_format();
+  ours = found && strcmp(current(1).description, own.description);
   switch lower(action)
     case 'add'
       if ~found
         % A format kept from before that has since been removed stays
         % removed.
         previous = [];
-        imformats('add', registry_entry(exr_format()));
+        imformats('add', registry_entry(own));
       elseif ~ours
         previous = current(1);
-        imformats('update', 'exr', registry_entry(exr_format()));
+        imformats('update', 'exr', registry_entry(own));
+      end
+      if ~on_path(added)
+        added = add_matlab_functions();
       end
     case 'remove'
       if ours && isempty(previous)
@@ -94,10 +109,30 @@ function halfexr_register(action)
         imformats('update', 'exr', previous);
         previous = [];
       end
+      if on_path(added)
+        rmpath(added);
+      end
+      added = [];
     otherwise
       error('halfexr_register:badArguments', 'unknown action %s; use halfexr_register() or halfexr_register(''remove'')', ...
             action);
   end
+end
+
+function added = add_matlab_functions()
+  % The folder of exrread, exrwrite, exrinfo and isexr goes at the end of
+  % the path where the host has no exrread of its own, never over MATLAB's
+  % (R2022b and later): the folder added, or [] when none was.
+  added = [];
+  folder = fullfile(fileparts(mfilename('fullpath')), 'matlab_functions');
+  if exist('exrread') == 0 && exist(folder, 'dir') == 7
+    addpath(folder, '-end');
+    added = folder;
+  end
+end
+
+function yes = on_path(folder)
+  yes = ~isempty(folder) && any(strcmp(strsplit(path(), pathsep()), folder));
 end
 
 function format = exr_format()

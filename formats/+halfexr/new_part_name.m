@@ -5,7 +5,7 @@ function name = new_part_name(file, appending)
   % file of several needs a name, so the first part written gets one too:
   % that is what lets a later append to the file succeed.
   taken = {};
-  if appending
+  if appending && exist(file, 'file') == 2
     parts = halfinfo(file);
     taken = {parts.Name};
   end
