@@ -72,10 +72,16 @@ function halfexr_register(action)
   %   maps their options onto the plug-ins'.
   %
   %   See also HALFLOAD, HALFSAVE, HALFINFO, IMFORMATS, EXRREAD, EXRWRITE, EXRINFO, ISEXR.
-  mlock();   % what was registered before must outlive clear all
-  persistent previous added
   if nargin == 0
     action = 'add';
+  end
+  % What was registered before, and the folder added, live in the root
+  % object's application data: they must outlive clear all, and a new
+  % reading of this file, which the host does when the file is newer than
+  % its first reading and which drops persistent variables, mlock or not.
+  state = struct('previous', [], 'added', []);
+  if isappdata(0, 'halfexr_register')
+    state = getappdata(0, 'halfexr_register');
   end
   % Without a format, Octave gives a struct without fields; MATLAB may
   % give an empty one.
@@ -93,30 +99,31 @@ function halfexr_register(action)
       if ~found
         % A format kept from before that has since been removed stays
         % removed.
-        previous = [];
+        state.previous = [];
         imformats('add', registry_entry(own));
       elseif ~ours
-        previous = current(1);
+        state.previous = current(1);
         imformats('update', 'exr', registry_entry(own));
       end
-      if ~on_path(added)
-        added = add_matlab_functions();
+      if ~on_path(state.added)
+        state.added = add_matlab_functions();
       end
     case 'remove'
-      if ours && isempty(previous)
+      if ours && isempty(state.previous)
         imformats('remove', 'exr');
       elseif ours
-        imformats('update', 'exr', previous);
-        previous = [];
+        imformats('update', 'exr', state.previous);
+        state.previous = [];
       end
-      if on_path(added)
-        rmpath(added);
+      if on_path(state.added)
+        rmpath(state.added);
       end
-      added = [];
+      state.added = [];
     otherwise
       error('halfexr_register:badArguments', 'unknown action %s; use halfexr_register() or halfexr_register(''remove'')', ...
             action);
   end
+  setappdata(0, 'halfexr_register', state);
 end
 
 function added = add_matlab_functions()

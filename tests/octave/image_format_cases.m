@@ -6,6 +6,7 @@ function cases = image_format_cases(datadir)
   % (make_foreign_files.py) lie in foreign/ beside it.
   cases = {
     'halfexr_register adds exr once, removes it, and brings back what was there', @registry
+    'halfexr_register remembers what it replaced when cleared and when its file is read again', @remembers
     'imread is halfload: image, alpha third, options passed on', @() reads(datadir)
     'imwrite is halfsave: the same bytes, Alpha as for PNG, options passed on', @writes
     'imfinfo: the fields every imfinfo has, then halfinfo''s, one element a part', @() infos(datadir)
@@ -61,6 +62,34 @@ function registry()
   expect_error(@() halfexr_register('away'), 'halfexr_register:badArguments', 'remove');
   expect_error(@() halfexr_register(3), 'halfexr_register:badArguments', 'got a double');
   expect_error(@() halfexr_register({'add'}), 'halfexr_register:badArguments', 'got a cell');
+end
+
+function remembers()
+  % A copy of the format's files, so that its halfexr_register.m can be
+  % made newer than its first reading.
+  from = fileparts(which('halfexr_register'));
+  mkdir('copy');
+  for part = {'halfexr_register.m', 'private', '+halfexr', 'matlab_functions'}
+    copyfile(fullfile(from, part{1}), fullfile('copy', part{1}));
+  end
+  copy = fullfile(pwd(), 'copy');
+  addpath(copy);
+  unpath = onCleanup(@() rmpath(copy));
+  earlier = imformats('png');
+  earlier.ext = {'exr'};
+  imformats('add', earlier);
+  unformat = onCleanup(@() imformats('remove', 'exr'));
+  halfexr_register();
+  expect_equal(which('exrread'), fullfile(copy, 'matlab_functions', 'exrread.m'), 'exrread from the copy');
+  clear('halfexr_register');
+  pause(1.1);
+  [status, text] = system(sprintf('touch ''%s''', fullfile(copy, 'halfexr_register.m')));
+  expect_equal(status, 0, ['touch: ' text]);
+  rmpath(copy);
+  addpath(copy);
+  halfexr_register('remove');
+  expect_equal(imformats('exr'), earlier, 'the earlier format after removing');
+  expect_equal(exist('exrread'), 0, 'exrread after removing');
 end
 
 function reads(datadir)
