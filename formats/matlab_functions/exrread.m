@@ -35,8 +35,8 @@ function [I, alpha] = exrread(filename, varargin)
   %
   %   Example:
   %     exrwrite(rand(48, 64, 3, 'single') * 8, 'hdr.exr');
-  %     I = exrread('hdr.exr');
-  %     imshow(I ./ (1 + I))
+  %     [I, alpha] = exrread('hdr.exr');   % 48 x 64 x 3 single, alpha []
+  %     preview = I ./ (1 + I);            % tone-mapped, for imshow(preview)
   %
   %   See also EXRWRITE, EXRINFO, ISEXR, HALFLOAD.
   options = {'PartIdentifier', 'Channels'};

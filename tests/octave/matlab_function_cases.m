@@ -16,6 +16,7 @@ function cases = matlab_function_cases(datadir)
     'exrinfo''s AttributeInfo goes back through exrwrite''s Attributes', @() attributes_back(datadir)
     'isexr is true for OpenEXR files only', @() is_exr_files(datadir)
     'MathWorks'' documented examples run, adapted to files made here', @documented_examples
+    'the example of each help text runs', @help_examples
     'bad calls are refused, saying what to do, and leave the file as it was', @() bad_calls(datadir)
   };
 end
@@ -335,6 +336,17 @@ function documented_examples()
   expect_same(rg, I(:, :, 1:2), 'channels R and G');
   expect_equal([isexr('myimage.exr'), isexr('office.png')], [true false], 'isexr''s example');
   expect_same(alpha, ones(60, 80, 'single'), 'the alpha written');
+end
+
+function help_examples()
+  % The lines between a help text's Example: and See also, run as written.
+  cleanup = registered();
+  for f = {'exrwrite', 'exrread', 'exrinfo', 'isexr'}
+    text = evalc(['help ' f{1}]);
+    example = regexp(text, 'Example:\n(.*?)\n *See also', 'tokens', 'once');
+    expect_equal(numel(example), 1, [f{1} ': an example']);
+    evalc(example{1});
+  end
 end
 
 function bad_calls(datadir)
