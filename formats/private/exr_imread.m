@@ -77,7 +77,10 @@ function [img, alpha] = read_part(name, part, region, options, with_alpha)
   % One part as imread gives it: its crop and steps, and H x W where its
   % colour (or the layer's) is Y alone.
   steps = [1 1];
-  if ~isempty(region) && ~isempty(part.Info)
+  if ~isempty(region) && isempty(part.Info)
+    error('halfexr:badArguments', 'imread: %s has no part %s to take a ''PixelRegion'' of', halfexr.quoted(name), ...
+          describe(part.Part));
+  elseif ~isempty(region)
     [box, steps] = pixel_region(region, part.Info.DataWindow, name);
     options = [options, {'Region', box}];
   end

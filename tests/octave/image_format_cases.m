@@ -372,6 +372,8 @@ function bad_conventions()
     {'a.exr', 'PixelRegion', {[1 2], [1.5 2]}}, 'columns must be'
     {'a.exr', 'PixelRegion', {[1 2], [1 2]}, 'Region', [0 0 1 1]}, '''PixelRegion'' does not go with ''Region'''
     {'a.exr', 'PixelRegion', {[1 2], [1 2]}, 'Level', 1}, 'does not go with ''Level'''
+    {'a.exr', 'Part', 'c', 'PixelRegion', {[1 2], [1 2]}}, 'has no part ''c'' to take a ''PixelRegion'' of'
+    {'a.exr', 3, 'PixelRegion', {[1 2], [1 2]}}, 'has no part 3'
   };
   for k = 1:size(cases, 1)
     expect_error(@() imread(cases{k, 1}{:}), 'halfexr:badArguments', cases{k, 2});
