@@ -466,8 +466,6 @@ void badAttribute(const char* name, const char* what, const mxArray* value, cons
     error.set("halfsave:badArguments", "option 'Attributes': attribute '%s' takes %s; got %s", name, what, got);
 }
 
-constexpr size_t longestName = 255;  // OpenEXR's limit on attribute names
-
 // Names that the file could not hold apart: the host ends a field name at
 // its first NUL, and OpenEXR holds at most 255 bytes of one. given: the
 // names are 'AttributeNames' elements, not the fields' own.
@@ -483,10 +481,10 @@ bool namesApart(const std::vector<std::string>& names, bool given, HostError& er
                       f + 1, given ? "is empty" : "has an empty name (or one that starts with a NUL)");
             return false;
         }
-        if (name.size() > longestName) {
+        if (name.size() > exrNames::longestName) {
             error.set("halfsave:badArguments",
                       "option '%s': attribute '%s' has a name of %zu bytes; OpenEXR's names hold at most %zu", option,
-                      shortText(name).c_str(), name.size(), longestName);
+                      shortText(name).c_str(), name.size(), exrNames::longestName);
             return false;
         }
         const auto [at, fresh] = seen.emplace(name, f);

@@ -56,7 +56,9 @@ bool channelOf(const mxArray* s, size_t k, SaveChannel& channel, HostError& erro
     const mxArray* v = nullptr;
     char what[128];
     if (!fieldOf(s, k, "Name", v) || !optionText(v, channel.name)) {
-        error.set("halfsave:badArguments", "option 'Channels': element %zu needs a Name, as text", k + 1);
+        if (v) describeValue(v, what, sizeof what);
+        error.set("halfsave:badArguments", "option 'Channels': element %zu needs a Name, as text; got %s", k + 1,
+                  v ? what : "none");
         return false;
     }
     if (fieldOf(s, k, "Type", v) && !pixelType(v, channel.type)) {
@@ -83,17 +85,29 @@ bool channelOf(const mxArray* s, size_t k, SaveChannel& channel, HostError& erro
     return true;
 }
 
-bool namesOf(const mxArray* value, std::vector<SaveChannel>& channels)
+// One name as text, or a cell of them; a cell's element that is not text
+// is named with what it is.
+bool namesOf(const mxArray* value, std::vector<SaveChannel>& channels, HostError& error)
 {
     std::string one;
+    char what[128];
     if (optionText(value, one)) {
         channels.push_back(SaveChannel{one});
         return true;
     }
-    if (!mxIsCell(value)) return false;
+    if (!mxIsCell(value)) {
+        describeValue(value, what, sizeof what);
+        error.set("halfsave:badArguments", "option 'Channels' takes %s; got %s", channelsTakes, what);
+        return false;
+    }
     for (size_t k = 0; k < mxGetNumberOfElements(value); ++k) {
         const mxArray* item = mxGetCell(value, k);
-        if (!item || !optionText(item, one)) return false;
+        if (!item || !optionText(item, one)) {
+            describeValue(item ? item : value, what, sizeof what);
+            error.set("halfsave:badArguments", "option 'Channels': element %zu of the cell takes a channel name as "
+                      "text; got %s", k + 1, what);
+            return false;
+        }
         channels.push_back(SaveChannel{one});
     }
     return true;
@@ -108,16 +122,18 @@ bool readChannels(const mxArray* value, ChannelsOption& option, HostError& error
         option.channels.resize(mxGetNumberOfElements(value));
         for (size_t k = 0; k < option.channels.size(); ++k)
             if (!channelOf(value, k, option.channels[k], error)) return false;
-    } else if (!namesOf(value, option.channels)) {
-        char what[128];
-        describeValue(value, what, sizeof what);
-        error.set("halfsave:badArguments", "option 'Channels' takes %s; got %s", channelsTakes, what);
+    } else if (!namesOf(value, option.channels, error)) {
         return false;
     }
     for (size_t k = 0; k < option.channels.size(); ++k) {
         const std::string& name = option.channels[k].name;
         if (name.empty()) {
             error.set("halfsave:badArguments", "option 'Channels': name %zu is empty; every channel needs a name", k + 1);
+            return false;
+        }
+        if (name.size() > exrNames::longestName) {
+            error.set("halfsave:badArguments", "option 'Channels': name %zu, '%s', has %zu bytes; OpenEXR's names "
+                      "hold at most %zu", k + 1, shortText(name).c_str(), name.size(), exrNames::longestName);
             return false;
         }
         for (size_t j = 0; j < k; ++j)

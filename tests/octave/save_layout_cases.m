@@ -38,6 +38,19 @@ function precision()
   again = halfinfo('q.exr');
   expect_equal([again.Channels.PLinear], [true false false], 'PLinear back from halfinfo');
   expect_same(halfload('q.exr', 'Channels', {'Z', 'id', 'Y'}), back, 'struct of types');
+  % Names of OpenEXR's longest, 255 bytes, that differ in their last byte
+  % only (the longer ones are refused in bad_options).
+  long = {[repmat('n', 1, 254) 'a'], [repmat('n', 1, 254) 'b'], [repmat(char([195 164]), 1, 127) 'c']};
+  exact = reshape(1:12, 2, 2, 3) / 4;
+  halfsave(exact, 'long.exr', 'Channels', long, 'Compression', 'zip');
+  expect_equal({halfinfo('long.exr').Channels.Name}, long, 'names of 255 bytes');
+  expect_same(halfload('long.exr', 'Channels', long), exact, 'planes of the long names');
+  header = expect_read_by_others('long.exr');
+  for k = 1:numel(long)
+    if isempty(strfind(header, [long{k} ', 16-bit floating-point']))
+      error('exrheader lacks channel %d: %s', k, header);
+    end
+  end
 end
 
 function header_fields()
@@ -222,6 +235,12 @@ function bad_options()
     {'Channels', {'R', 'G'}}, 'names 2 channels and img has 3 planes'
     {'Channels', 5}, 'option ''Channels'' takes a cell array of channel names'
     {'Channels', struct('Type', 'half')}, 'element 1 needs a Name'
+    {'Channels', struct('Name', {'R', ['G' char(0)], 'B'})}, 'element 2 needs a Name, as text; got text with a NUL character at position 2'
+    {'Channels', {'R', ['G' char(0) 'x'], ['B' char(0) 'y']}}, 'element 2 of the cell takes a channel name as text; got text with a NUL character at position 2'
+    {'Channels', {'R', 'G', 5}}, 'element 3 of the cell takes a channel name as text; got 5'
+    {'Channels', {'R', [repmat('g', 1, 255) 'x'], [repmat('g', 1, 255) 'y']}}, ['name 2, ''' repmat('g', 1, 60) '...'', has 256 bytes; OpenEXR''s names hold at most 255']
+    {'Channels', struct('Name', {'R', 'G', [repmat('b', 1, 299) 'z']})}, 'name 3, '''
+    {'Channels', {'R', 'G', repmat(char([195 164]), 1, 128)}}, 'has 256 bytes'
     {'Channels', struct('Name', {'R', 'G', 'B'}, 'Type', 'double')}, 'has Type ''double'''
     {'Channels', struct('Name', {'R', 'G', 'B'}, 'XSampling', 0)}, 'has XSampling 0'
     {'Channels', struct('Name', {'R', 'G', 'B'}), 'PixelType', 'half'}, 'cannot go with a ''Channels'' struct'
@@ -255,6 +274,7 @@ function bad_options()
   % Faults of the image against the layout.
   images = {
     {{ones(4, 6)}, 'PartName', 'p'}, 'img is a cell, which holds levels'
+    {{ones(4, 6), ones(2, 3), 1}, 'Tiles', tiles, 'Alpha', ones(4, 6)}, 'option ''Alpha'' gives one plane, and img holds 3 levels; name ''A'' among the ''Channels'''
     {cat(3, ones(4, 6), 2 * ones(4, 6)), 'Channels', lc, 'DataWindow', [1 0 6 3]}, 'must be multiples of 2'
     {cat(3, ones(4, 6), ones(4, 6)), 'Channels', lc, 'Tiles', [4 4]}, 'tiled parts take only channels of sampling 1'
     {ones(4, 6) * 0.5, 'Channels', 'id', 'PixelType', 'uint'}, 'its sample at row 1, column 1 of img is 0.5'
