@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+int64_t firstDecodedRow(const LayoutFacts& facts, int64_t y)
+{
+    return std::max<int64_t>(facts.window[1], y - (facts.ySampling - 1));
+}
+
 namespace {
 
 // The most that a compressed chunk of packed bytes can decode to; 0 for
@@ -127,10 +132,10 @@ bool decodesWhole(exr_const_context_t context, int part, const exr_chunk_info_t&
     return false;
 }
 
-// The rows y0 <= y <= y1 of the box that lie in the window, or false.
+// The rows y0 <= y <= y1 that the library decodes for the box, or false.
 bool rowsMet(const LayoutFacts& facts, int64_t& y0, int64_t& y1)
 {
-    y0 = std::max(facts.region[1], facts.window[1]);
+    y0 = firstDecodedRow(facts, std::max(facts.region[1], facts.window[1]));
     y1 = std::min(facts.region[3], facts.window[3]);
     return y0 <= y1 && std::max(facts.region[0], facts.window[0]) <= std::min(facts.region[2], facts.window[2]);
 }
@@ -750,6 +755,8 @@ Failure checkLayout(ByteSource& source, const char* name, const PartRequest& req
     }
     facts.tiled = storage == EXR_STORAGE_TILED;
     facts.deep = deep;
+    for (int k = 0; k < channels->num_channels; ++k)
+        facts.ySampling = std::max(facts.ySampling, channels->entries[k].y_sampling);
     if ((found = placeLevel(context, request, facts.tiled, facts, reason)) != Failure::none) {
         if (found == Failure::damaged && !reason.text[0]) reason.set("its levels cannot be read");
         return found;

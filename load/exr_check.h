@@ -60,7 +60,15 @@ struct LayoutFacts {
     // Rows of one chunk: scan lines a block, or the tile's height; and
     // the tile's width.
     int32_t chunkRows = 1, tileWidth = 0;
+    int32_t ySampling = 1;  // the largest of the part's channels
 };
+
+// The first row that the library decodes for the rows from y on: a
+// channel sampled every n rows gives row y the sample of the sampled row
+// at most n - 1 rows above it, which the library writes only when that
+// row is read. Never above the window's top. The checks hold those rows'
+// chunks to the file as they hold the box's.
+int64_t firstDecodedRow(const LayoutFacts& facts, int64_t y);
 
 // Rejects what the core parser rejects, deep tiled images, and any file
 // whose chosen part's pixel data cannot be in it: a chunk table or chunk

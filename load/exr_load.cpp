@@ -82,22 +82,27 @@ Layout layoutOf(const LayoutFacts& facts, int64_t bytesPerRow, int threads)
     const int64_t chunks = std::max<int64_t>({1, stripBytes / std::max<int64_t>(1, bytesPerRow * unit),
                                               threads > 1 ? 2 * int64_t(threads) : 1});
     layout.stripRows = unit * chunks;
-    const int64_t reach = facts.tiled ? layout.window.height() : layout.met.height();
+    // Channels by name from the first row decoded for the box (forStrips).
+    const int64_t above = facts.channels.empty() ? 0 : facts.ySampling - 1;
+    const int64_t reach = facts.tiled ? layout.window.height() : layout.met.height() + above;
     layout.bufferRows = std::min(layout.stripRows, std::max<int64_t>(1, reach));
     return layout;
 }
 
 // The strips that meet the box's rows: each as the rows y0 <= y <= y1 that
-// it holds of them, and the row top at which its buffer starts (a row of
-// whole tiles, or the first row of the box in it).
+// it holds of them, and the row top at which its buffer starts: a row of
+// whole tiles, or the first row of the box in it, or for channels by name
+// the first row decoded for it (firstDecodedRow), which a strip's first
+// row is for every channel after the first strip.
 template <typename EachStrip>
-void forStrips(const Layout& layout, bool tiled, EachStrip each)
+void forStrips(const Layout& layout, const LayoutFacts& facts, EachStrip each)
 {
     const int64_t window = layout.window.y0;
     for (int64_t at = window + (layout.met.y0 - window) / layout.stripRows * layout.stripRows;
          at <= layout.met.y1; at += layout.stripRows) {
         const int64_t y0 = std::max(at, layout.met.y0);
-        each(tiled ? at : y0, y0, std::min(at + layout.stripRows - 1, layout.met.y1));
+        const int64_t top = facts.tiled ? at : facts.channels.empty() ? y0 : std::max(at, firstDecodedRow(facts, y0));
+        each(top, y0, std::min(at + layout.stripRows - 1, layout.met.y1));
     }
 }
 
@@ -264,7 +269,7 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
     }
     Out* out[4];
     for (int k = 0; k < 4; ++k) out[k] = static_cast<Out*>(k < int(planes.size()) ? planes[size_t(k)] : nullptr);
-    forStrips(layout, facts.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(layout, facts, [&](int64_t at, int64_t y0, int64_t y1) {
         if (chroma)
             readChromaStrip(*chroma, layout, records, at, y0, y1);
         else  // row-major records keep A: leaving it out made no load of them faster
@@ -303,7 +308,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
     std::vector<std::vector<uint32_t>> strips;
     for (const ChannelFacts& c : channels)
         strips.emplace_back(size_t(width / c.xSampling * (layout.bufferRows / c.ySampling + 2)));
-    forStrips(layout, file.facts.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(layout, file.facts, [&](int64_t at, int64_t y0, int64_t y1) {
         Imf::FrameBuffer frame;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];
@@ -314,7 +319,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
                                                   sizeof(uint32_t) * across, c.xSampling, c.ySampling));
         }
         setFrame(file, frame);
-        readRows(file, layout, y0, y1);
+        readRows(file, layout, file.facts.tiled ? y0 : at, y1);
         const int64_t offset = (y0 - layout.region.y0) + (layout.met.x0 - layout.region.x0) * planeRows;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];
