@@ -25,6 +25,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
@@ -549,6 +550,60 @@ void noteOtherCase(const char* name, std::string& notice)
                      "' (names are case-sensitive); name it '" + standard + "' for the standard attribute";
 }
 
+// The library writes an attribute's size as a 32-bit count, so that a
+// value of 2^31 bytes or more would be stored with another size (a 2 GB
+// comments as an empty text). The bytes a value takes in the file, from
+// the host's array before anything is copied: text as UTF-8, each text of
+// a list with its 4-byte length, uint8 (a preview's pixels, an unknown
+// type's bytes) a byte an element, other numbers 4 bytes an element (a
+// float vector's; the fixed types are far below the limit), a struct its
+// fields', halfinfo's form of an unknown type its bytes alone.
+uint64_t utf8Bytes(const mxArray* text)
+{
+    const uint64_t units = mxGetNumberOfElements(text);
+#if defined(HAVE_OCTAVE)
+    return units;  // Octave's characters are UTF-8 bytes
+#else
+    uint64_t bytes = 0;
+    const mxChar* chars = mxGetChars(text);
+    // UTF-16 units: a surrogate pair's 4 bytes are 3 for its first unit
+    // and 1 for its second.
+    for (uint64_t k = 0; k < units; ++k) {
+        const unsigned c = chars[k];
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xDC00 && c < 0xE000) ? 1 : 3;
+    }
+    return bytes;
+#endif
+}
+
+uint64_t valueBytes(const mxArray* v)
+{
+    if (!v) return 0;
+    if (mxIsChar(v)) return utf8Bytes(v);
+    uint64_t bytes = 0;
+    if (mxIsCell(v)) {
+        for (size_t k = 0; k < mxGetNumberOfElements(v); ++k) bytes += 4 + valueBytes(mxGetCell(v, k));
+        return bytes;
+    }
+    if (mxIsStruct(v)) {
+        if (hasFields(v, {"Type", "Bytes"})) return valueBytes(mxGetField(v, 0, "Bytes"));
+        for (size_t k = 0; k < mxGetNumberOfElements(v); ++k)
+            for (int f = 0; f < mxGetNumberOfFields(v); ++f) bytes += valueBytes(mxGetFieldByNumber(v, k, f));
+        return bytes;
+    }
+    return uint64_t(mxGetNumberOfElements(v)) * (mxIsUint8(v) ? 1 : 4);
+}
+
+bool valueFits(const char* name, const mxArray* v, HostError& error)
+{
+    const uint64_t bytes = valueBytes(v);
+    if (bytes <= uint64_t(INT32_MAX)) return true;
+    error.set("halfsave:tooLarge", "option 'Attributes': attribute '%s' takes %llu bytes; OpenEXR stores at most "
+              "%d in an attribute (put what is larger in a file of its own)", name, (unsigned long long)bytes,
+              INT32_MAX);
+    return false;
+}
+
 }  // namespace
 
 bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& settings, std::string& notice,
@@ -580,6 +635,7 @@ bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& se
                       name, owned->setBy);
             return false;
         }
+        if (!valueFits(shortText(name).c_str(), v, error)) return false;
         const exrNames::Standard* known = exrNames::standardNamed(name);
         Attribute attribute;
         Why why;

@@ -9,6 +9,7 @@ function cases = save_option_cases(datadir)
     'AttributeNames writes each attribute under its own name, as exrheader reads it', @attribute_names
     'bad options are errors that leave no file and an old file as it was', @bad_options
     'rows too wide for a compression''s chunks are tooLarge before any file', @widest_rows
+    'an attribute of 2^31 bytes or more is tooLarge before anything is copied or written', @largest_attributes
   };
 end
 
@@ -257,4 +258,24 @@ function widest_rows()
     expect_error(@() halfsave(img, 'w.exr', options{:}), 'halfsave:tooLarge', sprintf('at most %d pixels', widest));
     expect_files_here({}, sprintf('%s too wide', limits{k, 1}));
   end
+end
+
+function largest_attributes()
+  % OpenEXR stores an attribute's size in 32 bits. A list of 2048 texts of
+  % 1 MB (one text, shared by the host) takes 2048 * (4 + 2^20) bytes; the
+  % 2 GB text is refused with 2 GB of address space to spare, less than a
+  % copy of it needs.
+  text = repmat('a', 1, 2^20);
+  list = repmat({text}, 1, 2048);
+  for name = {'multiView', 'takes'}
+    expect_error(@() halfsave(ones(2), 'l.exr', 'Attributes', struct(name{1}, {list})), 'halfsave:tooLarge', ...
+                 sprintf('attribute ''%s'' takes 2147491840 bytes; OpenEXR stores at most 2147483647', name{1}));
+  end
+  clear list;
+  whole = repmat('a', 1, 2^31);
+  for name = {'comments', 'note'}
+    expect_error(@() with_2gb_more(@() halfsave(ones(2), 'c.exr', 'Attributes', struct(name{1}, whole))), ...
+                 'halfsave:tooLarge', sprintf('attribute ''%s'' takes 2147483648 bytes', name{1}));
+  end
+  expect_files_here({}, 'attributes too large');
 end
