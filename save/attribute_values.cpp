@@ -2,6 +2,7 @@
 
 #include "exr_names.h"
 #include "options.h"
+#include "stored_attribute.h"
 #include "whole_number.h"
 
 #include <ImfBoxAttribute.h>
@@ -604,6 +605,19 @@ bool valueFits(const char* name, const mxArray* v, HostError& error)
     return false;
 }
 
+// An attribute given as its type and stored bytes must be read by
+// OpenEXR's readers as it is written (stored_attribute.h).
+bool storedBytesRead(const char* name, const Attribute& attribute, HostError& error)
+{
+    const auto* stored = dynamic_cast<const Imf::OpaqueAttribute*>(attribute.get());
+    Reason reason;
+    if (!stored || readersTake(name, *stored, reason)) return true;
+    error.set("halfsave:badArguments", "option 'Attributes': attribute '%s': OpenEXR's readers refuse its Bytes as "
+              "type '%s' (%s); give bytes of that type's form, or its value as halfinfo gives it", shortText(name).c_str(),
+              shortText(stored->typeName()).c_str(), reason.text);
+    return false;
+}
+
 }  // namespace
 
 bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& settings, std::string& notice,
@@ -650,6 +664,7 @@ bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& se
             badAttribute(shortText(name).c_str(), known ? takes(known->kind) : genericTakes, v ? v : value, why, error);
             return false;
         }
+        if (!storedBytesRead(name, attribute, error)) return false;
         if (!known) noteOtherCase(name, notice);
         settings.attributes.emplace_back(name, attribute);
     }

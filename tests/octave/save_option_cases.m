@@ -10,6 +10,7 @@ function cases = save_option_cases(datadir)
     'bad options are errors that leave no file and an old file as it was', @bad_options
     'rows too wide for a compression''s chunks are tooLarge before any file', @widest_rows
     'an attribute of 2^31 bytes or more is tooLarge before anything is copied or written', @largest_attributes
+    'an attribute''s Type and Bytes are written only as OpenEXR''s readers read them', @stored_bytes
   };
 end
 
@@ -278,4 +279,84 @@ function largest_attributes()
                  'halfsave:tooLarge', sprintf('attribute ''%s'' takes 2147483648 bytes', name{1}));
   end
   expect_files_here({}, 'attributes too large');
+end
+
+function stored_bytes()
+  % struct('Type', t, 'Bytes', b) under a name of no standard attribute:
+  % bytes of the type's form are written as given and read by halfload,
+  % halfinfo, exrheader and OpenImageIO; others are refused by what the
+  % readers say of them (empty words: the bytes are written).
+  i32 = @(x) typecast(int32(x), 'uint8');
+  u32 = @(x) typecast(uint32(x), 'uint8');
+  f32 = @(x) typecast(single(x), 'uint8');
+  f64 = @(x) typecast(double(x), 'uint8');
+  channel = [uint8('A') 0 i32(1) uint8([0 0 0 0]) i32([1 1])];  % half, sampling 1 x 1
+  table = {
+    'box2i', i32([1 2 3 4]), ''
+    'box2i', uint8(1:3), 'Invalid size 3'
+    'box2i', i32(1:5), 'Invalid size 20'
+    'box2f', uint8(1:15), 'Invalid size 15'
+    'int', i32(-7), ''
+    'int', uint8([1 2]), 'Invalid size 2'
+    'float', uint8([]), 'Invalid size 0'
+    'double', f32(1), 'Invalid size 4'
+    'v2i', uint8(1:4), 'Invalid size 4'
+    'v2f', f32([1 2]), ''
+    'v2d', f64(1), 'Invalid size 8'
+    'v3i', i32([1 2]), 'Invalid size 8'
+    'v3f', f32(1:4), 'Invalid size 16'
+    'v3d', f64([1 2]), 'Invalid size 16'
+    'compression', uint8(3), ''
+    'compression', uint8(200), 'Invalid value 200'
+    'compression', uint8([1 1]), 'Invalid size 2'
+    'lineOrder', uint8(7), 'Invalid value 7'
+    'envmap', uint8(9), 'Invalid value 9'
+    'tiledesc', [i32([8 8]) uint8(0)], ''
+    'tiledesc', uint8(1:5), 'Invalid size 5'
+    'tiledesc', [i32([8 8]) uint8(7)], 'Invalid tile level'
+    'chlist', [channel 0], ''
+    'chlist', uint8([65 0 1]), 'Out of data'
+    'chlist', channel, 'does not end where its size'
+    'chlist', [channel(1:2) i32(9) channel(7:end) 0], 'Invalid pixel type'
+    'chlist', [channel(1:14) i32(0) 0], 'Invalid pixel sampling'
+    'chromaticities', f32(1:4), 'Invalid size 16'
+    'rational', [i32(24) u32(1)], ''
+    'rational', i32(24), 'Invalid size 4'
+    'keycode', i32([1 2 3 4 5 6 20]), ''
+    'keycode', i32(1:6), 'Invalid size 24'
+    'keycode', i32([100 2 3 4 5 6 20]), 'FilmMfcCode 100'
+    'timecode', u32(1), 'Invalid size 4'
+    'm33f', f32(1:8), 'Invalid size 32'
+    'm44d', f64(1:15), 'Invalid size 120'
+    'preview', [u32([1 1]) uint8(1:4)], ''
+    'preview', [u32([2 2]) uint8(1:4)], 'Invalid size 12'
+    'floatvector', f32(1:3), ''
+    'floatvector', uint8(1:6), 'Invalid size 6'
+    'string', uint8([0 1 2 255]), ''
+    'stringvector', [i32(3) uint8('abc') i32(1) uint8('x')], ''
+    'stringvector', [i32(10) uint8('abc')], 'does not end where its size'
+    'stringvector', [i32(-1) uint8('abc')], 'Invalid size (-1)'
+    'deepImageState', uint8([1 1]), 'does not end where its size'
+    'vendor', uint8(1:7), ''
+  };
+  for k = 1:rows(table)
+    [type, bytes, words] = table{k, :};
+    value = struct('x', struct('Type', type, 'Bytes', bytes));
+    what = sprintf('%s %s', type, mat2str(bytes));
+    if isempty(words)
+      halfsave(ones(2), 'b.exr', 'Attributes', value);
+      header = expect_read_by_others('b.exr');
+      if isempty(strfind(header, ['x (type ' type ')']))
+        error('%s: exrheader lacks the attribute: %s', what, header);
+      end
+      expect_same(halfload('b.exr'), ones(2, 2, 3), what);
+      halfinfo('b.exr');
+      delete('b.exr');
+    else
+      expect_error(@() halfsave(ones(2), 'b.exr', 'Attributes', value), 'halfsave:badArguments', ...
+                   sprintf('attribute ''x'': OpenEXR''s readers refuse its Bytes as type ''%s''', type));
+      expect_error(@() halfsave(ones(2), 'b.exr', 'Attributes', value), 'halfsave:badArguments', words);
+      expect_files_here({}, what);
+    end
+  end
 end
