@@ -37,11 +37,6 @@ inline constexpr CodeField timeCodeFields[] = {
 };
 inline constexpr const char* chromaticityFields[] = {"Red", "Green", "Blue", "White"};
 
-// The longest name of an attribute or a channel that OpenEXR holds, in
-// bytes: its C++ library cuts a longer one short without a word, so that
-// two names that agree that far become one.
-inline constexpr size_t longestName = 255;
-
 template <typename T, size_t N>
 constexpr int count(const T (&)[N])
 {

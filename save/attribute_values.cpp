@@ -1,5 +1,6 @@
 #include "attribute_values.h"
 
+#include "exr_limits.h"
 #include "exr_names.h"
 #include "options.h"
 #include "stored_attribute.h"
@@ -483,10 +484,10 @@ bool namesApart(const std::vector<std::string>& names, bool given, HostError& er
                       f + 1, given ? "is empty" : "has an empty name (or one that starts with a NUL)");
             return false;
         }
-        if (name.size() > exrNames::longestName) {
+        if (name.size() > exrLimits::longestName) {
             error.set("halfsave:badArguments",
                       "option '%s': attribute '%s' has a name of %zu bytes; OpenEXR's names hold at most %zu", option,
-                      shortText(name).c_str(), name.size(), exrNames::longestName);
+                      shortText(name).c_str(), name.size(), exrLimits::longestName);
             return false;
         }
         const auto [at, fresh] = seen.emplace(name, f);
@@ -598,10 +599,10 @@ uint64_t valueBytes(const mxArray* v)
 bool valueFits(const char* name, const mxArray* v, HostError& error)
 {
     const uint64_t bytes = valueBytes(v);
-    if (bytes <= uint64_t(INT32_MAX)) return true;
+    if (bytes <= exrLimits::largestAttribute) return true;
     error.set("halfsave:tooLarge", "option 'Attributes': attribute '%s' takes %llu bytes; OpenEXR stores at most "
-              "%d in an attribute (put what is larger in a file of its own)", name, (unsigned long long)bytes,
-              INT32_MAX);
+              "%llu in an attribute (put what is larger in a file of its own)", name, (unsigned long long)bytes,
+              (unsigned long long)exrLimits::largestAttribute);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "layout_options.h"
 
+#include "exr_limits.h"
 #include "exr_names.h"
 #include "options.h"
 #include "whole_number.h"
@@ -131,9 +132,9 @@ bool readChannels(const mxArray* value, ChannelsOption& option, HostError& error
             error.set("halfsave:badArguments", "option 'Channels': name %zu is empty; every channel needs a name", k + 1);
             return false;
         }
-        if (name.size() > exrNames::longestName) {
+        if (name.size() > exrLimits::longestName) {
             error.set("halfsave:badArguments", "option 'Channels': name %zu, '%s', has %zu bytes; OpenEXR's names "
-                      "hold at most %zu", k + 1, shortText(name).c_str(), name.size(), exrNames::longestName);
+                      "hold at most %zu", k + 1, shortText(name).c_str(), name.size(), exrLimits::longestName);
             return false;
         }
         for (size_t j = 0; j < k; ++j)
@@ -170,8 +171,7 @@ bool readPixelTypes(const mxArray* value, std::vector<Imf::PixelType>& types)
 bool readWindow(const mxArray* value, Imath::Box2i& window)
 {
     double x[4];
-    // The library's own bound on windows.
-    if (!optionWholeNumbers(value, x, 4, INT32_MIN / 2, INT32_MAX / 2)) return false;
+    if (!optionWholeNumbers(value, x, 4, exrLimits::lowestCorner, exrLimits::highestCorner)) return false;
     if (x[0] > x[2] || x[1] > x[3]) return false;
     window = Imath::Box2i(Imath::V2i(int(x[0]), int(x[1])), Imath::V2i(int(x[2]), int(x[3])));
     return true;

@@ -4,6 +4,7 @@
 // checks (channel counts, level sizes) come after them.
 #pragma once
 
+#include "exr_limits.h"
 #include "host_call.h"
 #include "part_layout.h"
 
@@ -28,9 +29,13 @@ constexpr const char* pixelTypeTakes =
     "'half', 'float' or 'uint', or a cell array of them, one for each channel";
 bool readPixelTypes(const mxArray* value, std::vector<Imf::PixelType>& types);
 
-// 'DataWindow', 'DisplayWindow': [xMin yMin xMax yMax] whole numbers.
+// 'DataWindow', 'DisplayWindow': [xMin yMin xMax yMax] whole numbers
+// within OpenEXR's limit (exr_limits.h).
 constexpr const char* windowTakes =
-    "[xMin yMin xMax yMax], whole numbers with xMin <= xMax and yMin <= yMax, as halfinfo gives it";
+    "[xMin yMin xMax yMax], whole numbers from -1073741822 to 1073741822 (OpenEXR's limit) with xMin <= xMax and "
+    "yMin <= yMax, as halfinfo gives it";
+static_assert(exrLimits::lowestCorner == -1073741822 && exrLimits::highestCorner == 1073741822,
+              "windowTakes names the limit");
 bool readWindow(const mxArray* value, Imath::Box2i& window);
 
 constexpr const char* lineOrderTakes = "'increasingY', 'decreasingY' or 'randomY' (tiled parts only)";

@@ -68,6 +68,19 @@ function header_fields()
     end
   end
   expect_same(halfload('w.exr'), img, 'pixels of a decreasing, off-origin part');
+  % Windows at OpenEXR's limits, which every reader takes.
+  limits = {[1073741819 -1073741822 1073741822 -1073741818], [-1073741822 -1073741822 1073741822 1073741822]
+            [-1073741822 1073741818 -1073741819 1073741822], [-1073741822 -1073741822 1073741822 1073741822]};
+  for k = 1:rows(limits)
+    halfsave(img, 'edge.exr', 'DataWindow', limits{k, 1}, 'DisplayWindow', limits{k, 2});
+    header = expect_read_by_others('edge.exr');
+    want = sprintf('dataWindow (type box2i): (%d %d) - (%d %d)', limits{k, 1});
+    if isempty(strfind(header, want))
+      error('exrheader lacks "%s": %s', want, header);
+    end
+    expect_same(halfload('edge.exr'), img, sprintf('pixels of window %s', mat2str(limits{k, 1})));
+    expect_same(halfinfo('edge.exr').DisplayWindow, limits{k, 2}, 'display window at the limits');
+  end
   % Without 'DisplayWindow' it is the data window.
   halfsave(img, 'd.exr', 'DataWindow', [7 8 10 12]);
   info = halfinfo('d.exr');
@@ -251,6 +264,12 @@ function bad_options()
     {'DataWindow', [0 0 -1 3]}, 'option ''DataWindow'' takes [xMin yMin xMax yMax]'
     {'DataWindow', [0 0.5 5 3]}, 'option ''DataWindow'''
     {'DataWindow', [0 0 5]}, 'option ''DataWindow'''
+    {'DataWindow', [1073741818 0 1073741823 3]}, 'option ''DataWindow'' takes [xMin yMin xMax yMax], whole numbers from -1073741822 to 1073741822 (OpenEXR''s limit)'
+    {'DataWindow', [-1073741823 0 -1073741818 3]}, 'from -1073741822 to 1073741822 (OpenEXR''s limit)'
+    {'DataWindow', [0 1073741820 5 1073741823]}, 'option ''DataWindow'''
+    {'DataWindow', [0 -1073741823 5 -1073741820]}, 'option ''DataWindow'''
+    {'DisplayWindow', [0 0 1073741823 3]}, 'option ''DisplayWindow'' takes [xMin yMin xMax yMax], whole numbers from -1073741822'
+    {'DisplayWindow', [-1073741823 0 5 3]}, 'option ''DisplayWindow'''
     {'DisplayWindow', 'all'}, 'option ''DisplayWindow'''
     {'LineOrder', 'randomY'}, '''randomY'' is for tiled parts'
     {'LineOrder', 'sideways'}, 'option ''LineOrder'' takes ''increasingY'''
