@@ -21,6 +21,10 @@ inline constexpr size_t longestName = 255;
 // Imf::Header::sanityCheck and the core's validate_image_dimensions.
 inline constexpr int32_t lowestCorner = -(INT_MAX / 2) + 1, highestCorner = INT_MAX / 2 - 1;
 
+// A tile's sides are at most INT_MAX / 4 pixels: the core's
+// validate_tile_data refuses a file with larger ones.
+inline constexpr int32_t largestTileSide = INT_MAX / 4;
+
 // An attribute's value takes at most INT32_MAX bytes: Imf::Header::writeTo
 // stores its size as a 32-bit int.
 inline constexpr uint64_t largestAttribute = INT32_MAX;

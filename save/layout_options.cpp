@@ -220,7 +220,7 @@ bool readTiles(const mxArray* value, PartLayout& layout)
     double size[2];
     layout.tiled = true;
     if (mxIsNumeric(value)) {
-        if (!optionWholeNumbers(value, size, 2, 1, INT32_MAX)) return false;
+        if (!optionWholeNumbers(value, size, 2, 1, exrLimits::largestTileSide)) return false;
         layout.tiles = Imf::TileDescription(unsigned(size[0]), unsigned(size[1]), Imf::ONE_LEVEL);
         return true;
     }
@@ -231,7 +231,9 @@ bool readTiles(const mxArray* value, PartLayout& layout)
     const mxArray* rounding = mxGetField(value, 0, "Rounding");
     const mxArray* levels = mxGetField(value, 0, "Levels");
     int sx = 0, sy = 0, m = 0, r = 0;
-    if (!x || !y || !optionPositiveInteger(x, INT32_MAX, sx) || !optionPositiveInteger(y, INT32_MAX, sy)) return false;
+    if (!x || !y || !optionPositiveInteger(x, exrLimits::largestTileSide, sx) ||
+        !optionPositiveInteger(y, exrLimits::largestTileSide, sy))
+        return false;
     if ((mode && !optionChoice(mode, exrNames::levelModes, exrNames::count(exrNames::levelModes), m)) ||
         (rounding && !optionChoice(rounding, exrNames::roundingModes, exrNames::count(exrNames::roundingModes), r)))
         return false;

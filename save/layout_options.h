@@ -52,8 +52,9 @@ bool readScreenWidth(const mxArray* value, float& width);
 // when present, Levels [nx ny]) or [xSize ySize] for one level; [] (a
 // scan-line part's Tiles) for scan lines.
 constexpr const char* tilesTakes =
-    "[xSize ySize], [] for scan lines, or halfinfo's Tiles struct with fields XSize, YSize, Mode ('one', 'mipmap' or 'ripmap'), "
-    "Rounding ('down' or 'up') and optionally Levels [nx ny]";
+    "[xSize ySize] of 1 to 536870911 pixels (OpenEXR's limit), [] for scan lines, or halfinfo's Tiles struct with "
+    "fields XSize, YSize, Mode ('one', 'mipmap' or 'ripmap'), Rounding ('down' or 'up') and optionally Levels [nx ny]";
+static_assert(exrLimits::largestTileSide == 536870911, "tilesTakes names the limit");
 bool readTiles(const mxArray* value, PartLayout& layout);
 
 constexpr const char* compressionLevelTakes =

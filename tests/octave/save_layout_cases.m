@@ -277,6 +277,8 @@ function bad_options()
     {'ScreenWindowCenter', [1 2 3]}, 'option ''ScreenWindowCenter'''
     {'ScreenWindowWidth', -1}, 'option ''ScreenWindowWidth'''
     {'Tiles', [0 8]}, 'option ''Tiles'''
+    {'Tiles', [536870912 1], 'Channels', {'R', 'G', 'B'}}, 'option ''Tiles'' takes [xSize ySize] of 1 to 536870911 pixels (OpenEXR''s limit)'
+    {'Tiles', struct('XSize', 1, 'YSize', 536870912)}, 'option ''Tiles'' takes [xSize ySize] of 1 to 536870911'
     {'Tiles', struct('XSize', 4, 'YSize', 4, 'Mode', 'pyramid')}, 'option ''Tiles'''
     {'Tiles', struct('XSize', 4, 'YSize', 4, 'Colour', 1)}, 'option ''Tiles'''
     {'Tiles', tiles}, 'takes img as a cell of levels'
