@@ -173,6 +173,14 @@ function levels()
   rip{2, 3} = rand(2, 2, 3);
   expect_error(@() halfsave(rip, 'x.exr', 'Tiles', rtiles, 'Channels', {'u', 'v'}), 'halfsave:badArguments', ...
                'img{2, 3} has 3 planes and img{1} 2');
+  % Tiles larger than the image, up to 4096 x 4096 pixels, as every reader
+  % takes them (larger ones are refused in bad_options).
+  small = reshape(1:24, 4, 6) / 8;
+  for size = {[4096 4096], [2^22 4], [6 4], [1 2^24]}
+    halfsave(small, 'big_tiles.exr', 'Tiles', size{1});
+    expect_read_by_others('big_tiles.exr');
+    expect_same(halfload('big_tiles.exr'), repmat(small, [1 1 3]), sprintf('tiles of %s', mat2str(size{1})));
+  end
 end
 
 function compression_levels()
@@ -295,6 +303,11 @@ function bad_options()
   % Faults of the image against the layout.
   images = {
     {{ones(4, 6)}, 'PartName', 'p'}, 'img is a cell, which holds levels'
+    {ones(4, 6), 'Tiles', [2^20 64]}, '''Tiles'' of 1048576 x 64 pixels are far larger than the 6 x 4 image (W x H), and OpenEXR''s readers take tiles of more than 4096 x 4096 pixels only where they are no larger than the image'
+    {ones(4, 6), 'Tiles', [16384 16384]}, '''Tiles'' of 16384 x 16384 pixels are far larger than the 6 x 4 image'
+    {ones(4, 6), 'Tiles', [65536 65536]}, '''Tiles'' of 65536 x 65536 pixels are far larger'
+    {{ones(4, 6), ones(2, 3), 1}, 'Tiles', struct('XSize', 4097, 'YSize', 4096, 'Mode', 'mipmap')}, '''Tiles'' of 4097 x 4096 pixels are far larger'
+    {ones(1, 1, 33), 'Channels', arrayfun(@(k) sprintf('c%d', k), 1:33, 'UniformOutput', false), 'PixelType', 'float', 'Tiles', [4096 4096]}, 'a tile of 4096 x 4096 pixels of these channels holds more than 2 GB'
     {{ones(4, 6), ones(2, 3), 1}, 'Tiles', tiles, 'Alpha', ones(4, 6)}, 'option ''Alpha'' gives one plane, and img holds 3 levels; name ''A'' among the ''Channels'''
     {cat(3, ones(4, 6), 2 * ones(4, 6)), 'Channels', lc, 'DataWindow', [1 0 6 3]}, 'must be multiples of 2'
     {cat(3, ones(4, 6), ones(4, 6)), 'Channels', lc, 'Tiles', [4 4]}, 'tiled parts take only channels of sampling 1'
