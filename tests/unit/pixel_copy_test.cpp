@@ -192,7 +192,7 @@ TEST(Copies, ZeroExtentTouchesNothing)
         const auto& [what, call] = calls[k];
         std::memset(doubles.data(), 0xA5, size * sizeof(double));
         std::memset(singles.data(), 0xA5, size * sizeof(float));
-        std::memset(records.data(), 0xA5, size * sizeof(Imf::Rgba));
+        std::memset(static_cast<void*>(records.data()), 0xA5, size * sizeof(Imf::Rgba));
         std::memset(bits.data(), 0xA5, size * sizeof(uint32_t));
         call(Untouchable{doubles.data() + guard, singles.data() + guard, records.data() + guard, bits.data() + guard});
         const auto untouched = [](const auto& buffer) {
