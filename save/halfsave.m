@@ -231,7 +231,8 @@
 %     halfsave:cannotAppend  'Append' to a missing or non-OpenEXR file, a
 %                            part name already there, a part without a name,
 %                            another display window or aspect ratio (the
-%                            rules under 'Append')
+%                            rules under 'Append'), or a file whose parts
+%                            cannot be copied (damaged, or changed meanwhile)
 %     halfsave:badClass      img not real, full double or single
 %     halfsave:badDimensions img has more than 3 dimensions
 %     halfsave:badChannels   without 'Channels', a third extent other than 3
@@ -242,7 +243,8 @@
 %                            compression's chunks allow (see above), or an
 %                            attribute of 2^31 bytes or more
 %     halfsave:badName       name not a non-empty character row vector
-%     halfsave:writeFailed   the file cannot be written (the message says why)
+%     halfsave:writeFailed   the system cannot write the file (the message
+%                            says why)
 %     halfsave:outOfMemory   not enough memory
 %
 %   Warnings (identifier: cause):
