@@ -23,8 +23,9 @@ function stored_bytes()
   img = reshape(1:60, 3, 4, 5) / 8;
   texts = {['x' char(27) 'y'], ['bad' char(255)]};
   attributes = struct('owner', texts{2}, 'f1', texts{1}, 'f2', {texts}, ...
-                      'f3', struct('Type', 'string', 'Bytes', uint8([97 0 98])));
-  names = {'owner', ['tab' char(9) 'name'], ['esc' char(27)], 'nul'};
+                      'f3', struct('Type', 'string', 'Bytes', uint8([97 0 98])), ...
+                      'f4', struct('Type', 'stringvector', 'Bytes', uint8([1 0 0 0 0 2 0 0 0 99 100])));
+  names = {'owner', ['tab' char(9) 'name'], ['esc' char(27)], 'nul', 'multiView'};
   halfsave(img, 'odd.exr', 'Channels', odd, 'PartName', ['part' char(8)], 'Attributes', attributes, ...
            'AttributeNames', names, 'Compression', 'none');
   info = halfinfo('odd.exr');
@@ -36,6 +37,7 @@ function stored_bytes()
   expect_equal(info.Attributes.tab_name, texts{1}, 'a string under an odd name');
   expect_equal(info.Attributes.esc_, texts, 'a string vector as stored');
   expect_equal(info.Attributes.nul, struct('Type', 'string', 'Bytes', uint8([97 0 98])), 'a string with a NUL');
+  expect_equal(info.Attributes.multiView, attributes.f4, 'a standard string vector with a NUL');
   % halfload takes the names back: the channels in their order, a layer.
   expect_same(halfload('odd.exr', 'Channels', odd), img, 'channels by their stored names');
   expect_same(halfload('odd.exr', 'Channels', {info.Channels.Name}), ...
