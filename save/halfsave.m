@@ -77,7 +77,8 @@
 %                    (uint8); for a type OpenEXR knows (box2i, chlist,
 %                    compression, int, ...) the bytes must be its form as
 %                    OpenEXR's readers read it, or the error gives their
-%                    reason.
+%                    reason. A standard attribute takes this form too with
+%                    its own type, as halfinfo gives a text holding a NUL.
 %                    So halfinfo(f).Attributes saves back with every type
 %                    and value. The attributes that the layout owns
 %                    (channels, compression, dataWindow, displayWindow,
