@@ -646,8 +646,8 @@ bool storedBytesRead(const char* name, const Attribute& attribute, HostError& er
     Reason reason;
     if (!stored || readersTake(name, *stored, reason)) return true;
     error.set("halfsave:badArguments", "option 'Attributes': attribute '%s': OpenEXR's readers refuse its Bytes as "
-              "type '%s' (%s); give bytes of that type's form, or its value as halfinfo gives it", shortText(name).c_str(),
-              shortText(stored->typeName()).c_str(), reason.text);
+              "type '%s' (%s); give bytes of that type's form, or its value as halfinfo gives it",
+              shortText(name).c_str(), shortText(stored->typeName()).c_str(), reason.text);
     return false;
 }
 
