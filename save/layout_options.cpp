@@ -255,7 +255,12 @@ bool readTiles(const mxArray* value, PartLayout& layout)
 
 bool readCompressionLevel(const mxArray* value, double& level) { return realValue(value, level); }
 
-bool readPartName(const mxArray* value, std::string& name) { return optionText(value, name); }
+bool readPartName(const mxArray* value, std::string& name)
+{
+    // A character is at least a byte: a longer name is refused uncopied.
+    if (mxIsChar(value) && uint64_t(mxGetNumberOfElements(value)) > exrLimits::largestAttribute) return false;
+    return optionText(value, name) && name.size() <= exrLimits::largestAttribute;
+}
 
 bool readFlag(const mxArray* value, bool& flag)
 {

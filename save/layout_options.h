@@ -62,7 +62,8 @@ constexpr const char* compressionLevelTakes =
 bool readCompressionLevel(const mxArray* value, double& level);
 
 // '' (a single part's Name in halfinfo) writes no name.
-constexpr const char* partNameTakes = "a part name as text ('' for none)";
+// The name attribute holds less than 2 GB (exrLimits::largestAttribute).
+constexpr const char* partNameTakes = "a part name as text of less than 2 GB ('' for none)";
 bool readPartName(const mxArray* value, std::string& name);
 
 constexpr const char* appendTakes = "true or false";

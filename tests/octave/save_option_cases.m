@@ -277,6 +277,9 @@ function largest_attributes()
     expect_error(@() with_2gb_more(@() halfsave(ones(2), 'c.exr', 'Attributes', struct(name{1}, whole))), ...
                  'halfsave:tooLarge', sprintf('attribute ''%s'' takes 2147483648 bytes', name{1}));
   end
+  % The part's name is a string attribute too.
+  expect_error(@() with_2gb_more(@() halfsave(ones(2), 'c.exr', 'PartName', whole)), 'halfsave:badArguments', ...
+               'option ''PartName'' takes a part name as text of less than 2 GB');
   expect_files_here({}, 'attributes too large');
 end
 
