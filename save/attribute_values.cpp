@@ -13,6 +13,7 @@
 #include <ImfEnvmapAttribute.h>
 #include <ImfFloatAttribute.h>
 #include <ImfFloatVectorAttribute.h>
+#include <ImfHeader.h>
 #include <ImfIntAttribute.h>
 #include <ImfKeyCodeAttribute.h>
 #include <ImfMatrixAttribute.h>
@@ -290,8 +291,14 @@ Attribute preview(const mxArray* v)
     return std::make_shared<Imf::PreviewImageAttribute>(Imf::PreviewImage(unsigned(width), unsigned(height), rgba.data()));
 }
 
-// halfinfo's form of a type it does not know: the type name and the bytes.
-Attribute opaque(const mxArray* v)
+// halfinfo's form of a type that it gives as bytes: the type name and the
+// bytes. A type that the library knows (a layout's type under another
+// name, a deepImageState, from 3.4 bytes) is read by the library's own
+// reader of it, which must take the bytes whole: from 3.3 the library's
+// writer refuses an attribute of a known type's name that is not its own
+// class of it (Imf::Context::addHeader). Any other type keeps its bytes as
+// they are.
+Attribute opaque(const mxArray* v, Why& why)
 {
     std::string type;
     if (!hasFields(v, {"Type", "Bytes"}) || !optionText(mxGetField(v, 0, "Type"), type) || type.empty() ||
@@ -303,8 +310,21 @@ Attribute opaque(const mxArray* v)
     const size_t n = mxGetNumberOfElements(bytes);
     Imf::StdISStream in;
     in.str(std::string(n ? static_cast<const char*>(mxGetData(bytes)) : "", n));
-    auto attribute = std::make_shared<Imf::OpaqueAttribute>(type.c_str());
-    attribute->readValueFrom(in, int(n), 2);
+    Imf::staticInitialize();  // the library's types are registered from the first header made
+    const bool known = Imf::Attribute::knownType(type.c_str());
+    const Attribute attribute(known ? Imf::Attribute::newAttribute(type.c_str()) : new Imf::OpaqueAttribute(type.c_str()));
+    bool whole = true;
+    try {
+        attribute->readValueFrom(in, int(n), 2);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        whole = false;  // the reader ran out of bytes, or refused them
+    }
+    if (known && (!whole || in.tellg() != n)) {
+        why = "its " + std::to_string(n) + " bytes are not one " + shortText(type) + " value, as OpenEXR reads one";
+        return nullptr;
+    }
     return attribute;
 }
 
@@ -397,7 +417,7 @@ Attribute record(const mxArray* v, Why& why)
     if (hasFields(v, {"Numerator", "Denominator"})) return rational(v, why);
     if (hasFields(v, {"Red", "Green", "Blue", "White"})) return chromaticities(v);
     if (hasFields(v, {"Width", "Height", "Pixels"})) return preview(v);
-    if (hasFields(v, {"Type", "Bytes"})) return opaque(v);
+    if (hasFields(v, {"Type", "Bytes"})) return opaque(v, why);
     if (mxGetNumberOfFields(v) == exrNames::count(keyCodeFields) && mxGetFieldNumber(v, keyCodeFields[0].name) >= 0)
         return keyCode(v, why);
     if (mxGetNumberOfFields(v) == exrNames::count(timeCodeFields) && mxGetFieldNumber(v, timeCodeFields[0].name) >= 0)
@@ -630,24 +650,24 @@ const char* storedType(Kind kind)
 // A standard attribute's value as halfinfo gives one that no other form
 // holds (a comment with a NUL): its own type and the bytes, which
 // storedBytesRead then holds to the readers. Null for any other value.
-Attribute storedStandard(Kind kind, const mxArray* v)
+Attribute storedStandard(Kind kind, const mxArray* v, Why& why)
 {
     std::string type;
     if (!hasFields(v, {"Type", "Bytes"}) || !optionText(mxGetField(v, 0, "Type"), type) || type != storedType(kind))
         return nullptr;
-    return opaque(v);
+    return opaque(v, why);
 }
 
-// An attribute given as its type and stored bytes must be read by
-// OpenEXR's readers as it is written (stored_attribute.h).
-bool storedBytesRead(const char* name, const Attribute& attribute, HostError& error)
+// An attribute given as its type and stored bytes (v) must be read by
+// OpenEXR's readers as it is written (stored_attribute.h), whether the
+// library took them as its type's value or keeps them as bytes.
+bool storedBytesRead(const char* name, const mxArray* v, const Imf::Attribute& attribute, HostError& error)
 {
-    const auto* stored = dynamic_cast<const Imf::OpaqueAttribute*>(attribute.get());
     Reason reason;
-    if (!stored || readersTake(name, *stored, reason)) return true;
+    if (!hasFields(v, {"Type", "Bytes"}) || readersTake(name, attribute, reason)) return true;
     error.set("halfsave:badArguments", "option 'Attributes': attribute '%s': OpenEXR's readers refuse its Bytes as "
               "type '%s' (%s); give bytes of that type's form, or its value as halfinfo gives it",
-              shortText(name).c_str(), shortText(stored->typeName()).c_str(), reason.text);
+              shortText(name).c_str(), shortText(attribute.typeName()).c_str(), reason.text);
     return false;
 }
 
@@ -687,7 +707,7 @@ bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& se
         Attribute attribute;
         Why why;
         try {
-            if (v && known) attribute = storedStandard(known->kind, v);
+            if (v && known) attribute = storedStandard(known->kind, v, why);
             if (v && !attribute) attribute = known ? standard(known->kind, v, why) : generic(v, why);
         } catch (const std::bad_alloc&) {
             throw;
@@ -698,7 +718,7 @@ bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& se
             badAttribute(shortText(name).c_str(), known ? takes(known->kind) : genericTakes, v ? v : value, why, error);
             return false;
         }
-        if (!storedBytesRead(name, attribute, error)) return false;
+        if (!storedBytesRead(name, v, *attribute, error)) return false;
         if (!known) noteOtherCase(name, notice);
         settings.attributes.emplace_back(name, attribute);
     }

@@ -20,7 +20,7 @@ namespace {
 // type needs them, as the library's writer sets it), the header, the
 // offset table of its one chunk, and the chunk: row 0, two bytes, one half
 // of 0 for its R channel.
-std::string oneAttributeFile(const std::string& name, const Imf::OpaqueAttribute& attribute)
+std::string oneAttributeFile(const std::string& name, const Imf::Attribute& attribute)
 {
     Imf::Header header(1, 1);
     header.compression() = Imf::NO_COMPRESSION;
@@ -40,7 +40,7 @@ std::string oneAttributeFile(const std::string& name, const Imf::OpaqueAttribute
 
 }  // namespace
 
-bool readersTake(const std::string& name, const Imf::OpaqueAttribute& attribute, Reason& reason)
+bool readersTake(const std::string& name, const Imf::Attribute& attribute, Reason& reason)
 {
     try {
         const std::string file = oneAttributeFile(name, attribute);

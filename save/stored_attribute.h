@@ -1,12 +1,13 @@
 // An attribute given as its stored bytes (halfinfo's Type and Bytes), held
 // to OpenEXR's readers before anything is written: bytes that the library
-// writes as they are given, and that its readers may then refuse, or read
-// past into the next attribute.
+// writes as they are given, or as the value its reader of the type took
+// from them, and that its readers may then refuse, or read past into the
+// next attribute.
 #pragma once
 
 #include "reason.h"
 
-#include <ImfOpaqueAttribute.h>
+#include <ImfAttribute.h>
 
 #include <string>
 
@@ -18,4 +19,4 @@
 // readers' reason, for what they refuse: a box2i of 3 bytes, a compression
 // beyond the last, a channel list without its end, a key code out of its
 // range. Throws only std::bad_alloc.
-bool readersTake(const std::string& name, const Imf::OpaqueAttribute& attribute, Reason& reason);
+bool readersTake(const std::string& name, const Imf::Attribute& attribute, Reason& reason);
