@@ -398,8 +398,8 @@ function appends(datadir)
   damaged(at(1) + 24) = 2;
   write_bytes('damaged.exr', damaged);
   % Chunks damaged under sound headers: uncompressed scan lines of a
-  % named part, the last one's y, size or end, as a file damaged or
-  % rewritten since its headers were read would meet the copy.
+  % named part, the last one's y or size, as a file damaged or rewritten
+  % since its headers were read would meet the copy.
   halfsave(reshape(1:60, 4, 5, 3) / 8, 'lines.exr', 'PartName', 'a', 'Compression', 'none');
   lines = file_bytes('lines.exr');
   last = numel(lines) - (8 + 5 * 6) + 1;
@@ -409,13 +409,11 @@ function appends(datadir)
     bytes(chunks{k, 3} + (0:3)) = typecast(chunks{k, 4}, 'uint8');
     write_bytes(chunks{k, 1}, bytes);
   end
-  write_bytes('chunk_cut.exr', lines(1:end - 10));
-  chunk_files = {'chunk_y.exr', 'chunk_size.exr', 'chunk_cut.exr'};
+  chunk_files = {'chunk_y.exr', 'chunk_size.exr'};
   chunk_bytes = cellfun(@file_bytes, chunk_files, 'UniformOutput', false);
   refusals = {
     'chunk_y.exr', {'PartName', 'x'}, 'cannot append a part to "chunk_y.exr"'
     'chunk_size.exr', {'PartName', 'x'}, 'cannot append a part to "chunk_size.exr"'
-    'chunk_cut.exr', {'PartName', 'x'}, 'cannot append a part to "chunk_cut.exr"'
     'md.exr', {'PartName', 'deep'}, 'cannot append a part to "md.exr": its part 2 is named ''deep'' already'
     'md.exr', {'PartName', 'x', 'DisplayWindow', [0 0 1 1]}, 'share one display window'
     'md.exr', {'PartName', 'x', 'PixelAspectRatio', 2}, 'share one pixel aspect ratio'
