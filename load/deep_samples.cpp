@@ -102,7 +102,7 @@ uint64_t readDeepCounts(const DeepPart& part, uint32_t* counts, int threads)
     const int64_t width = strips.window.width(), planeRows = strips.region.height();
     std::vector<uint32_t> buffer(size_t(width * strips.bufferRows));
     uint64_t total = 0;
-    forStrips(strips, part.plan.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(strips, part.plan, [&](int64_t at, int64_t y0, int64_t y1) {
         Imf::DeepFrameBuffer frame;
         setCounts(frame, buffer, strips, at);
         setFrame(part, frame);
@@ -148,7 +148,7 @@ void readDeepSamples(const DeepPart& part, const uint32_t* counts, uint64_t tota
     const size_t pixels = size_t(width * strips.bufferRows);
     std::vector<uint32_t> buffer(pixels);
     std::vector<char*> pointers(pixels * channels);
-    forStrips(strips, plan.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(strips, plan, [&](int64_t at, int64_t y0, int64_t y1) {
         Imf::DeepFrameBuffer frame;
         setCounts(frame, buffer, strips, at);
         // Pixels outside the box keep null pointers, which the library

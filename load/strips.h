@@ -48,21 +48,26 @@ inline Strips stripsOf(const ReadPlan& plan, int64_t bytesPerRow, int threads)
     const int64_t chunks = std::max<int64_t>({1, stripBytes / std::max<int64_t>(1, bytesPerRow * unit),
                                               threads > 1 ? 2 * int64_t(threads) : 1});
     strips.stripRows = unit * chunks;
-    const int64_t reach = plan.tiled ? strips.window.height() : strips.met.height();
+    // Channels by name from the first row decoded for the box (forStrips).
+    const int64_t above = plan.channels.empty() ? 0 : plan.ySampling - 1;
+    const int64_t reach = plan.tiled ? strips.window.height() : strips.met.height() + above;
     strips.bufferRows = std::min(strips.stripRows, std::max<int64_t>(1, reach));
     return strips;
 }
 
 // The strips that meet the box's rows: each as the rows y0 <= y <= y1 that
-// it holds of them, and the row top at which its buffer starts (a row of
-// whole tiles, or the first row of the box in it).
+// it holds of them, and the row top at which its buffer starts: a row of
+// whole tiles, or the first row of the box in it, or for channels by name
+// the first row decoded for it (firstDecodedRow), which a strip's first
+// row is for every channel after the first strip.
 template <typename EachStrip>
-void forStrips(const Strips& strips, bool tiled, EachStrip each)
+void forStrips(const Strips& strips, const ReadPlan& plan, EachStrip each)
 {
     const int64_t window = strips.window.y0;
     for (int64_t at = window + (strips.met.y0 - window) / strips.stripRows * strips.stripRows;
          at <= strips.met.y1; at += strips.stripRows) {
         const int64_t y0 = std::max(at, strips.met.y0);
-        each(tiled ? at : y0, y0, std::min(at + strips.stripRows - 1, strips.met.y1));
+        const int64_t top = plan.tiled ? at : plan.channels.empty() ? y0 : std::max(at, firstDecodedRow(plan, y0));
+        each(top, y0, std::min(at + strips.stripRows - 1, strips.met.y1));
     }
 }

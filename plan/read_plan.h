@@ -87,7 +87,15 @@ struct ReadPlan {
     // in those chunks, whatever their count tables claim.
     uint64_t deepBytes = 0;
     uint32_t sampleBytes = 0;
+    int32_t ySampling = 1;  // the largest of the part's channels, along y
 };
+
+// The first row that the library decodes for the rows from y on: a
+// channel sampled every n rows gives row y the sample of the sampled row
+// at most n - 1 rows above it, which the library writes only when that
+// row is read. Never above the window's top. The integrity checks hold
+// those rows' chunks to the file as they hold the box's.
+int64_t firstDecodedRow(const ReadPlan& plan, int64_t y);
 
 // Each step fills its fields of the plan and fails only for what the
 // request asks of the file: damage is the integrity checks' to find.
