@@ -19,9 +19,8 @@
 %                        'deeptile'; of a deep part (one level, several
 %                        samples a pixel, each with its own depth),
 %                        halfload(name, 'Part', k, 'Deep', 'samples') reads
-%                        every sample as it is and, of a deep scan-line
-%                        part with Z and A, halfload(name, 'Part', k) the
-%                        composite
+%                        every sample as it is and, of one with Z and A,
+%                        halfload(name, 'Part', k) the composite
 %     DataWindow         [xMin yMin xMax yMax] in the file's pixel
 %     DisplayWindow      coordinates, as exrheader prints them
 %     Size               [height width] of the data window: the size of what

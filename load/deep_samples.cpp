@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -182,4 +183,54 @@ void readDeepSamples(const DeepPart& part, const uint32_t* counts, uint64_t tota
         else
             widen<float>(columns[k], total);
     }
+}
+
+void compositeDeepRows(const DeepPart& part, const Strips& strips, int64_t at, int64_t y0, int64_t y1,
+                       const std::vector<std::string>& names, std::vector<float>& composite)
+{
+    const ReadPlan& plan = part.plan;
+    const int64_t width = strips.window.width();
+    // The samples read: the channels asked for, and A, which covers.
+    std::vector<std::string> inputs = names;
+    const size_t alpha = size_t(std::find(inputs.begin(), inputs.end(), "A") - inputs.begin());
+    if (alpha == inputs.size()) inputs.push_back("A");
+    const size_t pixels = size_t(width * strips.bufferRows), channels = inputs.size();
+    std::vector<uint32_t> counts(pixels);
+    Imf::DeepFrameBuffer frame;
+    setCounts(frame, counts, strips, at);
+    setFrame(part, frame);
+    readRows(part, strips, y0, y1, false);
+    uint64_t total = 0;
+    for (uint32_t count : counts) total += count;
+    if (total > plan.deepBytes / std::max<uint32_t>(1, plan.sampleBytes))
+        throw std::runtime_error("its sample count tables claim more samples than its chunks hold");
+    // Each channel's samples of the strip, pixel after pixel.
+    std::vector<float> samples(size_t(total) * channels);
+    std::vector<char*> pointers(pixels * channels);
+    std::vector<uint64_t> first(pixels + 1);
+    for (size_t p = 0; p < pixels; ++p) {
+        first[p + 1] = first[p] + counts[p];
+        if (counts[p])
+            for (size_t k = 0; k < channels; ++k)
+                pointers[k * pixels + p] = reinterpret_cast<char*>(samples.data() + k * total + first[p]);
+    }
+    for (size_t k = 0; k < channels; ++k)
+        frame.insert(inputs[k], Imf::DeepSlice(Imf::FLOAT,
+                                               originOf(pointers.data() + k * pixels, strips, at, sizeof(char*)),
+                                               sizeof(char*), sizeof(char*) * size_t(width), sizeof(float)));
+    setFrame(part, frame);
+    readRows(part, strips, y0, y1, true);
+    composite.assign(pixels * names.size(), 0.0f);
+    std::vector<float> out(channels);
+    for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = strips.met.x0; x <= strips.met.x1; ++x) {
+            const size_t p = size_t((y - at) * width + (x - strips.window.x0));
+            std::fill(out.begin(), out.end(), 0.0f);
+            for (uint64_t s = first[p]; s < first[p + 1]; ++s) {
+                const float covered = out[alpha];  // as the library's DeepCompositing
+                if (covered >= 1.0f) break;
+                for (size_t k = 0; k < channels; ++k) out[k] += (1.0f - covered) * samples[k * total + s];
+            }
+            for (size_t k = 0; k < names.size(); ++k) composite[k * pixels + p] = out[k];
+        }
 }

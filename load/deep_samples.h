@@ -4,6 +4,7 @@
 #pragma once
 
 #include "read_plan.h"
+#include "strips.h"
 
 #include <ImfForward.h>
 
@@ -28,3 +29,14 @@ uint64_t readDeepCounts(const DeepPart& part, uint32_t* counts, int threads);
 // then throws, before any sample of it is written.
 void readDeepSamples(const DeepPart& part, const uint32_t* counts, uint64_t total, const std::vector<void*>& columns,
                      SampleClass sampleClass, int threads);
+
+// The composite of rows y0 to y1 of a deep part's strip whose buffer
+// starts at row at, as the library composites deep scan lines: each
+// pixel's samples in stored order, each over the ones before it in single
+// precision, up to the first with alpha 1; a channel the part lacks adds
+// 0. Channel names[k] of pixel (x, y) goes to composite[k * pixels + (y -
+// at) * width + (x - window's x0)], pixels the strip buffer's; A, which
+// the part has, covers whether asked for or not. A strip whose counts claim more samples than its
+// chunks hold throws before anything is sized by them.
+void compositeDeepRows(const DeepPart& part, const Strips& strips, int64_t at, int64_t y0, int64_t y1,
+                       const std::vector<std::string>& names, std::vector<float>& composite);

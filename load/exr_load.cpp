@@ -34,7 +34,8 @@
 // reads any part of any file, a single-part one too; scan-line and deep
 // scan-line parts through InputPart, which composites deep samples into a
 // flat image, and tiled ones through TiledInputPart, which reads any level
-// and any tiles; a deep part's samples through the deep interfaces.
+// and any tiles; a deep part's samples, and the deep tiles composited,
+// through the deep interfaces.
 struct ExrReader::File {
     std::unique_ptr<ByteSource> source;
     std::unique_ptr<SourceStream> stream;
@@ -45,8 +46,13 @@ struct ExrReader::File {
     std::unique_ptr<Imf::DeepScanLineInputPart> deepLines;
     std::unique_ptr<Imf::DeepTiledInputPart> deepTiles;
 
-    const Imf::Header& header() const { return lines ? lines->header() : tiles->header(); }
-    bool samples() const { return deepLines || deepTiles; }
+    bool samplesAsked = false;  // 'Deep', 'samples' rather than a composite
+
+    const Imf::Header& header() const
+    {
+        return lines ? lines->header() : tiles ? tiles->header() : deepTiles->header();
+    }
+    bool samples() const { return samplesAsked; }
 };
 
 namespace {
@@ -120,6 +126,41 @@ struct Records {
     size_t yStride() const { return sizeof(Imf::Rgba) * size_t(columns ? 1 : stride); }
 };
 
+// A deep tiled part has no flat interface: its strips are composited from
+// its samples as the library composites deep scan lines.
+std::vector<float> compositeStrip(ExrReader::File& file, const Strips& strips, int64_t at, int64_t y0, int64_t y1,
+                                  const std::vector<std::string>& names)
+{
+    std::vector<float> composite;
+    compositeDeepRows(DeepPart{file.plan, nullptr, file.deepTiles.get()}, strips, at, y0, y1, names, composite);
+    return composite;
+}
+
+// The colour of a deep tiled strip: R, G, B (or a gray Y in each) and A,
+// each composite rounded to half as the library's composite of deep scan
+// lines is for the RGBA interface.
+void compositeColourStrip(ExrReader::File& file, const Strips& strips, Records& records, int64_t at, int64_t y0,
+                          int64_t y1)
+{
+    const std::string& prefix = file.plan.prefix;
+    const bool gray = file.plan.route == ColourRoute::gray;
+    const std::vector<std::string> names =
+        gray ? std::vector<std::string>{prefix + "Y", prefix + "A"}
+             : std::vector<std::string>{prefix + "R", prefix + "G", prefix + "B", prefix + "A"};
+    const std::vector<float> composite = compositeStrip(file, strips, at, y0, y1, names);
+    const int64_t width = strips.window.width();
+    const size_t pixels = size_t(width * strips.bufferRows);
+    for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = strips.met.x0; x <= strips.met.x1; ++x) {
+            const size_t p = size_t((y - at) * width + (x - strips.window.x0));
+            Imf::Rgba& record = *records.at(x - strips.window.x0, y - at);
+            record.r = half(composite[p]);
+            record.g = gray ? record.r : half(composite[pixels + p]);
+            record.b = gray ? record.r : half(composite[2 * pixels + p]);
+            record.a = half(composite[(names.size() - 1) * pixels + p]);
+        }
+}
+
 // The colour of a strip's rows: R, G, B and A as the RGBA interface
 // returns them (a missing colour 0, a missing alpha 1), gray Y in r (and
 // in g and b too of row-major records), or luminance and chroma
@@ -127,6 +168,10 @@ struct Records {
 void readColourStrip(ExrReader::File& file, const Strips& strips, Records& records, bool alpha, int64_t at,
                      int64_t y0, int64_t y1)
 {
+    if (file.deepTiles) {
+        compositeColourStrip(file, strips, records, at, y0, y1);
+        return;
+    }
     const ReadPlan& plan = file.plan;
     const std::string& prefix = plan.prefix;
     const Imath::V2i origin(int(strips.window.x0), int(at));
@@ -236,6 +281,41 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
     });
 }
 
+// The library decodes a strip's rows of each channel, as FLOAT or UINT,
+// into its buffer, whose first row is at.
+void readChannelStrip(ExrReader::File& file, const Strips& strips, std::vector<std::vector<uint32_t>>& buffers,
+                      int64_t at, int64_t y0, int64_t y1)
+{
+    const std::vector<ChannelFacts>& channels = file.plan.channels;
+    const int64_t width = strips.window.width();
+    Imf::FrameBuffer frame;
+    for (size_t k = 0; k < channels.size(); ++k) {
+        const ChannelFacts& c = channels[k];
+        const size_t across = size_t(width / c.xSampling);
+        frame.insert(c.name, Imf::Slice::Make(c.isUint ? Imf::UINT : Imf::FLOAT, buffers[k].data(),
+                                              Imath::V2i(int(strips.window.x0), int(sampledRow(at, c.ySampling))),
+                                              width, strips.bufferRows + c.ySampling, sizeof(uint32_t),
+                                              sizeof(uint32_t) * across, c.xSampling, c.ySampling));
+    }
+    setFrame(file, frame);
+    readRows(file, strips, file.plan.tiled ? y0 : at, y1);
+}
+
+// A deep tiled strip's R, G, B and A by name: their composites, as FLOAT.
+void compositeChannelStrip(ExrReader::File& file, const Strips& strips, const std::vector<std::string>& names,
+                           std::vector<std::vector<uint32_t>>& buffers, int64_t at, int64_t y0, int64_t y1)
+{
+    const std::vector<float> composite = compositeStrip(file, strips, at, y0, y1, names);
+    const int64_t width = strips.window.width();
+    const size_t pixels = size_t(width * strips.bufferRows);
+    for (size_t k = 0; k < names.size(); ++k)
+        for (int64_t y = y0; y <= y1; ++y) {
+            const size_t row = size_t((y - at) * width + (strips.met.x0 - strips.window.x0));
+            std::memcpy(buffers[k].data() + row, composite.data() + k * pixels + row,
+                        size_t(strips.met.width()) * sizeof(float));
+        }
+}
+
 // Each channel into a strip of its own as FLOAT or UINT, which hold every
 // half, float and uint sample exactly; a subsampled channel at its own
 // sampling. The library decodes only the channels in the frame buffer
@@ -251,18 +331,13 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
     std::vector<std::vector<uint32_t>> buffers;  // a strip of each channel
     for (const ChannelFacts& c : channels)
         buffers.emplace_back(size_t(width / c.xSampling * (strips.bufferRows / c.ySampling + 2)));
+    std::vector<std::string> names;
+    for (const ChannelFacts& c : channels) names.push_back(c.name);
     forStrips(strips, file.plan, [&](int64_t at, int64_t y0, int64_t y1) {
-        Imf::FrameBuffer frame;
-        for (size_t k = 0; k < channels.size(); ++k) {
-            const ChannelFacts& c = channels[k];
-            const size_t across = size_t(width / c.xSampling);
-            frame.insert(c.name, Imf::Slice::Make(c.isUint ? Imf::UINT : Imf::FLOAT, buffers[k].data(),
-                                                  Imath::V2i(int(strips.window.x0), int(sampledRow(at, c.ySampling))),
-                                                  width, strips.bufferRows + c.ySampling, sizeof(uint32_t),
-                                                  sizeof(uint32_t) * across, c.xSampling, c.ySampling));
-        }
-        setFrame(file, frame);
-        readRows(file, strips, file.plan.tiled ? y0 : at, y1);
+        if (file.deepTiles)
+            compositeChannelStrip(file, strips, names, buffers, at, y0, y1);
+        else
+            readChannelStrip(file, strips, buffers, at, y0, y1);
         const int64_t offset = (y0 - strips.region.y0) + (strips.met.x0 - strips.region.x0) * planeRows;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];
@@ -320,7 +395,8 @@ bool openLibrary(ExrReader::File& file, const char* shown, int threads, bool sam
         reason.format("its headers read as %d parts in one parser and %d in another", plan.parts, file.file->parts());
         return false;
     }
-    if (samples && plan.tiled) {
+    file.samplesAsked = samples;
+    if (plan.deep && plan.tiled) {
         file.deepTiles = std::make_unique<Imf::DeepTiledInputPart>(*file.file, plan.part);
         return sameWindow(file.deepTiles->dataWindowForLevel(plan.levelX, plan.levelY), plan, reason);
     }

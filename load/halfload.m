@@ -119,15 +119,17 @@
 %   The size is the data window of the part, whatever its origin; the
 %   display window is not used unless 'Region' asks for it. Any image that
 %   OpenEXR's RGBA interfaces read is accepted: scan lines or tiles (any
-%   level), any compression, half, float or uint channels, and deep scan-line images
-%   (they need Z and A; deep tiled ones are read with 'Deep', 'samples'),
-%   which come back composited into one flat image as
+%   level), any compression, half, float or uint channels, and deep images,
+%   scan lines or tiles (they need Z and A), which come back composited into one flat image as
 %   the library composites one file: each pixel's samples in the order the
 %   file stores them, each over the ones before it, up to the first with
 %   alpha 1. The library sorts by Z only when it composites several files
 %   together, never one: a file whose samples are not stored front to
 %   back (deepImageState 'messy' or 'nonOverlapping') comes back
-%   composited in its stored order, not in depth order. Samples come
+%   composited in its stored order, not in depth order. Deep tiles, which
+%   the library composites only as scan lines, are composited here by the
+%   same rule in the same single precision: a deep tiled part gives what
+%   the same samples in scan lines give, bit for bit. Samples come
 %   through half:
 %   float channels are rounded to half as the linked OpenEXR rounds them
 %   (3.1 and 3.2 make every float beyond +-65504 +-Inf; from 3.3 they round
@@ -157,8 +159,9 @@
 %     halfload:badName         name not a non-empty character row vector
 %     halfload:readFailed      the file cannot be opened or read
 %     halfload:damaged         the file is damaged or not an OpenEXR image
-%     halfload:unsupported     a deep tiled image or deep data without Z and A
-%                              composited, 'Deep', 'samples' of a flat part,
+%     halfload:unsupported     deep data without Z and A or a deep channel other
+%                              than R, G, B, A composited, 'Deep', 'samples' of a
+%                              flat part,
 %                              colour channels sampled in a way it cannot read, or
 %                              a compression that the OpenEXR release of this build
 %                              lacks (HTJ2K before 3.4; the message names the

@@ -107,16 +107,10 @@ Failure chooseRoute(const exr_attr_chlist_t& channels, const std::vector<std::st
     return Failure::none;
 }
 
-// A deep part composites by its Z and A, and only in scan lines, as the
-// library's flat interface reads it.
-Failure compositable(const PartShape& shape, const std::vector<std::string>& names, const ReadPlan& plan,
-                     Reason& reason)
+// A deep part composites by its Z and A, as the library's flat interface
+// reads it.
+Failure compositable(const std::vector<std::string>& names, const ReadPlan& plan, Reason& reason)
 {
-    if (shape.tiled) {
-        reason.format("its part %d holds a deep tiled image, which OpenEXR cannot composite into a flat one; read "
-                      "its samples with 'Deep', 'samples'", plan.part + 1);
-        return Failure::unsupported;
-    }
     if (std::find(names.begin(), names.end(), "Z") != names.end() &&
         std::find(names.begin(), names.end(), "A") != names.end())
         return Failure::none;
@@ -126,7 +120,7 @@ Failure compositable(const PartShape& shape, const std::vector<std::string>& nam
 }
 
 // A deep part's samples: of the channels asked for, or of every channel in
-// the file's order; each sample of them all takes sampleBytes in a chunk.
+// the file's order.
 Failure planSamples(const PartShape& shape, const std::vector<std::string>& names, const PartRequest& request,
                     ReadPlan& plan, Reason& reason)
 {
@@ -135,8 +129,6 @@ Failure planSamples(const PartShape& shape, const std::vector<std::string>& name
                       "'samples'", plan.part + 1);
         return Failure::unsupported;
     }
-    for (int k = 0; k < shape.channels->num_channels; ++k)
-        plan.sampleBytes += shape.channels->entries[k].pixel_type == EXR_PIXEL_HALF ? 2 : 4;
     return findChannels(*shape.channels, request.channels.empty() ? names : request.channels, request, false, plan,
                         reason);
 }
@@ -195,9 +187,11 @@ Failure planPixels(exr_const_context_t context, const PartShape& shape, const Pa
                    Reason& reason)
 {
     const std::vector<std::string> names = channelNames(*shape.channels);
+    for (int k = 0; shape.deep && k < shape.channels->num_channels; ++k)
+        plan.sampleBytes += shape.channels->entries[k].pixel_type == EXR_PIXEL_HALF ? 2 : 4;
     if (request.deepSamples) return planSamples(shape, names, request, plan, reason);
     if (shape.deep) {
-        const Failure composites = compositable(shape, names, plan, reason);
+        const Failure composites = compositable(names, plan, reason);
         if (composites != Failure::none) return composites;
     }
     if (!request.channels.empty())

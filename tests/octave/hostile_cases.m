@@ -7,7 +7,7 @@ function cases = hostile_cases(fuzzdir)
   cases = {
     'a short, wide image saves without buffers beyond its size', @() with_2gb_more(@short_wide)
     'damaged headers and chunk tables are refused by the check that owns them', @() with_2gb_more(@crafted)
-    'damaged deep and multi-part files are refused fast, composited or as samples; deep tiles composited as unsupported', @() with_2gb_more(@() deep_and_parts(fuzzdir))
+    'damaged deep and multi-part files are refused fast, composited or as samples', @() with_2gb_more(@() deep_and_parts(fuzzdir))
     'every seed and past crasher ends in an error or an image, and its header in a struct or an error', @() with_2gb_more(@() replay(fuzzdir))
     'a header that OpenEXR''s two parsers read apart is damaged, a crasher or an image hidden in it', @() with_2gb_more(@() two_headers(fuzzdir))
     'halfinfo refuses what halfload refuses, for the same reason', @() with_2gb_more(@as_strict)
@@ -207,8 +207,13 @@ function deep_and_parts(fuzzdir)
       error('file %d: %s', k, err.message);
     end
   end
-  expect_error(@() halfload(fullfile(fuzzdir, 'seeds', 'multipart_deep.exr'), 'Part', 'deep_tiles'), ...
-               'halfload:unsupported', 'deep tiled');
+  % Deep tiles composite as deep scan lines do: the seed's two deep parts
+  % hold the same samples.
+  parts = fullfile(fuzzdir, 'seeds', 'multipart_deep.exr');
+  [tiles, tiles_alpha] = halfload(parts, 'Part', 'deep_tiles');
+  [lines, lines_alpha] = halfload(parts, 'Part', 'deep');
+  expect_same(tiles, lines, 'the deep tiles'' composite');
+  expect_same(tiles_alpha, lines_alpha, 'the deep tiles'' alpha');
 end
 
 function as_strict()

@@ -135,7 +135,6 @@ function option_errors(datadir)
     {'Part', 2}, 'halfload:noColorChannels', 'read its channels with halfload(name, ''Part'', 2, ''Channels'', ''Z'')'
     {'Layer', 'diffuse'}, 'halfload:noSuchLayer', ...
         'its part 3 ''rgba_left'' has it; read it with halfload(name, ''Part'', 3, ''Layer'', ''diffuse'')'
-    {'Part', 6}, 'halfload:unsupported', 'deep tiled'
   };
   for k = 1:rows(calls)
     expect_error(@() halfload(file, calls{k, 1}{:}), calls{k, 2}, calls{k, 3});
@@ -174,12 +173,14 @@ end
 
 % The library composites a deep pixel's samples in stored order, "over",
 % in single precision, up to the first with alpha 1; the samples, so
-% composited, must give its floats bit for bit.
+% composited, must give its floats bit for bit, and the composite of deep
+% tiles the same.
 function deep_samples_composite(datadir)
-  for file = {'deep.exr', 'deep_unsorted.exr'}
-    name = fullfile(datadir, file{1});
-    s = halfload(name, 'Deep', 'samples', 'Class', 'single');
-    want = halfload(name, 'Channels', {'R', 'G', 'B', 'A'}, 'Class', 'single');
+  for file = {{'deep.exr'}, {'deep_unsorted.exr'}, {'render_parts.exr', 'Part', 'deep'}, ...
+              {'render_parts.exr', 'Part', 'deep_tiles'}}
+    name = fullfile(datadir, file{1}{1});
+    s = halfload(name, file{1}{2:end}, 'Deep', 'samples', 'Class', 'single');
+    want = halfload(name, file{1}{2:end}, 'Channels', {'R', 'G', 'B', 'A'}, 'Class', 'single');
     [~, order] = ismember({'R', 'G', 'B', 'A'}, s.Names);
     got = zeros(size(want), 'single');
     first = [0; cumsum(double(s.Counts(:)))];
@@ -197,7 +198,7 @@ function deep_samples_composite(datadir)
       end
       got(y, x, :) = out;
     end
-    expect_same(got, want, [file{1} ' composited from its samples']);
+    expect_same(got, want, [strjoin(file{1}(1:end), ' ') ' composited from its samples']);
   end
 end
 
@@ -238,7 +239,7 @@ function channel_errors(datadir)
     {'Channels', 'r'}, 'halfload:noSuchChannel', 'no channel ''r'''
     {'Part', 3, 'Channels', {'R', 'diffuse'}}, 'halfload:noSuchChannel', 'diffuse.A, diffuse.B'
     {'Part', 5, 'Channels', 'Z'}, 'halfload:unsupported', 'its channel ''Z'' with ''Deep'', ''samples'''
-    {'Part', 6, 'Channels', 'R'}, 'halfload:unsupported', 'deep tiled'
+    {'Part', 6, 'Channels', 'Z'}, 'halfload:unsupported', 'its channel ''Z'' with ''Deep'', ''samples'''
     {'Part', 9, 'Channels', 'R'}, 'halfload:noSuchPart', 'it has 6 parts'
   };
   for k = 1:rows(calls)
@@ -267,11 +268,11 @@ function cut_short(datadir)
   for file = {'part.1.exr', 'part.3.exr', 'deep.exr', 'views.exr', 'render_parts.exr'}
     bytes = file_bytes(fullfile(datadir, file{1}));
     info = halfinfo(fullfile(datadir, file{1}));
-    parts = find(! strcmp({info.Type}, 'deeptile'));
+    parts = 1:numel(info);
     data = headers_end(bytes);
     cuts = [data + 4, data + round((numel(bytes) - data) * 0.2)];
     if isscalar(info)
-      cuts(end + 1) = numel(bytes) - 1;   % render_parts ends in its deep tiled part, which is refused anyway
+      cuts(end + 1) = numel(bytes) - 1;
     end
     for keep = cuts
       write_bytes('cut.exr', bytes(1:keep));

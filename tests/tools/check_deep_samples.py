@@ -18,7 +18,7 @@ import numpy as np
 import OpenImageIO as oiio
 
 
-def write_oiio_deep(path, tiled, compression, width=37, height=21, most=4):
+def write_oiio_deep(path, tiled, compression, width=37, height=21, most=4, seed=None):
     """A deep file of OpenImageIO's: 0 to most samples a pixel, a half, a
     float and a uint channel, a data window off the origin, values with NaN,
     negative zero and halves beyond the singles' round numbers."""
@@ -32,7 +32,7 @@ def write_oiio_deep(path, tiled, compression, width=37, height=21, most=4):
         spec.tile_width, spec.tile_height = 16, 8
     deep = oiio.DeepData()
     deep.init(spec)
-    rng = np.random.default_rng(7 + tiled)
+    rng = np.random.default_rng(7 + tiled if seed is None else seed)
     counts = rng.integers(0, most + 1, width * height)
     values = rng.random((int(counts.sum()), 4))
     specials = [float("nan"), -0.0, 65504.0, 6.0e-8, 1.0 / 3.0]
@@ -45,7 +45,8 @@ def write_oiio_deep(path, tiled, compression, width=37, height=21, most=4):
             at += 1
             r = specials[(pixel + s) % len(specials)] if (pixel * 7 + s) % 11 == 0 else float(v[0] * 4 - 2)
             deep.set_deep_value(pixel, 0, s, r)
-            deep.set_deep_value(pixel, 1, s, float(v[1]))
+            # Some samples are opaque, behind which compositing stops.
+            deep.set_deep_value(pixel, 1, s, 1.0 if (pixel + s) % 13 == 0 else float(v[1]))
             deep.set_deep_value(pixel, 2, s, float(v[2] * 1e6 + 1e-7))
             deep.set_deep_value_uint(pixel, 3, s, int(v[3] * 2**32))
     out = oiio.ImageOutput.create(path)
@@ -155,6 +156,30 @@ def parse_raw(path):
     return names, counts, columns
 
 
+def composites_agree(octave, mexdir, workdir):
+    """The same samples in deep tiles and in deep scan lines, which the
+    library composites itself, give the same composite bit for bit: colour
+    and alpha, R and A by name, of the whole window and of a region."""
+    lines, tiles = os.path.join(workdir, "pair_lines.exr"), os.path.join(workdir, "pair_tiles.exr")
+    write_oiio_deep(lines, False, "zips", 300, 90, 6, seed=3)
+    write_oiio_deep(tiles, True, "zip", 300, 90, 6, seed=3)
+    reads = [("", "colour"), (", 'Channels', {'R', 'A'}, 'Class', 'single'", "R and A by name"),
+             (", 'Region', [-20 10 150 200], 'Threads', 4", "a region")]
+    failed = 0
+    for options, what in reads:
+        script = (f"addpath('{mexdir}'); [a, alpha] = halfload('{lines}'{options});"
+                  f" [b, beta] = halfload('{tiles}'{options});"
+                  f" if ~isequaln(a, b) || ~isequaln(alpha, beta) || nnz(a) == 0, exit(1); end")
+        if "Channels" in options:
+            script = script.replace("[a, alpha]", "a").replace("[b, beta]", "b").replace(
+                " || ~isequaln(alpha, beta)", "")
+        ok = subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", script],
+                            cwd=workdir).returncode == 0
+        print(("ok    " if ok else "FAIL  ") + f"deep tiles composite as the same samples in scan lines: {what}")
+        failed += not ok
+    return failed
+
+
 def same(got, want):
     if got.shape != want.shape:
         return False
@@ -204,7 +229,7 @@ def main(octave, mexdir, workdir, render, seeds):
     judged = {5: os.path.join(split, "part.5.exr"), 6: os.path.join(split, "part.6.exr")}
     cases += [(parts, 5, None, None, "double", 0), (parts, 6, None, (3, 3, 12, 20), "double", 2)]
     read_with_halfload(octave, mexdir, workdir, cases)
-    failed = 0
+    failed = composites_agree(octave, mexdir, workdir)
     for k, (path, part, channels, region, as_class, threads) in enumerate(cases):
         reference, at = (judged[part], 1) if path == parts else (path, part)
         names, counts, columns = parse_raw(os.path.join(workdir, f"case{k}.raw"))
@@ -223,7 +248,7 @@ def main(octave, mexdir, workdir, render, seeds):
               f"{os.path.basename(path)} part {part} {channels} {region} {as_class} threads {threads}" +
               "".join("\n      " + p for p in problems))
         failed += bool(problems)
-    print(f"{len(cases) - failed} passed, {failed} failed")
+    print(f"{failed} failed")
     return 1 if failed else 0
 
 
