@@ -1,10 +1,13 @@
 #include "exr_save.h"
 
 #include "append_parts.h"
+#include "deep_writer.h"
 #include "library_threads.h"
 #include "part_writer.h"
 #include "replacing_file.h"
 
+#include <ImfDeepScanLineOutputPart.h>
+#include <ImfDeepTiledOutputPart.h>
 #include <ImfHeader.h>
 #include <ImfMultiPartOutputFile.h>
 #include <ImfOutputFile.h>
@@ -53,6 +56,14 @@ int64_t writeParts(Imf::OStream& stream, const std::vector<SaveLevel>& levels, c
     if (existing) existing->copyInto(file);
     copying = false;
     const int part = int(headers.size()) - 1;
+    if (layout.deep && layout.tiled) {
+        Imf::DeepTiledOutputPart out(file, part);
+        return writeDeepTiles(out, levels.front(), layout);
+    }
+    if (layout.deep) {
+        Imf::DeepScanLineOutputPart out(file, part);
+        return writeDeepScanLines(out, levels.front(), layout);
+    }
     if (layout.tiled) {
         Imf::TiledOutputPart out(file, part);
         return writeTiles(out, levels, layout, threads);
@@ -118,7 +129,10 @@ Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const P
 {
     return guarded(
         [&](Outcome& outcome) {
-            if (levels.empty() || !checkPart(levels, layout, settings.compression, outcome.reason)) {
+            const bool fits = layout.deep ? levels.size() == 1 &&
+                                                checkDeepPart(levels.front(), layout, settings.compression, outcome.reason)
+                                          : !levels.empty() && checkPart(levels, layout, settings.compression, outcome.reason);
+            if (!fits) {
                 outcome.failure = Failure::badArguments;
                 return;
             }

@@ -15,6 +15,8 @@ function cases = render_cases(datadir)
     'deep colour and alpha by name are the composite at float precision', @() deep_channels(datadir)
     'deep samples, composited over in stored order, are what the library composites', @() deep_samples_composite(datadir)
     'bad deep sample calls are errors, session goes on', @() deep_sample_errors(datadir)
+    'halfinfo, halfload''s samples and halfsave write each deep part back with its samples and header', @() deep_round_trip(datadir)
+    'deep structs that do not fit are refused before any file', @() deep_save_errors(datadir)
     'bad channel lists are errors before anything is decoded, session goes on', @() channel_errors(datadir)
   };
 end
@@ -220,6 +222,66 @@ function deep_sample_errors(datadir)
   s = halfload(file, 'Deep', 'samples', 'Part', 'deep', 'Region', [100 100 101 102]);
   expect_same(s.Counts, zeros(3, 2, 'uint32'), 'counts outside the window');
   expect_same(s.Samples{1}, zeros(0, 1), 'samples outside the window');
+end
+
+function deep_round_trip(datadir)
+  for file = {'deep.exr', 'deep_unsorted.exr', 'render_parts.exr'}
+    name = fullfile(datadir, file{1});
+    info = halfinfo(name);
+    for k = find(strncmp({info.Type}, 'deep', 4))
+      I = info(k);
+      s = halfload(name, 'Part', k, 'Deep', 'samples');
+      halfsave(s, 'back.exr', 'PixelType', {I.Channels.Type}, 'DataWindow', I.DataWindow, ...
+               'DisplayWindow', I.DisplayWindow, 'Compression', I.Compression, 'Tiles', I.Tiles, ...
+               'LineOrder', I.LineOrder, 'PartName', I.Name, 'PixelAspectRatio', I.PixelAspectRatio, ...
+               'ScreenWindowCenter', I.ScreenWindowCenter, 'ScreenWindowWidth', I.ScreenWindowWidth, ...
+               'Attributes', I.Attributes, 'AttributeNames', I.AttributeNames);
+      what = sprintf('%s part %d', file{1}, k);
+      if ~isequaln(halfload('back.exr', 'Deep', 'samples'), s)
+        error('%s: the samples written back differ', what);
+      end
+      if ~isequaln(rmfield(halfinfo('back.exr'), {'FileSize', 'MultiPart'}), rmfield(I, {'FileSize', 'MultiPart'}))
+        error('%s: the header written back differs', what);
+      end
+      delete('back.exr');
+    end
+  end
+end
+
+function deep_save_errors(datadir)
+  s = halfload(fullfile(datadir, 'deep.exr'), 'Deep', 'samples');
+  short = s;
+  short.Samples{2} = short.Samples{2}(2:end);
+  twice = s;
+  twice.Names{3} = twice.Names{1};
+  fewer = s;
+  fewer.Samples = fewer.Samples(1:end - 1);
+  wrong = s;
+  wrong.Counts = double(wrong.Counts);
+  flat = s;
+  flat.Samples{1} = int16(flat.Samples{1});
+  % One pixel of 2^25 samples of 16 float channels: 2 GB in its chunk.
+  column = zeros(2^25, 1, 'single');
+  huge = struct('Counts', uint32(2^25), 'Names', {arrayfun(@(k) sprintf('c%d', k), 1:16, 'UniformOutput', false)}, ...
+                'Samples', {repmat({column}, 1, 16)});
+  calls = {
+    {rmfield(s, 'Samples')}, 'it has no Samples'
+    {[s s]}, 'a deep image is a scalar struct'
+    {wrong}, 'Counts is a non-empty H x W uint32 array'
+    {short}, sprintf('Samples{2} (''%s'') holds sum(Counts(:)) = %d', s.Names{2}, sum(s.Counts(:)))
+    {flat}, 'real double, single or uint32 samples; got'
+    {fewer}, 'Samples is a cell of one column a name, 5 of them; got 4'
+    {twice}, sprintf('names ''%s'' twice', s.Names{1})
+    {huge, 'Compression', 'zips'}, 'more than the 2 GB a chunk holds'
+    {s, 'Compression', 'piz'}, 'OpenEXR compresses deep data only as ''none'', ''rle'' or ''zips'''
+    {s, 'Compression', 'zip'}, 'OpenEXR compresses deep data only as ''none'', ''rle'' or ''zips'''
+    {s, 'Tiles', struct('XSize', 4, 'YSize', 4, 'Mode', 'mipmap', 'Rounding', 'down')}, 'deep parts have one level'
+    {s, 'Alpha', ones(size(s.Counts))}, 'do not go with a deep image'
+    {s, 'DataWindow', [0 0 3 3]}, 'and Counts is 14 x 20'
+    {s, 'PixelType', {'half', 'float'}}, 'gives 2 types for 5 channels'
+    {s, 'PixelType', 'uint'}, 'is uint and takes whole numbers'
+  };
+  expect_refused(@(name, varargin) halfsave(varargin{1}, name, varargin{2:end}), calls, 'deep struct');
 end
 
 function two_outputs_of_samples(file)

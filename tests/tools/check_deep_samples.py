@@ -156,6 +156,32 @@ def parse_raw(path):
     return names, counts, columns
 
 
+def write_with_halfsave(octave, mexdir, workdir, made):
+    """Deep parts that halfsave writes from halfload's samples, each of
+    which must read back as the same struct: scan lines and tiles, each
+    compression OpenEXR allows for deep data, half, float and uint, a data
+    window off the origin, both line orders, several strips, appends."""
+    path = os.path.join(workdir, "written.exr")
+    types = "'PixelType', {'half', 'half', 'float', 'uint'}"
+    writes = [
+        (made["oiio_lines.exr"], f"{types}, 'DataWindow', [-5 3 31 23], 'Compression', 'rle', 'PartName', 'lines'"),
+        (made["oiio_tiles.exr"], f"{types}, 'Tiles', [8 4], 'Compression', 'zips', 'PartName', 'tiles', "
+                                 "'LineOrder', 'decreasingY'"),
+        (made["oiio_wide_lines.exr"], f"{types}, 'Tiles', [64 16], 'Compression', 'none', 'PartName', 'wide_tiles'"),
+        (made["oiio_wide_tiles.exr"], f"{types}, 'Compression', 'zips', 'PartName', 'wide_lines', "
+                                      "'LineOrder', 'decreasingY', 'DataWindow', [10 -20 2509 129]"),
+    ]
+    lines = [f"addpath('{mexdir}');"]
+    for k, (source, options) in enumerate(writes):
+        append = ", 'Append', true" if k else ""
+        lines.append(f"s = halfload('{source}', 'Deep', 'samples'); halfsave(s, '{path}', {options}{append});"
+                     f" if ~isequaln(halfload('{path}', 'Deep', 'samples', 'Part', {k + 1}), s), exit(1); end;")
+    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", " ".join(lines)],
+                   cwd=workdir, check=True)
+    print("ok    halfsave's deep parts read back as the samples written")
+    return path
+
+
 def composites_agree(octave, mexdir, workdir):
     """The same samples in deep tiles and in deep scan lines, which the
     library composites itself, give the same composite bit for bit: colour
@@ -198,6 +224,7 @@ def main(octave, mexdir, workdir, render, seeds):
                                            ("oiio_wide_tiles.exr", True, "zip", (2500, 150, 1))]:
         made[name] = os.path.join(workdir, name)
         write_oiio_deep(made[name], tiled, compression, *size)
+    written = write_with_halfsave(octave, mexdir, workdir, made)
     parts = os.path.join(render, "render_parts.exr")
     # file, part, channels (None: all, in the file's order), region, class, threads
     cases = [
@@ -219,6 +246,10 @@ def main(octave, mexdir, workdir, render, seeds):
         (made["oiio_wide_lines.exr"], 1, ["Z"], (0, 40, 2400, 150), "single", 8),
         (made["oiio_wide_tiles.exr"], 1, ["id"], None, "uint32", 8),
         (made["oiio_wide_tiles.exr"], 1, ["R"], (-5, 20, 2000, 160), "double", 0),
+        (written, 1, None, None, "double", 0),
+        (written, 2, None, None, "double", 0),
+        (written, 3, None, None, "single", 4),
+        (written, 4, ["id", "Z"], None, "double", 0),
     ]
     # The render fixtures' multi-part deep parts, split out for
     # OpenImageIO, which stops at their luminance-chroma part.
