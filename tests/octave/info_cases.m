@@ -144,6 +144,7 @@ function bad_calls()
   bytes = file_bytes('good.exr');
   write_bytes('cut.exr', bytes(1:40));
   write_bytes('text.exr', uint8('not an image at all'));
+  imwrite(uint8(magic(8)), 'photo.jpg');
   calls = {
     @() halfinfo(), 'halfinfo:badArguments', 'takes a file name'
     @() halfinfo('good.exr', 'good.exr'), 'halfinfo:badArguments', 'unknown option ''good.exr''; the options are ''Threads'''
@@ -157,6 +158,7 @@ function bad_calls()
     @() halfinfo('.'), 'halfinfo:readFailed', 'folder'
     @() halfinfo('cut.exr'), 'halfinfo:damaged', '"cut.exr"'
     @() halfinfo('text.exr'), 'halfinfo:damaged', '"text.exr"'
+    @() halfinfo('photo.jpg'), 'halfinfo:damaged', 'cannot read "photo.jpg": it is not an OpenEXR file: it starts with the bytes ff d8 ff e0,'
   };
   for k = 1:rows(calls)
     expect_error(calls{k, 1}, calls{k, 2}, calls{k, 3});
