@@ -147,9 +147,11 @@ function bad_calls()
   imwrite(uint8(magic(8)), 'photo.jpg');
   calls = {
     @() halfinfo(), 'halfinfo:badArguments', 'takes a file name'
-    @() halfinfo('good.exr', 'good.exr'), 'halfinfo:badArguments', 'unknown option ''good.exr''; the options are ''Threads'''
-    @() halfinfo('good.exr', 'Threads', -2), 'halfinfo:badArguments', 'option ''Threads'' takes a whole number'
-    @() halfinfo('good.exr', 'Threads', 2, 'threads', 2), 'halfinfo:badArguments', 'option ''Threads'' is given more than once'
+    @() halfinfo('good.exr', 'good.exr'), 'halfinfo:badArguments', 'unknown option ''good.exr''; halfinfo takes none'
+    @() halfinfo('good.exr', 'Threads', 2), 'halfinfo:badArguments', 'unknown option ''Threads''; halfinfo takes none: info = halfinfo(name)'
+    @() halfinfo('good.exr', 'threads', 'auto'), 'halfinfo:badArguments', 'unknown option ''threads'''
+    @() halfinfo('good.exr', 'Threads'), 'halfinfo:badArguments', 'unknown option ''Threads'''
+    @() halfinfo('good.exr', 5), 'halfinfo:badArguments', 'argument 2 must be an option name, and halfinfo takes none: info = halfinfo(name); got 5'
     @() two_outputs(), 'halfinfo:badArguments', 'one output'
     @() halfinfo(5), 'halfinfo:badName', 'got double'
     @() halfinfo(''), 'halfinfo:badName', 'non-empty'
@@ -164,7 +166,6 @@ function bad_calls()
     expect_error(calls{k, 1}, calls{k, 2}, calls{k, 3});
   end
   expect_same(halfinfo('good.exr').Size, [2 3], 'after bad calls');
-  expect_equal(halfinfo('good.exr', 'threads', 'auto'), halfinfo('good.exr'), 'Threads is taken and changes nothing');
 end
 
 function two_outputs()
