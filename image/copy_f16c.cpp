@@ -52,15 +52,13 @@ HALFEXR_F16C inline bool beyondHalf(__m256 first, __m256 second)
 }
 
 // The samples of rows y..y+3 of a column that overflow half, counted from
-// the host's samples (overflowsHalf), which tell an Inf from a double
+// the host's samples (pixelOverflows), which tell an Inf from a double
 // beyond single's range.
 template <typename Sample>
 int countOverflows(const Sample* red, int64_t planeOffset, const Sample* alpha)
 {
     int count = 0;
-    for (int k = 0; k < blockRows; ++k)
-        count += overflowsHalf(red[k]) + overflowsHalf(red[k + planeOffset]) + overflowsHalf(red[k + 2 * planeOffset]) +
-                 (alpha ? overflowsHalf(alpha[k]) : 0);
+    for (int k = 0; k < blockRows; ++k) count += pixelOverflows(red + k, planeOffset, alpha ? alpha + k : nullptr);
     return count;
 }
 

@@ -6,18 +6,6 @@
 
 namespace kernels {
 
-namespace {
-
-// One sample to half, counting it when it overflows.
-template <typename Sample>
-inline half counted(Sample sample, int64_t& overflows)
-{
-    overflows += overflowsHalf(sample);
-    return toHalf(sample);
-}
-
-}  // namespace
-
 template <typename Sample>
 int64_t planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1)
 {
@@ -31,9 +19,10 @@ int64_t planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, I
             Imf::Rgba* row = pixels + (y - rows.y0) * width;
             for (int64_t x = bx; x < bend; ++x) {
                 const Sample* red = image.samples + x * height + y;
-                row[x] = Imf::Rgba(counted(red[0], overflows), counted(red[image.planeOffset], overflows),
-                                   counted(red[2 * image.planeOffset], overflows),
-                                   image.alpha ? counted(image.alpha[x * height + y], overflows) : one);
+                const Sample* alpha = image.alpha ? image.alpha + x * height + y : nullptr;
+                row[x] = Imf::Rgba(toHalf(red[0]), toHalf(red[image.planeOffset]), toHalf(red[2 * image.planeOffset]),
+                                   alpha ? toHalf(*alpha) : one);
+                overflows += pixelOverflows(red, image.planeOffset, alpha);
             }
         }
     }

@@ -46,6 +46,17 @@ inline bool overflowsHalf(Sample sample)
     return std::isfinite(sample) && std::fabs(static_cast<float>(sample)) >= 65520.0f;
 }
 
+// The samples of one pixel that overflow half, counted as the host holds
+// them: a gray pixel is one sample, though the file gets it as R, G and B,
+// so that halfsave's warning counts what the user gave.
+template <typename Sample>
+inline int pixelOverflows(const Sample* red, int64_t planeOffset, const Sample* alpha)
+{
+    int count = overflowsHalf(red[0]);
+    if (planeOffset) count += overflowsHalf(red[planeOffset]) + overflowsHalf(red[2 * planeOffset]);
+    return count + (alpha ? overflowsHalf(*alpha) : 0);
+}
+
 // Half -> float -> double; both steps are exact.
 inline double toDouble(half sample) { return static_cast<double>(static_cast<float>(sample)); }
 
@@ -69,7 +80,8 @@ inline float fromHalf(half sample, float*) { return toSingle(sample); }
 
 // Fills the first height * width records of pixels; alpha comes from the
 // image's alpha plane, or is 1.0 without one. For double and float samples.
-// Returns how many samples overflowed half (overflowsHalf) and became +-Inf.
+// Returns how many of the host's samples overflowed half (pixelOverflows)
+// and became +-Inf.
 template <typename Sample>
 int64_t planesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels);
 

@@ -206,7 +206,7 @@ bool checkChunkSize(const SaveLevel& full, const PartLayout& layout, Imf::Compre
 // rows as the widest level needs.
 struct Strip {
     std::vector<std::vector<char>> buffers;
-    std::atomic<int64_t> overflows{0};  // samples of half channels that became +-Inf, from every piece
+    int64_t overflows = 0;  // samples of the host's that became +-Inf in a half channel
 
     Strip(const PartLayout& layout, int64_t width, int64_t rows)
     {
@@ -224,17 +224,19 @@ struct Strip {
                           const Imath::Box2i& window, int threads)
     {
         Imf::FrameBuffer frame;
+        std::vector<int64_t> found(buffers.size(), 0);  // each channel's overflows in these rows
         for (size_t c = 0; c < buffers.size(); ++c) {
             const SaveChannel& channel = layout.channels[c];
             const int64_t across = (level.width + channel.xSampling - 1) / channel.xSampling;
             const int64_t xStride = bytesOf(channel.type), yStride = xStride * across;
             const int64_t ys = channel.ySampling;
+            std::atomic<int64_t> count{0};
             forPiecesOnThreads(y0, y1, ys, threads, [&](int64_t from, int64_t to) {
                 const PlaneRows rows{level.planes[c].samples, level.planes[c].isDouble, level.height, level.width,
                                      from, to, channel.xSampling, channel.ySampling};
-                overflows +=
-                    planeToChannel(rows, channelType(channel.type), buffers[c].data() + (from - y0) / ys * yStride);
+                count += planeToChannel(rows, channelType(channel.type), buffers[c].data() + (from - y0) / ys * yStride);
             });
+            found[c] = count;
             // Done on integers: the shifted base lies outside the buffer.
             const intptr_t shift = intptr_t(window.min.x / channel.xSampling) * xStride +
                                    intptr_t((window.min.y + y0) / channel.ySampling) * yStride;
@@ -242,7 +244,27 @@ struct Strip {
             frame.insert(channel.name, Imf::Slice(channel.type, base, size_t(xStride), size_t(yStride),
                                                   channel.xSampling, channel.ySampling));
         }
+        overflows += samplesOverflowed(level, found);
         return frame;
+    }
+
+    // The warning counts the samples the user gave: a plane that several
+    // channels take (gray as R = G = B) counts once, as many as the channel
+    // that found most (a half one, where another is float).
+    static int64_t samplesOverflowed(const SaveLevel& level, const std::vector<int64_t>& found)
+    {
+        int64_t total = 0;
+        for (size_t c = 0; c < found.size(); ++c) {
+            int64_t most = found[c];
+            bool first = true;
+            for (size_t d = 0; d < found.size(); ++d) {
+                if (d == c || level.planes[d].samples != level.planes[c].samples) continue;
+                first = first && d > c;
+                most = std::max(most, found[d]);
+            }
+            if (first) total += most;
+        }
+        return total;
     }
 };
 

@@ -74,7 +74,8 @@ std::vector<std::pair<std::string, LoadCopy>> loadCopies()
     return copies;
 }
 
-// The samples that the library's conversion turned from finite into +-Inf.
+// The host's samples that the library's conversion turned from finite into
+// +-Inf: a gray sample once, though its record holds it as R, G and B.
 template <typename Sample>
 int64_t overflowsIn(const PlaneImageOf<Sample>& image, const std::vector<Imf::Rgba>& records)
 {
@@ -83,8 +84,10 @@ int64_t overflowsIn(const PlaneImageOf<Sample>& image, const std::vector<Imf::Rg
     for (size_t i = 0; i < records.size(); ++i) {
         const int64_t at = int64_t(i % image.width) * image.height + int64_t(i / image.width);
         became(image.samples[at], records[i].r);
-        became(image.samples[at + image.planeOffset], records[i].g);
-        became(image.samples[at + 2 * image.planeOffset], records[i].b);
+        if (image.planeOffset) {
+            became(image.samples[at + image.planeOffset], records[i].g);
+            became(image.samples[at + 2 * image.planeOffset], records[i].b);
+        }
         if (image.alpha) became(image.alpha[at], records[i].a);
     }
     return count;
