@@ -25,6 +25,7 @@ function cases = save_cases(~)
     'a read-only file is refused unless the caller may write it anyway', @read_only_file
     'the widest image the readers take back saves; one pixel more is tooLarge', @widest_image
     'the help example holds for any seed', @help_example
+    'the help texts and the README give no measured figure: docs/performance.md holds each once', @no_figures
   };
 end
 
@@ -392,3 +393,24 @@ function ok = run_example(code)
   ok = isequal(ans, true);
 end
 
+function no_figures()
+  % A figure quoted in two places drifts apart from the benchmark that
+  % made it: the help texts and the README say how fast in words and point
+  % to docs/performance.md, where each figure stands once beside its
+  % command. A figure is a time, a ratio or a percentage.
+  figure = '\d+(\.\d+)? ?(s|ms|us|seconds|minutes|times|%)(?![\w.])';
+  readme = fullfile(fileparts(fileparts(fileparts(mfilename('fullpath')))), 'README.md');
+  texts = {'help halfsave', help('halfsave'); 'help halfload', help('halfload'); 'help halfinfo', help('halfinfo');
+           'help halfexr_register', help('halfexr_register'); 'README.md', fileread(readme)};
+  for k = 1:rows(texts)
+    found = regexp(texts{k, 2}, ['[^\n]*' figure '[^\n]*'], 'match', 'once');
+    if ! isempty(found)
+      error('%s quotes a figure, which belongs in docs/performance.md: %s', texts{k, 1}, strtrim(found));
+    end
+  end
+  for k = 1:3
+    if isempty(strfind(texts{k, 2}, 'docs/performance.md'))
+      error('%s does not point to docs/performance.md', texts{k, 1});
+    end
+  end
+end
