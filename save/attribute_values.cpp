@@ -544,7 +544,7 @@ void noteOtherCase(const char* name, std::string& notice)
 {
     std::vector<const char*> names;
     for (const exrNames::Standard& s : exrNames::standards) names.push_back(s.name);
-    for (const exrNames::Layout& l : exrNames::layout) names.push_back(l.name);
+    for (const exrNames::OwnedAttribute& l : exrNames::ownedAttributes) names.push_back(l.name);
     for (const char* standard : names)
         if (notice.empty() && sameInAnyCase(name, standard))
             notice = "attribute '" + shortText(name) + "' is written as given, not as OpenEXR's standard '" + standard +
@@ -576,7 +576,7 @@ bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& se
     for (int f = 0; f < mxGetNumberOfFields(value); ++f) {
         const char* name = written[size_t(f)].c_str();
         const mxArray* v = mxGetFieldByNumber(value, 0, f);
-        if (const exrNames::Layout* owned = exrNames::layoutNamed(name)) {
+        if (const exrNames::OwnedAttribute* owned = exrNames::ownedAttributeNamed(name)) {
             if (!owned->setBy) continue;  // the library writes it
             error.set("halfsave:badArguments", "option 'Attributes': attribute '%s' belongs to the file's layout; %s",
                       name, owned->setBy);

@@ -1,5 +1,5 @@
 // Saving and loading without the host: what the plug-ins' cores report.
-#include "exr_load.h"
+#include "core_reads.h"
 #include "exr_save.h"
 
 #include <ImfChannelList.h>
