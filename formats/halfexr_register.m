@@ -24,7 +24,7 @@ function halfexr_register(action)
   %                                           byte; 'Alpha', a writes A, as
   %                                           for PNG; an indexed image with
   %                                           a colour map is refused
-  %     info = imfinfo(name, ...)             is halfinfo(name, ...), one
+  %     info = imfinfo(name)                  is halfinfo(name), one
   %                                           element a part, its fields
   %                                           after those that every imfinfo
   %                                           result has first:
@@ -38,8 +38,8 @@ function halfexr_register(action)
   %                                           ColorType ('truecolor' with R,
   %                                           G, B or chroma, 'grayscale' with
   %                                           Y alone, else 'unknown')
-  %   Options after the name go to the plug-in unchanged (Octave's imfinfo
-  %   takes none), e.g.
+  %   Options after the name go to the plug-in unchanged (halfinfo and
+  %   Octave's imfinfo take none), e.g.
   %     imread(name, 'Part', 2, 'Channels', {'Z'})
   %     imwrite(img, name, 'Compression', 'zip', 'Alpha', a)
   %
