@@ -126,6 +126,7 @@ function gray_overflow_count()
     {gray, 'Tiles', [4 4]}, 2
     {gray, 'Compression', 'zip', 'Alpha', alpha, 'Threads', 3}, 3
     {gray, 'PixelType', {'float', 'half', 'half'}}, 2
+    {gray, 'PixelType', {'half', 'float', 'half'}}, 2
     {repmat(gray, 1, 1, 3)}, 6
     {repmat(gray, 1, 1, 3), 'Tiles', [4 4]}, 6
   };

@@ -3,6 +3,7 @@
 // themselves, and the headers read from the system once for the parsers.
 #include "byte_source.h"
 #include "exr_info.h"
+#include "own_temporary.h"
 #include "plan_read.h"
 
 #include <ImfHeader.h>
@@ -16,8 +17,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -63,13 +62,6 @@ TEST(FieldNames, SameAsTryingEverySuffix)
     EXPECT_EQ(fieldNames(names), plainFieldNames(names));
 }
 
-// A file of this process's own in the tests' temporary folder: test runs
-// of other checkouts on the same machine share that folder.
-std::string tempFile(const char* name)
-{
-    return testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
-}
-
 std::vector<char> randomFile(const std::string& name, size_t size, std::mt19937& random)
 {
     std::vector<char> bytes(size);
@@ -98,7 +90,7 @@ void expectRead(FileBytes& file, const std::vector<char>& bytes, uint64_t n, uin
 TEST(FileBytes, ReadsAsTheFileHoldsWhileHoldingAndThroughItsWindow)
 {
     std::mt19937 random(11);
-    const std::string name = tempFile("window_bytes.bin");
+    const std::string name = ownTemporary("window_bytes.bin");
     const std::vector<char> bytes = randomFile(name, 3 << 20, random);
     for (bool holding : {true, false}) {
         auto file = std::make_unique<FileBytes>();
@@ -120,7 +112,7 @@ TEST(FileBytes, ReadsAsTheFileHoldsWhileHoldingAndThroughItsWindow)
 TEST(FileBytes, StopsHoldingPastItsLimit)
 {
     std::mt19937 random(12);
-    const std::string name = tempFile("long_bytes.bin");
+    const std::string name = ownTemporary("long_bytes.bin");
     const std::vector<char> bytes = randomFile(name, 70 << 20, random);
     FileBytes file;
     Reason reason;
@@ -140,7 +132,7 @@ TEST(FileBytes, StopsHoldingPastItsLimit)
 // the system gives its bytes once (each parser read it afresh before).
 TEST(FileBytes, GivesTheHeadersToEveryParserFromOneRead)
 {
-    const std::string name = tempFile("long_header.exr");
+    const std::string name = ownTemporary("long_header.exr");
     uint64_t headerBytes = 0;
     {
         Imf::Header header(4, 3);
