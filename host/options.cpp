@@ -78,8 +78,19 @@ void describeValue(const mxArray* value, char* out, size_t cap)
         std::string extent;
         for (mwSize k = 0; k < mxGetNumberOfDimensions(value); ++k)
             extent += (k ? "x" : "") + std::to_string(size_t(mxGetDimensions(value)[k]));
-        std::snprintf(out, cap, "a %s %s%s%s", extent.c_str(), mxIsSparse(value) ? "sparse " : "",
-                      mxIsComplex(value) ? "complex " : "", mxGetClassName(value));
+        // A short real vector, such as a box, shows its values too: the
+        // class and size alone do not say what is wrong with [5 0 4 9].
+        std::string values;
+        if (mxIsNumeric(value) && !mxIsComplex(value) && !mxIsSparse(value) && n <= 4) {
+            char number[32];
+            for (size_t k = 0; k < n; ++k) {
+                std::snprintf(number, sizeof number, "%.17g", elementAsDouble(value, k));
+                values += (k ? " " : " [") + std::string(number);
+            }
+            if (n) values += "]";
+        }
+        std::snprintf(out, cap, "a %s %s%s%s%s", extent.c_str(), mxIsSparse(value) ? "sparse " : "",
+                      mxIsComplex(value) ? "complex " : "", mxGetClassName(value), values.c_str());
     }
 }
 

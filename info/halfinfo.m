@@ -1,8 +1,6 @@
 % HALFINFO  What an OpenEXR file holds, from its headers alone.
 %
 %   info = halfinfo(name)
-%   info = halfinfo(name, 'Threads', n)   (taken as halfload takes it, and
-%                                         ignored: headers need no threads)
 %
 %   name  file name, a character row vector (in MATLAB a string scalar
 %         works too); a leading ~ is the home folder (more in the source
@@ -79,7 +77,8 @@
 %
 %   Errors (identifier: cause; what each means and what to do: the
 %   README's Errors):
-%     halfinfo:badArguments  no name, an unknown option, or more than one output
+%     halfinfo:badArguments  no name, anything after it (halfinfo takes no
+%                            options), or more than one output
 %     halfinfo:badName       name not a non-empty character row vector
 %     halfinfo:readFailed    the file cannot be opened or read
 %     halfinfo:damaged       the file is damaged or not an OpenEXR image

@@ -226,11 +226,12 @@
 %   magnitudes up to 2^-25 become zero of the same sign. Doubles that
 %   single rounds to 65520 or more (from about 65519.998: 65519.999 does)
 %   become +-Inf; below that they round to at most +-65504. The call then
-%   warns once, with the count of such samples in any half channel, every
-%   level included, and the file's name (identifier halfsave:overflow;
-%   warning('off', 'halfsave:overflow') silences it, warning('error',
-%   'halfsave:overflow') makes it an error, raised after the file is
-%   written); Inf itself is written without a warning. Counting them
+%   warns once, with the count of such samples given (in img and 'Alpha')
+%   that went to a half channel, every level included, a gray sample once
+%   though the file holds it as R, G and B, and the file's name
+%   (identifier halfsave:overflow; warning('off', 'halfsave:overflow')
+%   silences it, warning('error', 'halfsave:overflow') makes it an error,
+%   raised after the file is written); Inf itself is written without a warning. Counting them
 %   costs the save nothing measurable (docs/performance.md, "Counting
 %   overflows"). Rounding twice can land a value just above a half-way
 %   point on it, which then goes to even: 2^-25 + 2^-60 becomes 0, and

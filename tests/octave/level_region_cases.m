@@ -197,6 +197,13 @@ function region_errors(datadir)
   for k = 1:numel(bad)
     expect_error(@() halfload(file, 'Region', bad{k}), 'halfload:badArguments', 'option ''Region'' takes a box');
   end
+  % An inverted box is shown as given, so that the user sees which sides
+  % are swapped.
+  shown = {[5 0 4 9], 'got a 1x4 double [5 0 4 9]'; int16([0 5 9 4]'), 'got a 4x1 int16 [0 5 9 4]'; ...
+           [0 0 1.5 3], 'got a 1x4 double [0 0 1.5 3]'; [0 0 2^31 3], 'got a 1x4 double [0 0 2147483648 3]'};
+  for k = 1:size(shown, 1)
+    expect_error(@() halfload(file, 'Region', shown{k, 1}), 'halfload:badArguments', shown{k, 2});
+  end
   expect_error(@() halfload('no such file.exr', 'Region', [1 1 0 0]), 'halfload:badArguments', 'Region');
 end
 
