@@ -562,7 +562,8 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
         return;
     }
     const mxArray* img = prhs[0];
-    const bool deep = mxIsStruct(img);
+    // A struct with Counts is a deep image; any other is no image at all.
+    const bool deep = mxIsStruct(img) && mxGetFieldNumber(img, "Counts") >= 0;
     if (!mxIsCell(img) && !deep && !checkImageClass(img, prhs[1], error)) return;
     const CharName nameArray(prhs[1]);
     if (!checkFileName(nameArray.get(), "halfsave", error)) return;
