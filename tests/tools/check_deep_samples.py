@@ -8,7 +8,10 @@ fixtures and the seeds, and over deep scan-line and deep tiled files that
 OpenImageIO writes itself, with 'Channels', 'Region', 'Class' and
 'Threads'.
 
-Usage: check_deep_samples.py OCTAVE MEXDIR WORKDIR RENDERDIR SEEDDIR
+Every whole part read so is also held to OpenEXR's own deep reader,
+deep_reference, which reads the part in one call.
+
+Usage: check_deep_samples.py OCTAVE MEXDIR WORKDIR RENDERDIR SEEDDIR DEEP_REFERENCE
 """
 import os
 import subprocess
@@ -104,6 +107,31 @@ def file_order(path, part):
             inside = False
     names = lists[part - 1]
     return names
+
+
+def library_samples(tool, path, part, workdir):
+    """What deep_reference reads: names, counts (H x W) and each channel's
+    samples in column-major pixel order."""
+    out = os.path.join(workdir, "reference.raw")
+    subprocess.run([tool, path, str(part), out], check=True)
+    raw = open(out, "rb").read()
+    height, width, count = np.frombuffer(raw, "<i4", 3)
+    at = 12
+    counts = np.frombuffer(raw, "<u4", height * width, at).reshape(height, width)
+    at += 4 * height * width
+    first = np.concatenate([[0], np.cumsum(counts.ravel().astype(np.int64))])
+    # The samples of pixel after pixel in column-major order.
+    order = np.concatenate([np.arange(first[p], first[p + 1]) for p in
+                            np.arange(height * width).reshape(height, width).ravel(order="F")] + [np.zeros(0, int)])
+    names, columns = [], []
+    for _ in range(count):
+        length = int(np.frombuffer(raw, "<i4", 1, at)[0])
+        names.append(raw[at + 4:at + 4 + length].decode())
+        at += 4 + length
+        samples = np.frombuffer(raw, "<f8", int(first[-1]), at)
+        at += 8 * int(first[-1])
+        columns.append(samples[order])
+    return names, counts.astype(np.float64), columns
 
 
 def octave_value(value):
@@ -212,7 +240,7 @@ def same(got, want):
     return bool((((got == want) & (np.signbit(got) == np.signbit(want))) | (np.isnan(got) & np.isnan(want))).all())
 
 
-def main(octave, mexdir, workdir, render, seeds):
+def main(octave, mexdir, workdir, render, seeds, deep_reference):
     os.makedirs(workdir, exist_ok=True)
     made = {}
     # The wide ones take several strips of the reader's.
@@ -268,6 +296,11 @@ def main(octave, mexdir, workdir, render, seeds):
         problems = []
         if names != want_names:
             problems.append(f"names {names}, want {want_names}")
+        if channels is None and region is None and as_class == "double":
+            lib_names, lib_counts, lib_columns = library_samples(deep_reference, path, part, workdir)
+            if lib_names != names or not same(counts, lib_counts) or \
+                    not all(same(g, w) for g, w in zip(columns, lib_columns)):
+                problems.append("differs from OpenEXR's own deep reader")
         if not same(counts, want_counts):
             problems.append("counts differ")
         for name, got, want in zip(names, columns, want_columns):
@@ -284,4 +317,4 @@ def main(octave, mexdir, workdir, render, seeds):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:6])))
+    sys.exit(main(sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:7])))
