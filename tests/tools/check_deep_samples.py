@@ -113,7 +113,10 @@ def library_samples(tool, path, part, workdir):
     """What deep_reference reads: names, counts (H x W) and each channel's
     samples in column-major pixel order."""
     out = os.path.join(workdir, "reference.raw")
-    subprocess.run([tool, path, str(part), out], check=True)
+    # The sanitizer build preloads its runtime for the host, which the
+    # reference links itself.
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+    subprocess.run([tool, path, str(part), out], check=True, env=env)
     raw = open(out, "rb").read()
     height, width, count = np.frombuffer(raw, "<i4", 3)
     at = 12
