@@ -29,6 +29,27 @@ void copyPart(Imf::MultiPartOutputFile& out, Imf::MultiPartInputFile& in, int pa
     to.copyPixels(from);
 }
 
+// Whether the new part's attribute of this name and type, if it has one,
+// is the value of the first part's; false with what to do.
+template <typename Attribute>
+bool sharesValue(const char* name, const Imf::Header& first,
+                 const std::vector<std::pair<std::string, std::shared_ptr<Imf::Attribute>>>& attributes,
+                 Reason& reason)
+{
+    for (const auto& attribute : attributes) {
+        const auto* given = dynamic_cast<const Attribute*>(attribute.second.get());
+        if (attribute.first != name || !given) continue;
+        const auto* had = first.findTypedAttribute<Attribute>(name);
+        if (!had || !(had->value() == given->value())) {
+            reason.format("the parts of a file share their %s, and its first part has %s; give the new part its "
+                          "first part's, or leave it out",
+                          name, had ? "another" : "none");
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // The file is opened once, as halfload opens it: a pipe or a device is
@@ -37,6 +58,7 @@ void copyPart(Imf::MultiPartOutputFile& out, Imf::MultiPartInputFile& in, int pa
 // library then reads it through that one descriptor.
 bool ExistingParts::open(const char* name, const std::string& newName, int threads, Reason& reason)
 {
+    if (!lock_.acquire(std::filesystem::u8path(name), reason)) return false;
     auto bytes = std::make_unique<FileBytes>();
     Reason why;
     if (!bytes->open(name, why)) {
@@ -116,17 +138,9 @@ bool ExistingParts::share(PartLayout& layout,
                           Reason& reason) const
 {
     const Imf::Header& first = headers_.front();
-    for (const auto& attribute : attributes) {
-        const auto* given = dynamic_cast<const Imf::ChromaticitiesAttribute*>(attribute.second.get());
-        if (attribute.first != "chromaticities" || !given) continue;
-        const auto* had = first.findTypedAttribute<Imf::ChromaticitiesAttribute>("chromaticities");
-        if (!had || !(had->value() == given->value())) {
-            reason.format("the parts of a file share their chromaticities, and its first part has %s; give the new "
-                          "part its first part's, or leave them out",
-                          had ? "others" : "none");
-            return false;
-        }
-    }
+    if (!sharesValue<Imf::ChromaticitiesAttribute>("chromaticities", first, attributes, reason) ||
+        !sharesValue<Imf::TimeCodeAttribute>("timeCode", first, attributes, reason))
+        return false;
     const Imath::Box2i& display = first.displayWindow();
     if (!layout.hasDisplayWindow) {
         layout.hasDisplayWindow = true;

@@ -148,7 +148,7 @@ Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image, Save
             DescriptorStream stream(output.fd(), ShownName(name).text);
             const int64_t overflowed = writePixels(stream, image, settings, strip.get());
             if (overflows) *overflows = overflowed;
-            if (!output.commit(stream.error(), written.reason)) written.failure = Failure::writeFailed;
+            if (!output.commit(stream.finish(), written.reason)) written.failure = Failure::writeFailed;
         },
         [](Outcome& written, const char* what) { written.libraryFailed(Failure::writeFailed, what); });
 }
@@ -205,7 +205,7 @@ Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const P
                     return;
                 }
             }
-            ReplacingFile output;
+            ReplacingFile output(existing ? existing->handOverLock() : TargetLock());
             if (!output.open(name, outcome.reason)) {
                 outcome.failure = Failure::writeFailed;
                 return;
@@ -216,7 +216,8 @@ Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const P
             // The old file is closed before the new one takes its name:
             // Windows renames nothing over a file that is open.
             existing.reset();
-            if (!output.commit(stream.error(), outcome.reason)) outcome.failure = Failure::writeFailed;
+            if (!output.commit(stream.finish(), outcome.reason))
+                outcome.failure = output.targetChanged() ? Failure::cannotAppend : Failure::writeFailed;
         },
         [](Outcome& written, const char* what) { written.libraryFailed(Failure::writeFailed, what); });
 }
