@@ -5,6 +5,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
+// <windows.h> includes the system's own <reason.h>, which common/reason.h
+// shadows on the include path: ours goes first, so that its guard keeps
+// it out of the system's extern "C" block (the system's file only names
+// shutdown reasons).
+#include "reason.h"
+
 #include <io.h>
 #include <windows.h>
 #else
