@@ -146,9 +146,13 @@
 %                    the file's parts' names, and each part of the file must
 %                    have one. The parts share the file's display window and
 %                    pixel aspect ratio: the new part takes them unless
-%                    given (then they must be the file's). As every save,
-%                    the new file replaces the old one only when complete:
-%                    a failed append leaves the file byte for byte.
+%                    given (then they must be the file's); chromaticities
+%                    and timeCode among the 'Attributes' must be the first
+%                    part's. As every save, the new file replaces the old
+%                    one only when complete: a failed append leaves the file
+%                    byte for byte. Sessions may append to one file at
+%                    once: each waits for the others (see below), and every
+%                    part appended is kept.
 %   So this writes a flat file back, part by part (a mip map takes the cell
 %   of its levels as img, img{k} = halfload(f, 'Part', p, 'Channels',
 %   names, 'Level', k) for k = 1:I.Tiles.Levels(1); a rip map img{ky, kx}
@@ -197,7 +201,21 @@
 %   name only once everything was written: a failed save leaves an
 %   existing file as it was. A symbolic link is followed; a read-only
 %   file, a loop of links, a pipe or a socket is refused, as a write
-%   would refuse it.
+%   would refuse it. A save that is killed (or a computer that goes down)
+%   before it is done leaves its temporary file beside name, named
+%   .halfsave-<16 hexadecimal digits>.tmp: it holds no image to read, and
+%   once no save is writing it, it can be removed. A later save that fails
+%   in that folder says how many such files it holds.
+%
+%   Saves of one file from several sessions at once wait for each other:
+%   an append locks the file before it reads it and until its new file has
+%   taken the name, and every save waits for that lock before it puts its
+%   file in place. So no append loses another's part, and no append puts
+%   back an older file over a save made while it ran. A save that waited
+%   120 s for the lock fails (writeFailed, or cannotAppend for an append).
+%   Other programs do not take the lock: an append refuses a file that
+%   another program changed while the append ran (cannotAppend), and
+%   keeps that program's file.
 %
 %   Errors (identifier: cause):
 %     halfsave:badArguments  fewer than two inputs, an output asked for, a
@@ -206,7 +224,10 @@
 %                            samples, levels, windows, sampling)
 %     halfsave:cannotAppend  'Append' to a missing or non-OpenEXR file, a
 %                            part name already there, a part without a name,
-%                            another display window or aspect ratio
+%                            another display window, aspect ratio,
+%                            chromaticities or timeCode, a file that another
+%                            program changed meanwhile, or one another save
+%                            kept locked for 120 s
 %     halfsave:badClass      img not real, full double or single
 %     halfsave:badDimensions img has more than 3 dimensions
 %     halfsave:badChannels   without 'Channels', a third extent other than 3
