@@ -20,6 +20,17 @@ _mkoctfile_value(OCTAVE_LIBDIR OCTLIBDIR)
 # -shared is CMake's own for a module; keep the rest (-Wl,-Bsymbolic).
 list(REMOVE_ITEM OCTAVE_DL_LDFLAGS -shared)
 
+# The host's headers, for the host glue and every plug-in: their folders as
+# system folders, so that our warnings are about our code and not theirs.
+add_library(octave_mex_headers INTERFACE)
+foreach(flag IN LISTS OCTAVE_INCFLAGS)
+  if(flag MATCHES "^-I(.+)")
+    target_include_directories(octave_mex_headers SYSTEM INTERFACE ${CMAKE_MATCH_1})
+  else()
+    target_compile_options(octave_mex_headers INTERFACE ${flag})
+  endif()
+endforeach()
+
 # Only mexFunction is exported: a version script for GNU ld, an exported
 # symbols list for Apple's linker.
 if(APPLE)
@@ -40,8 +51,7 @@ function(add_octave_mex name source core)
   endif()
   # Every entry reads its options with the one parser, in halfexr_host.
   add_library(${name} MODULE ${source})
-  target_compile_options(${name} PRIVATE ${OCTAVE_INCFLAGS})
-  target_link_libraries(${name} PRIVATE ${core} halfexr_host -L${OCTAVE_LIBDIR} ${OCTAVE_LIBS})
+  target_link_libraries(${name} PRIVATE ${core} halfexr_host octave_mex_headers -L${OCTAVE_LIBDIR} ${OCTAVE_LIBS})
   target_link_options(${name} PRIVATE ${OCTAVE_DL_LDFLAGS} "${HALFEXR_EXPORT_FLAG}")
   if(HALFEXR_SANITIZED)
     # The host was not built with the sanitizers: the plug-in takes their

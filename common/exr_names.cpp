@@ -17,6 +17,6 @@ const Entry* named(const Entry (&entries)[N], const char* name)
 }  // namespace
 
 const Standard* standardNamed(const char* name) { return named(standards, name); }
-const Layout* layoutNamed(const char* name) { return named(layout, name); }
+const OwnedAttribute* ownedAttributeNamed(const char* name) { return named(ownedAttributes, name); }
 
 }  // namespace exrNames

@@ -78,13 +78,13 @@ inline constexpr Standard standards[] = {
 // halfsave refuses them as attributes, saying what sets each; those that
 // the library writes from the layout (no setBy) halfinfo lists among the
 // attributes, and halfsave takes them back and leaves them to the library.
-struct Layout {
+struct OwnedAttribute {
     const char* name;
     bool infoField;     // a field of halfinfo's own
     const char* setBy;  // for halfsave's message; null: skipped
 };
 
-inline constexpr Layout layout[] = {
+inline constexpr OwnedAttribute ownedAttributes[] = {
     {"channels", true, "use the 'Channels' option"},
     {"compression", true, "use the 'Compression' option"},
     {"dataWindow", true, "use the 'DataWindow' option"},
@@ -100,8 +100,8 @@ inline constexpr Layout layout[] = {
     {"version", false, nullptr},
 };
 
-// The entry of a standard or layout attribute, or null.
+// The entry of a standard attribute or of one that the layout owns, or null.
 const Standard* standardNamed(const char* name);
-const Layout* layoutNamed(const char* name);
+const OwnedAttribute* ownedAttributeNamed(const char* name);
 
 }  // namespace exrNames

@@ -4,8 +4,10 @@
 // message through one table (host/report.h).
 #pragma once
 
+#include "printf_format.h"
 #include "reason.h"
 
+#include <cstdarg>
 #include <exception>
 #include <new>
 
@@ -40,11 +42,13 @@ struct Outcome {
         reason.set(why);
         return false;
     }
-    template <typename... Args>
-    bool failFormat(Failure kind, const char* pattern, Args... args)
+    HALFEXR_PRINTF(3, 4) bool failFormat(Failure kind, const char* pattern, ...)
     {
         failure = kind;
-        reason.format(pattern, args...);
+        va_list args;
+        va_start(args, pattern);
+        reason.vformat(pattern, args);
+        va_end(args);
         return false;
     }
     void outOfMemory() { fail(Failure::outOfMemory, "not enough memory"); }

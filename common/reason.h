@@ -4,8 +4,10 @@
 // is always safe to show: the library's and the file's words are escaped.
 #pragma once
 
+#include "printf_format.h"
 #include "safe_text.h"
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -24,10 +26,18 @@ struct Reason {
         appendSafe(text, 0, sizeof text, what, n);
     }
 
-    template <typename... Args>
-    void format(const char* pattern, Args... args)
+    // The text that pattern makes of the arguments, as printf makes it,
+    // cut short to fit and made safe.
+    HALFEXR_PRINTF(2, 3) void format(const char* pattern, ...)
     {
-        std::snprintf(text, sizeof text, pattern, args...);
+        va_list args;
+        va_start(args, pattern);
+        vformat(pattern, args);
+        va_end(args);
+    }
+    HALFEXR_PRINTF(2, 0) void vformat(const char* pattern, va_list args)
+    {
+        std::vsnprintf(text, sizeof text, pattern, args);
         makeSafe(text, sizeof text);
     }
 };

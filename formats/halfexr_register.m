@@ -12,14 +12,22 @@ function halfexr_register(action)
   %   CMake, call it once after adding their folder to the path:
   %     addpath('build/mex'); halfexr_register();
   %
-  %   Then, for files named *.exr (or with the format 'exr' given):
+  %   Then, for files named *.exr, or with the format 'exr' given to a file
+  %   of another name (imread('render.data', 'exr')), which is recognised
+  %   by its first four bytes:
   %     img = imread(name, ...)              is halfload(name, ...)
   %     [img, map, alpha] = imread(name, ...) gives halfload's alpha, map []
-  %     imwrite(img, name, ...)               is halfsave(img, name, ...);
-  %                                           'Alpha', a writes A, as for PNG
+  %                                           (alpha [] with 'Channels':
+  %                                           name 'A' among the channels)
+  %     imwrite(img, name, ...)               writes what halfsave(img,
+  %                                           name, ...) writes, byte for
+  %                                           byte; 'Alpha', a writes A, as
+  %                                           for PNG; an indexed image with
+  %                                           a colour map is refused
   %     info = imfinfo(name, ...)             is halfinfo(name, ...), one
-  %                                           element a part, with the fields
-  %                                           every imfinfo result has:
+  %                                           element a part, its fields
+  %                                           after those that every imfinfo
+  %                                           result has first:
   %                                           Filename, FileModDate, FileSize,
   %                                           Format ('EXR'), FormatVersion
   %                                           (the file's version, 2), Width,
@@ -30,7 +38,8 @@ function halfexr_register(action)
   %                                           ColorType ('truecolor' with R,
   %                                           G, B or chroma, 'grayscale' with
   %                                           Y alone, else 'unknown')
-  %   Options after the name go to the plug-in unchanged, e.g.
+  %   Options after the name go to the plug-in unchanged (Octave's imfinfo
+  %   takes none), e.g.
   %     imread(name, 'Part', 2, 'Channels', {'Z'})
   %     imwrite(img, name, 'Compression', 'zip', 'Alpha', a)
   %

@@ -3,8 +3,7 @@
 // for the channels R and A by name, as singles, of a small box; for the
 // colour of a second level; and through the header path that halfinfo
 // runs, its field names included.
-#include "exr_info.h"
-#include "exr_load.h"
+#include "core_reads.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -33,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     level.sampleClass = SampleClass::real32;
     for (const PartRequest& request : {named, level}) {
         ExrReader reader;
-        if (!reader.open(data, size, "input.exr", request).ok()) continue;
+        if (!openFromMemory(reader, data, size, "input.exr", request).ok()) continue;
         const size_t plane = size_t(reader.height()) * size_t(reader.width());
         std::vector<float> samples(plane * 4);
         reader.read({samples.data(), samples.data() + plane, samples.data() + 2 * plane, samples.data() + 3 * plane});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mex.h"
+#include "printf_format.h"
 #include "safe_text.h"
 
 #include <cstdarg>
@@ -20,15 +21,26 @@ struct HostError {
     char text[2048] = "";
     bool failed = false;
 
-    void set(const char* identifier, const char* pattern, ...)
+    // identifier is the whole "plugin:failure", such as
+    // "halfsave:badArguments"; the text is what pattern makes of the rest.
+    HALFEXR_PRINTF(3, 4) void set(const char* identifier, const char* pattern, ...)
     {
         std::snprintf(id, sizeof id, "%s", identifier);
         va_list args;
         va_start(args, pattern);
-        std::vsnprintf(text, sizeof text, pattern, args);
+        setText(pattern, args);
         va_end(args);
-        makeSafe(text, sizeof text);
-        failed = true;
+    }
+
+    // The same where the plug-in is named by the caller: the identifier
+    // "<plugin>:<failure>", the one place that joins the two.
+    HALFEXR_PRINTF(4, 5) void setFor(const char* plugin, const char* failure, const char* pattern, ...)
+    {
+        std::snprintf(id, sizeof id, "%s:%s", plugin, failure);
+        va_list args;
+        va_start(args, pattern);
+        setText(pattern, args);
+        va_end(args);
     }
 
     void raiseIfFailed() const
@@ -42,6 +54,14 @@ struct HostError {
     void warnIfSet() const
     {
         if (failed) mexWarnMsgIdAndTxt(id, "%s", text);
+    }
+
+private:
+    HALFEXR_PRINTF(2, 0) void setText(const char* pattern, va_list args)
+    {
+        std::vsnprintf(text, sizeof text, pattern, args);
+        makeSafe(text, sizeof text);
+        failed = true;
     }
 };
 
@@ -112,21 +132,20 @@ private:
 // would silently cut the name and open another file than the one asked for.
 inline bool checkFileName(const mxArray* name, const char* function, HostError& error)
 {
-    char id[64];
-    std::snprintf(id, sizeof id, "%s:badName", function);
     if (!mxIsChar(name)) {
-        error.set(id, "name must be a file name (a character row vector); got %s", mxGetClassName(name));
+        error.setFor(function, "badName", "name must be a file name (a character row vector); got %s",
+                     mxGetClassName(name));
         return false;
     }
     const size_t length = mxGetNumberOfElements(name);
     if (length == 0 || mxGetNumberOfDimensions(name) != 2 || mxGetM(name) != 1) {
-        error.set(id, "name must be a non-empty character row vector such as 'image.exr'");
+        error.setFor(function, "badName", "name must be a non-empty character row vector such as 'image.exr'");
         return false;
     }
     const mxChar* chars = mxGetChars(name);
     for (size_t i = 0; i < length; ++i) {
         if (chars[i] == 0) {
-            error.set(id, "name contains a NUL character at position %zu; remove it", i + 1);
+            error.setFor(function, "badName", "name contains a NUL character at position %zu; remove it", i + 1);
             return false;
         }
     }

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "whole_number.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -125,10 +127,8 @@ bool optionChoice(const mxArray* value, const char* const names[], int count, in
 
 bool optionPositiveInteger(const mxArray* value, double max, int& number)
 {
-    if (!mxIsNumeric(value) || mxIsComplex(value) || mxIsSparse(value) || mxGetNumberOfElements(value) != 1)
-        return false;
-    const double v = mxGetScalar(value);
-    if (!std::isfinite(v) || v != std::floor(v) || v < 1 || v > max) return false;
+    double v = 0;
+    if (!optionWholeNumbers(value, &v, 1, 1, max)) return false;
     number = int(v);
     return true;
 }
@@ -140,7 +140,7 @@ bool optionWholeNumbers(const mxArray* value, double numbers[], size_t n, double
         return false;
     for (size_t k = 0; k < n; ++k) {
         const double v = elementAsDouble(value, k);
-        if (!std::isfinite(v) || v != std::floor(v) || v < low || v > high) return false;
+        if (!isWholeNumber(v, low, high)) return false;
         numbers[k] = v;
     }
     return true;
@@ -184,43 +184,40 @@ bool optionThreads(const mxArray* value, int& count)
         count = hostProcessorCount();
         return true;
     }
-    if (mxIsNumeric(value) && mxGetNumberOfElements(value) == 1 && !mxIsComplex(value) && !mxIsSparse(value) &&
-        mxGetScalar(value) == 0) {
-        count = 0;
-        return true;
-    }
-    return optionPositiveInteger(value, 1024, count);
+    double v = 0;
+    if (!optionWholeNumbers(value, &v, 1, 0, 1024)) return false;
+    count = int(v);
+    return true;
 }
 
 bool findOptions(const char* function, const char* const names[], const char* const takes[], int count, int nrhs,
                  const mxArray* prhs[], int first, int rows[], HostError& error)
 {
-    char id[64];
-    std::snprintf(id, sizeof id, "%s:badArguments", function);
     for (int at = first; at < nrhs; at += 2) {
         std::string given;
         if (!optionText(prhs[at], given)) {
             char what[128];
             describeValue(prhs[at], what, sizeof what);
-            error.set(id, "argument %d must be an option name (%s); got %s", at + 1, namesOf(names, count).c_str(),
-                      what);
+            error.setFor(function, "badArguments", "argument %d must be an option name (%s); got %s", at + 1,
+                         namesOf(names, count).c_str(), what);
             return false;
         }
         int found = -1;
         for (int k = 0; k < count && found < 0; ++k)
             if (sameName(given, names[k])) found = k;
         if (found < 0) {
-            error.set(id, "unknown option '%s'; the options are %s", shortText(given).c_str(),
-                      namesOf(names, count).c_str());
+            error.setFor(function, "badArguments", "unknown option '%s'; the options are %s",
+                         shortText(given).c_str(), namesOf(names, count).c_str());
             return false;
         }
         if (at + 1 >= nrhs) {
-            error.set(id, "option '%s' has no value; it takes %s", names[found], takes[found]);
+            error.setFor(function, "badArguments", "option '%s' has no value; it takes %s", names[found], takes[found]);
             return false;
         }
         for (int earlier = first; earlier < at; earlier += 2)
             if (rows[(earlier - first) / 2] == found) {
-                error.set(id, "option '%s' is given more than once; give it once", names[found]);
+                error.setFor(function, "badArguments", "option '%s' is given more than once; give it once",
+                             names[found]);
                 return false;
             }
         rows[(at - first) / 2] = found;
@@ -230,8 +227,7 @@ bool findOptions(const char* function, const char* const names[], const char* co
 
 void badOption(const char* function, const char* name, const char* takes, const mxArray* value, HostError& error)
 {
-    char id[64], what[128];
-    std::snprintf(id, sizeof id, "%s:badArguments", function);
+    char what[128];
     describeValue(value, what, sizeof what);
-    error.set(id, "option '%s' takes %s; got %s", name, takes, what);
+    error.setFor(function, "badArguments", "option '%s' takes %s; got %s", name, takes, what);
 }

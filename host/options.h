@@ -71,8 +71,10 @@ bool optionChoice(const mxArray* value, const char* const names[], int count, in
 // A real, finite, whole number from 1 to max, of any numeric class.
 bool optionPositiveInteger(const mxArray* value, double max, int& number);
 
-// Exactly n real, finite, whole numbers from low to high, of any numeric
-// class, into numbers in storage order. False for anything else.
+// A vector of exactly n real, finite, whole numbers from low to high, of
+// any numeric class, into numbers in storage order. False for anything
+// else. Every option's whole numbers are read here, by the one rule of
+// isWholeNumber (whole_number.h), which attribute values share.
 bool optionWholeNumbers(const mxArray* value, double numbers[], size_t n, double low, double high);
 
 // 'Threads': a whole number from 0 to 1024 (0 and 1 mean none), or 'auto'

@@ -4,6 +4,7 @@
 #include "core_file.h"
 #include "exr_names.h"
 #include "layers.h"
+#include "part_header.h"
 #include "safe_text.h"
 
 #include <ImfTimeCode.h>
@@ -251,7 +252,7 @@ InfoValue value(const exr_attribute_t& a)
 // The attributes that have fields of their own.
 bool hasItsOwnField(const char* name)
 {
-    const Layout* owned = layoutNamed(name);
+    const OwnedAttribute* owned = ownedAttributeNamed(name);
     return owned && owned->infoField;
 }
 
@@ -341,7 +342,19 @@ bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason&
     return true;
 }
 
-Outcome describe(ByteSource& source, const char* name, ExrInfo& info) noexcept
+}  // namespace
+
+Outcome readExrInfo(const char* name, ExrInfo& info) noexcept
+{
+    std::unique_ptr<FileBytes> bytes;
+    const Outcome opened = guarded([&](Outcome& outcome) {
+        bytes = std::make_unique<FileBytes>();
+        if (!bytes->open(name, outcome.reason)) outcome.failure = Failure::readFailed;
+    });
+    return opened.ok() ? readExrInfo(*bytes, name, info) : opened;
+}
+
+Outcome readExrInfo(ByteSource& source, const char* name, ExrInfo& info) noexcept
 {
     info = ExrInfo();
     const ShownName shown(name);
@@ -364,24 +377,6 @@ Outcome describe(ByteSource& source, const char* name, ExrInfo& info) noexcept
     });
     if (!outcome.ok()) info = ExrInfo();
     return outcome;
-}
-
-}  // namespace
-
-Outcome readExrInfo(const char* name, ExrInfo& info) noexcept
-{
-    std::unique_ptr<FileBytes> bytes;
-    const Outcome opened = guarded([&](Outcome& outcome) {
-        bytes = std::make_unique<FileBytes>();
-        if (!bytes->open(name, outcome.reason)) outcome.failure = Failure::readFailed;
-    });
-    return opened.ok() ? describe(*bytes, name, info) : opened;
-}
-
-Outcome readExrInfoFromMemory(const void* data, size_t size, const char* name, ExrInfo& info) noexcept
-{
-    MemoryBytes bytes(data, size);
-    return describe(bytes, name, info);
 }
 
 std::vector<std::string> fieldNames(const std::vector<std::string>& names)

@@ -2,6 +2,7 @@
 // halfinfo, the tests and the fuzzer call it. No pixel is decoded.
 #pragma once
 
+#include "byte_source.h"
 #include "outcome.h"
 
 #include <cstdint>
@@ -61,7 +62,8 @@ struct ExrInfo {
 // refused as halfload refuses their headers. A failure is readFailed,
 // damaged or outOfMemory. Never throws.
 Outcome readExrInfo(const char* name, ExrInfo& info) noexcept;
-Outcome readExrInfoFromMemory(const void* data, size_t size, const char* name, ExrInfo& info) noexcept;
+// The same for bytes from elsewhere; name is used in messages only.
+Outcome readExrInfo(ByteSource& source, const char* name, ExrInfo& info) noexcept;
 
 // Valid host field names for attribute names: letters, digits and
 // underscores kept, any other byte made '_', an 'x' put before a name that

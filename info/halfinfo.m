@@ -5,9 +5,13 @@
 %                                         ignored: headers need no threads)
 %
 %   name  file name, a character row vector (in MATLAB a string scalar
-%         works too); a leading ~ is the home folder.
+%         works too); a leading ~ is the home folder (more in the source
+%         tree's docs/file_names.md).
 %   info  1 x N struct array, one element for each part of the file, in
-%         the file's order (a single-part file has one). No pixel is read.
+%         the file's order (a single-part file has one). No pixel is read,
+%         so a call costs a small fraction of a load (docs/performance.md,
+%         "halfinfo"); a damaged file is refused as halfload refuses its
+%         headers (docs/damaged_files.md).
 %
 %   Fields of each element:
 %     Name               the part's name attribute, '' when it has none
@@ -64,7 +68,8 @@
 %   writes them back. Names and text taken from the file
 %   come with control characters and invalid UTF-8 written as \xHH.
 %
-%   Errors (identifier: cause):
+%   Errors (identifier: cause; what each means and what to do: the
+%   README's Errors):
 %     halfinfo:badArguments  no name, an unknown option, or more than one output
 %     halfinfo:badName       name not a non-empty character row vector
 %     halfinfo:readFailed    the file cannot be opened or read

@@ -3,15 +3,16 @@
 #include "byte_source.h"
 #include "channel_copy.h"
 #include "chroma_rows.h"
-#include "exr_check.h"
 #include "parallel_copy.h"
 #include "pixel_copy.h"
+#include "plan_read.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfInputPart.h>
 #include <ImfMultiPartInputFile.h>
+#include <ImfRgba.h>
 #include <ImfRgbaYca.h>
 #include <ImfStandardAttributes.h>
 #include <ImfTiledInputPart.h>
@@ -33,7 +34,7 @@
 struct ExrReader::File {
     std::unique_ptr<ByteSource> source;
     std::unique_ptr<SourceStream> stream;
-    LayoutFacts facts;
+    ReadPlan plan;
     std::unique_ptr<Imf::MultiPartInputFile> file;
     std::unique_ptr<Imf::InputPart> lines;
     std::unique_ptr<Imf::TiledInputPart> tiles;
@@ -58,7 +59,7 @@ Box meet(const Box& a, const Box& b)
     return Box{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-// How a read is laid out: the level's window, the box asked for and the
+// The strips a read goes by: the level's window, the box asked for and the
 // part of it in the window, and the rows a strip takes. A strip is a whole
 // number of chunks (and of any channel's sampling rows), of about
 // stripBytes, and of at least two chunks a thread, so that the library
@@ -66,38 +67,38 @@ Box meet(const Box& a, const Box& b)
 // Its buffer holds no more rows than the strip can meet: those of the box
 // (and a channel's sampling rows around them), or for tiles, which the
 // library decodes whole, of the window.
-struct Layout {
+struct Strips {
     Box window, region, met;
     int64_t stripRows, bufferRows;
 };
 
 constexpr int64_t stripBytes = int64_t(4) << 20;  // 4 MB: well inside the 10% of a large result
 
-Layout layoutOf(const LayoutFacts& facts, int64_t bytesPerRow, int threads)
+Strips stripsOf(const ReadPlan& plan, int64_t bytesPerRow, int threads)
 {
-    Layout layout{boxOf(facts.window), boxOf(facts.region), Box{}, 0, 0};
-    layout.met = meet(layout.window, layout.region);
-    int64_t unit = facts.chunkRows;
-    for (const ChannelFacts& c : facts.channels) unit = std::lcm(unit, int64_t(c.ySampling));
+    Strips strips{boxOf(plan.window), boxOf(plan.region), Box{}, 0, 0};
+    strips.met = meet(strips.window, strips.region);
+    int64_t unit = plan.chunkRows;
+    for (const ChannelFacts& c : plan.channels) unit = std::lcm(unit, int64_t(c.ySampling));
     const int64_t chunks = std::max<int64_t>({1, stripBytes / std::max<int64_t>(1, bytesPerRow * unit),
                                               threads > 1 ? 2 * int64_t(threads) : 1});
-    layout.stripRows = unit * chunks;
-    const int64_t reach = facts.tiled ? layout.window.height() : layout.met.height();
-    layout.bufferRows = std::min(layout.stripRows, std::max<int64_t>(1, reach));
-    return layout;
+    strips.stripRows = unit * chunks;
+    const int64_t reach = plan.tiled ? strips.window.height() : strips.met.height();
+    strips.bufferRows = std::min(strips.stripRows, std::max<int64_t>(1, reach));
+    return strips;
 }
 
 // The strips that meet the box's rows: each as the rows y0 <= y <= y1 that
 // it holds of them, and the row top at which its buffer starts (a row of
 // whole tiles, or the first row of the box in it).
 template <typename EachStrip>
-void forStrips(const Layout& layout, bool tiled, EachStrip each)
+void forStrips(const Strips& strips, bool tiled, EachStrip each)
 {
-    const int64_t window = layout.window.y0;
-    for (int64_t at = window + (layout.met.y0 - window) / layout.stripRows * layout.stripRows;
-         at <= layout.met.y1; at += layout.stripRows) {
-        const int64_t y0 = std::max(at, layout.met.y0);
-        each(tiled ? at : y0, y0, std::min(at + layout.stripRows - 1, layout.met.y1));
+    const int64_t window = strips.window.y0;
+    for (int64_t at = window + (strips.met.y0 - window) / strips.stripRows * strips.stripRows;
+         at <= strips.met.y1; at += strips.stripRows) {
+        const int64_t y0 = std::max(at, strips.met.y0);
+        each(tiled ? at : y0, y0, std::min(at + strips.stripRows - 1, strips.met.y1));
     }
 }
 
@@ -111,17 +112,17 @@ int64_t sampledRow(int64_t y, int ySampling)
 
 // Decodes rows y0 to y1 into the frame buffer set: scan lines directly,
 // tiles a row of them at a time, those that meet the box only.
-void readRows(ExrReader::File& file, const Layout& layout, int64_t y0, int64_t y1)
+void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y1)
 {
     if (file.lines) {
         file.lines->readPixels(int(y0), int(y1));
         return;
     }
-    const LayoutFacts& facts = file.facts;
-    const int64_t left = layout.window.x0, top = layout.window.y0;
-    file.tiles->readTiles(int((layout.met.x0 - left) / facts.tileWidth), int((layout.met.x1 - left) / facts.tileWidth),
-                          int((y0 - top) / facts.chunkRows), int((y1 - top) / facts.chunkRows), facts.levelX,
-                          facts.levelY);
+    const ReadPlan& plan = file.plan;
+    const int64_t left = strips.window.x0, top = strips.window.y0;
+    file.tiles->readTiles(int((strips.met.x0 - left) / plan.tileWidth), int((strips.met.x1 - left) / plan.tileWidth),
+                          int((y0 - top) / plan.chunkRows), int((y1 - top) / plan.chunkRows), plan.levelX,
+                          plan.levelY);
 }
 
 void setFrame(ExrReader::File& file, const Imf::FrameBuffer& frame)
@@ -174,19 +175,19 @@ struct Records {
 // returns them (a missing colour 0, a missing alpha 1), gray Y in r (and
 // in g and b too of row-major records), or luminance and chroma
 // converted. Without alpha the A records are not written.
-void readColourStrip(ExrReader::File& file, const Layout& layout, Records& records, bool alpha, int64_t at,
+void readColourStrip(ExrReader::File& file, const Strips& strips, Records& records, bool alpha, int64_t at,
                      int64_t y0, int64_t y1)
 {
-    const LayoutFacts& facts = file.facts;
-    const std::string& prefix = facts.prefix;
-    const Imath::V2i origin(int(layout.window.x0), int(at));
+    const ReadPlan& plan = file.plan;
+    const std::string& prefix = plan.prefix;
+    const Imath::V2i origin(int(strips.window.x0), int(at));
     const auto slice = [&](size_t member, double fill) {
         return Imf::Slice::Make(Imf::HALF, reinterpret_cast<char*>(records.strip.data()) + member, origin,
-                                layout.window.width(), layout.bufferRows, records.xStride(), records.yStride(), 1, 1,
+                                strips.window.width(), strips.bufferRows, records.xStride(), records.yStride(), 1, 1,
                                 fill);
     };
     Imf::FrameBuffer frame;
-    switch (facts.route) {
+    switch (plan.route) {
     case ColourRoute::rgb:
         frame.insert(prefix + "R", slice(offsetof(Imf::Rgba, r), 0.0));
         frame.insert(prefix + "G", slice(offsetof(Imf::Rgba, g), 0.0));
@@ -200,18 +201,18 @@ void readColourStrip(ExrReader::File& file, const Layout& layout, Records& recor
     }
     if (alpha) frame.insert(prefix + "A", slice(offsetof(Imf::Rgba, a), 1.0));
     setFrame(file, frame);
-    readRows(file, layout, y0, y1);
-    const int64_t width = layout.window.width();
-    if (facts.route == ColourRoute::rgb || records.columns) return;
+    readRows(file, strips, y0, y1);
+    const int64_t width = strips.window.width();
+    if (plan.route == ColourRoute::rgb || records.columns) return;
     Imath::V3f weights;
-    if (facts.route == ColourRoute::fullChroma) {
+    if (plan.route == ColourRoute::fullChroma) {
         Imf::Chromaticities primaries;
         if (Imf::hasChromaticities(file.header())) primaries = Imf::chromaticities(file.header());
         weights = Imf::RgbaYca::computeYw(primaries);
     }
     for (int64_t row = y0; row <= y1; ++row) {
         Imf::Rgba* line = records.at(0, row - at);
-        if (facts.route == ColourRoute::fullChroma) {
+        if (plan.route == ColourRoute::fullChroma) {
             Imf::RgbaYca::YCAtoRGBA(weights, int(width), line, line);
         } else {
             for (int64_t k = 0; k < width; ++k) line[k].g = line[k].b = line[k].r;
@@ -220,9 +221,9 @@ void readColourStrip(ExrReader::File& file, const Layout& layout, Records& recor
 }
 
 // Rows of 2 x 2 chroma, rebuilt a row at a time by the library's filters.
-void readChromaStrip(ChromaRows& rows, const Layout& layout, Records& records, int64_t at, int64_t y0, int64_t y1)
+void readChromaStrip(ChromaRows& rows, const Strips& strips, Records& records, int64_t at, int64_t y0, int64_t y1)
 {
-    const int64_t width = layout.window.width();
+    const int64_t width = strips.window.width();
     for (int64_t row = y0; row <= y1; ++row)
         std::memcpy(records.at(0, row - at), rows.row(int(row)), size_t(width) * sizeof(Imf::Rgba));
 }
@@ -240,49 +241,48 @@ void readChromaStrip(ChromaRows& rows, const Layout& layout, Records& records, i
 // slower than row-major: the copy's runs down the columns are short),
 // and a column padded to whole cache lines would make a strip of very
 // few rows several times its size.
-bool byColumns(const LayoutFacts& facts, const Layout& layout, int threads)
+bool byColumns(const ReadPlan& plan, const Strips& strips, int threads)
 {
-    return (facts.route == ColourRoute::rgb || facts.route == ColourRoute::gray) && threads <= 1 &&
-           2 * layout.met.width() >= layout.window.width() && layout.bufferRows >= 64;
+    return (plan.route == ColourRoute::rgb || plan.route == ColourRoute::gray) && threads <= 1 &&
+           2 * strips.met.width() >= strips.window.width() && strips.bufferRows >= 64;
 }
 
 template <typename Out>
 void readColour(ExrReader::File& file, const std::vector<void*>& planes, int threads)
 {
-    const LayoutFacts& facts = file.facts;
-    const Layout layout =
-        layoutOf(facts, (int64_t(facts.window[2]) - facts.window[0] + 1) * sizeof(Imf::Rgba), threads);
-    if (layout.met.empty()) return;
-    const int64_t width = layout.window.width(), planeRows = layout.region.height();
-    Records records(byColumns(facts, layout, threads), width, layout.bufferRows);
+    const ReadPlan& plan = file.plan;
+    const Strips strips = stripsOf(plan, (int64_t(plan.window[2]) - plan.window[0] + 1) * sizeof(Imf::Rgba), threads);
+    if (strips.met.empty()) return;
+    const int64_t width = strips.window.width(), planeRows = strips.region.height();
+    Records records(byColumns(plan, strips, threads), width, strips.bufferRows);
     std::unique_ptr<ChromaRows> chroma;
-    if (facts.route == ColourRoute::chroma) {
+    if (plan.route == ColourRoute::chroma) {
         // OpenEXR allows subsampled channels in scan-line parts only,
         // which the core's strict parse holds every file to.
         if (!file.lines) throw std::invalid_argument("chroma sampled at 2 x 2 in a tiled part");
-        chroma = std::make_unique<ChromaRows>(*file.lines, facts.prefix);
+        chroma = std::make_unique<ChromaRows>(*file.lines, plan.prefix);
     }
     Out* out[4];
     for (int k = 0; k < 4; ++k) out[k] = static_cast<Out*>(k < int(planes.size()) ? planes[size_t(k)] : nullptr);
-    forStrips(layout, facts.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(strips, plan.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
         if (chroma)
-            readChromaStrip(*chroma, layout, records, at, y0, y1);
+            readChromaStrip(*chroma, strips, records, at, y0, y1);
         else  // row-major records keep A: leaving it out made no load of them faster
-            readColourStrip(file, layout, records, out[3] || !records.columns, at, y0, y1);
+            readColourStrip(file, strips, records, out[3] || !records.columns, at, y0, y1);
         // The strip's rows of the box's columns onto the planes.
-        const int64_t offset = (y0 - layout.region.y0) + (layout.met.x0 - layout.region.x0) * planeRows;
+        const int64_t offset = (y0 - strips.region.y0) + (strips.met.x0 - strips.region.x0) * planeRows;
         const auto place = [&](Out* plane) { return plane ? plane + offset : nullptr; };
-        const Imf::Rgba* first = records.at(layout.met.x0 - layout.window.x0, y0 - at);
+        const Imf::Rgba* first = records.at(strips.met.x0 - strips.window.x0, y0 - at);
         if (records.columns) {
             const RecordColumns<Out> piece{{first, records.stride, y1 - y0 + 1, place(out[0]), place(out[1]),
                                             place(out[2]), place(out[3]), planeRows},
-                                           facts.route == ColourRoute::gray};
-            copyColumns(layout.met.width(), threads,
+                                           plan.route == ColourRoute::gray};
+            copyColumns(strips.met.width(), threads,
                         [&](int64_t x0, int64_t x1) { recordColumnsToPlanes(piece, x0, x1); });
         } else {
             const RecordStrip<Out> piece{first, records.stride, y1 - y0 + 1, place(out[0]), place(out[1]),
                                          place(out[2]), place(out[3]), planeRows};
-            copyColumns(layout.met.width(), threads, [&](int64_t x0, int64_t x1) { recordsToPlanes(piece, x0, x1); });
+            copyColumns(strips.met.width(), threads, [&](int64_t x0, int64_t x1) { recordsToPlanes(piece, x0, x1); });
         }
     });
 }
@@ -294,34 +294,33 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
 template <typename Out>
 void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int threads)
 {
-    const std::vector<ChannelFacts>& channels = file.facts.channels;
-    const Layout layout = layoutOf(file.facts, (int64_t(file.facts.window[2]) - file.facts.window[0] + 1) * 4 *
-                                                   int64_t(channels.size()),
-                                   threads);
-    if (layout.met.empty()) return;
-    const int64_t width = layout.window.width(), planeRows = layout.region.height();
-    std::vector<std::vector<uint32_t>> strips;
+    const std::vector<ChannelFacts>& channels = file.plan.channels;
+    const Strips strips = stripsOf(
+        file.plan, (int64_t(file.plan.window[2]) - file.plan.window[0] + 1) * 4 * int64_t(channels.size()), threads);
+    if (strips.met.empty()) return;
+    const int64_t width = strips.window.width(), planeRows = strips.region.height();
+    std::vector<std::vector<uint32_t>> buffers;  // a strip of each channel
     for (const ChannelFacts& c : channels)
-        strips.emplace_back(size_t(width / c.xSampling * (layout.bufferRows / c.ySampling + 2)));
-    forStrips(layout, file.facts.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+        buffers.emplace_back(size_t(width / c.xSampling * (strips.bufferRows / c.ySampling + 2)));
+    forStrips(strips, file.plan.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
         Imf::FrameBuffer frame;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];
             const size_t across = size_t(width / c.xSampling);
-            frame.insert(c.name, Imf::Slice::Make(c.isUint ? Imf::UINT : Imf::FLOAT, strips[k].data(),
-                                                  Imath::V2i(int(layout.window.x0), int(sampledRow(at, c.ySampling))),
-                                                  width, layout.bufferRows + c.ySampling, sizeof(uint32_t),
+            frame.insert(c.name, Imf::Slice::Make(c.isUint ? Imf::UINT : Imf::FLOAT, buffers[k].data(),
+                                                  Imath::V2i(int(strips.window.x0), int(sampledRow(at, c.ySampling))),
+                                                  width, strips.bufferRows + c.ySampling, sizeof(uint32_t),
                                                   sizeof(uint32_t) * across, c.xSampling, c.ySampling));
         }
         setFrame(file, frame);
-        readRows(file, layout, y0, y1);
-        const int64_t offset = (y0 - layout.region.y0) + (layout.met.x0 - layout.region.x0) * planeRows;
+        readRows(file, strips, y0, y1);
+        const int64_t offset = (y0 - strips.region.y0) + (strips.met.x0 - strips.region.x0) * planeRows;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];
-            const ChannelSamples samples{strips[k].data(), c.isUint, c.xSampling, c.ySampling};
-            copyColumns(layout.met.width(), threads, [&](int64_t x0, int64_t x1) {
+            const ChannelSamples samples{buffers[k].data(), c.isUint, c.xSampling, c.ySampling};
+            copyColumns(strips.met.width(), threads, [&](int64_t x0, int64_t x1) {
                 channelStripToPlane(ChannelStrip<Out>{samples, width / c.xSampling, y0 - sampledRow(at, c.ySampling),
-                                                      layout.met.x0 - layout.window.x0 + x0, y1 - y0 + 1, x1 - x0,
+                                                      strips.met.x0 - strips.window.x0 + x0, y1 - y0 + 1, x1 - x0,
                                                       static_cast<Out*>(planes[k]) + offset + x0 * planeRows,
                                                       planeRows});
             });
@@ -332,7 +331,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
 template <typename Out>
 void readPlanes(ExrReader::File& file, const std::vector<void*>& planes, int threads)
 {
-    if (file.facts.channels.empty())
+    if (file.plan.channels.empty())
         readColour<Out>(file, planes, threads);
     else
         readChannels<Out>(file, planes, threads);
@@ -352,13 +351,13 @@ Outcome guardedRead(const ByteSource& source, Read read) noexcept
 
 // The window the library reads for the level must be the one checked:
 // where the two parsers of the header disagree, the file is refused.
-bool sameWindow(const Imath::Box2i& window, const LayoutFacts& facts, Reason& reason)
+bool sameWindow(const Imath::Box2i& window, const ReadPlan& plan, Reason& reason)
 {
-    if (window.min.x == facts.window[0] && window.min.y == facts.window[1] && window.max.x == facts.window[2] &&
-        window.max.y == facts.window[3])
+    if (window.min.x == plan.window[0] && window.min.y == plan.window[1] && window.max.x == plan.window[2] &&
+        window.max.y == plan.window[3])
         return true;
     reason.format("its header reads as a data window of (%d, %d)-(%d, %d) in one parser and (%d, %d)-(%d, %d) in "
-                  "another", facts.window[0], facts.window[1], facts.window[2], facts.window[3], window.min.x,
+                  "another", plan.window[0], plan.window[1], plan.window[2], plan.window[3], window.min.x,
                   window.min.y, window.max.x, window.max.y);
     return false;
 }
@@ -367,17 +366,17 @@ bool openLibrary(ExrReader::File& file, const char* shown, int threads, Reason& 
 {
     file.stream = std::make_unique<SourceStream>(*file.source, shown);
     file.file = std::make_unique<Imf::MultiPartInputFile>(*file.stream, threads);
-    const LayoutFacts& facts = file.facts;
-    if (file.file->parts() != facts.parts) {
-        reason.format("its headers read as %d parts in one parser and %d in another", facts.parts, file.file->parts());
+    const ReadPlan& plan = file.plan;
+    if (file.file->parts() != plan.parts) {
+        reason.format("its headers read as %d parts in one parser and %d in another", plan.parts, file.file->parts());
         return false;
     }
-    if (facts.tiled) {
-        file.tiles = std::make_unique<Imf::TiledInputPart>(*file.file, facts.part);
-        return sameWindow(file.tiles->dataWindowForLevel(facts.levelX, facts.levelY), facts, reason);
+    if (plan.tiled) {
+        file.tiles = std::make_unique<Imf::TiledInputPart>(*file.file, plan.part);
+        return sameWindow(file.tiles->dataWindowForLevel(plan.levelX, plan.levelY), plan, reason);
     }
-    file.lines = std::make_unique<Imf::InputPart>(*file.file, facts.part);
-    return sameWindow(file.lines->header().dataWindow(), facts, reason);
+    file.lines = std::make_unique<Imf::InputPart>(*file.file, plan.part);
+    return sameWindow(file.lines->header().dataWindow(), plan, reason);
 }
 
 }  // namespace
@@ -396,30 +395,26 @@ ExrReader::~ExrReader() = default;
 
 Outcome ExrReader::open(const char* name, const PartRequest& request) noexcept
 {
+    std::unique_ptr<FileBytes> bytes;
     const Outcome opened = guarded([&](Outcome& outcome) {
-        auto bytes = std::make_unique<FileBytes>();
-        if (!bytes->open(name, outcome.reason)) {
-            outcome.failure = Failure::readFailed;
-            return;
-        }
-        file_ = std::make_unique<File>();
-        file_->source = std::move(bytes);
+        bytes = std::make_unique<FileBytes>();
+        if (!bytes->open(name, outcome.reason)) outcome.failure = Failure::readFailed;
     });
-    return opened.ok() ? start(name, request) : opened;
+    return opened.ok() ? open(std::move(bytes), name, request) : opened;
 }
 
-Outcome ExrReader::open(const void* data, size_t size, const char* name, const PartRequest& request) noexcept
+Outcome ExrReader::open(std::unique_ptr<ByteSource> source, const char* name, const PartRequest& request) noexcept
 {
     const Outcome opened = guarded([&](Outcome&) {
         file_ = std::make_unique<File>();
-        file_->source = std::make_unique<MemoryBytes>(data, size);
+        file_->source = std::move(source);
     });
     return opened.ok() ? start(name, request) : opened;
 }
 
-// Checks the layout first, so that a damaged or hostile header is refused
-// before the library sizes tables and buffers by it. Messages show the name
-// escaped and shortened.
+// Plans the read and checks the file first, so that a damaged or hostile
+// header is refused before the library sizes tables and buffers by it.
+// Messages show the name escaped and shortened.
 Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
 {
     Outcome checked;
@@ -428,7 +423,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
     // Once the file is open and its size known, what the library refuses
     // is the file's content unless the system failed a read.
     Outcome outcome = guardedRead(source, [&] {
-        checked.failure = checkExrLayout(source, shown.text, request, file_->facts, checked.reason);
+        checked.failure = planRead(source, shown.text, request, file_->plan, checked.reason);
         if (!checked.ok()) return;
         const bool opened = openLibrary(*file_, shown.text, startThreads(request.threads), checked.reason);
         source.headersDone();
@@ -436,7 +431,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
             checked.failure = Failure::damaged;
             return;
         }
-        const Box region = boxOf(file_->facts.region);
+        const Box region = boxOf(file_->plan.region);
         if (region.empty() || region.width() > INT32_MAX || region.height() > INT32_MAX) {
             checked.fail(Failure::unsupported, "the box asked for is inverted or larger than 2^31 - 1 pixels along a side");
             return;
@@ -457,7 +452,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
 Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
 {
     Outcome outcome;
-    const size_t needed = file_ && !file_->facts.channels.empty() ? file_->facts.channels.size() : 3;
+    const size_t needed = file_ && !file_->plan.channels.empty() ? file_->plan.channels.size() : 3;
     if (!file_ || planes.size() < needed) {
         outcome.fail(Failure::readFailed, "the file is not open for this read");
         return outcome;
@@ -472,49 +467,4 @@ Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
     });
     file_.reset();  // the file is closed as soon as its pixels are in
     return outcome;
-}
-
-namespace {
-
-// The box as records, through double planes: for tests and the fuzzer.
-Outcome readAsRecords(ExrReader& reader, const Outcome& opened, LoadedImage& image) noexcept
-{
-    if (!opened.ok()) return opened;
-    const size_t plane = size_t(reader.height()) * size_t(reader.width());
-    std::vector<double> samples;
-    Outcome outcome = guarded([&](Outcome&) { samples.resize(plane * 4); });
-    if (!outcome.ok()) return outcome;
-    std::vector<void*> planes;
-    for (size_t k = 0; k < 4; ++k) planes.push_back(samples.data() + k * plane);
-    outcome = reader.read(planes);
-    if (!outcome.ok()) return outcome;
-    return guarded([&](Outcome&) {
-        image.pixels.reset(new Imf::Rgba[plane]);
-        image.height = reader.height();
-        image.width = reader.width();
-        for (int64_t y = 0; y < image.height; ++y)
-            for (int64_t x = 0; x < image.width; ++x) {
-                const double* at = samples.data() + x * image.height + y;
-                image.pixels[size_t(y * image.width + x)] =
-                    Imf::Rgba(half(float(at[0])), half(float(at[plane])), half(float(at[2 * plane])),
-                              half(float(at[3 * plane])));
-            }
-    });
-}
-
-}  // namespace
-
-Outcome loadRgbaExr(const char* name, LoadedImage& image, const PartRequest& request) noexcept
-{
-    ExrReader reader;
-    image = LoadedImage();
-    return readAsRecords(reader, reader.open(name, request), image);
-}
-
-Outcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image,
-                              const PartRequest& request) noexcept
-{
-    ExrReader reader;
-    image = LoadedImage();
-    return readAsRecords(reader, reader.open(data, size, name, request), image);
 }

@@ -2,11 +2,10 @@
 // without the host: the plug-in, the tests and the fuzzer call it.
 #pragma once
 
-#include "exr_check.h"
+#include "byte_source.h"
 #include "library_threads.h"
 #include "outcome.h"
-
-#include <ImfRgba.h>
+#include "read_plan.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,12 +23,12 @@ public:
     ExrReader(const ExrReader&) = delete;
     ExrReader& operator=(const ExrReader&) = delete;
 
-    // Opens the file (UTF-8 name), checks its layout and reads the header
-    // of the part asked for (the first, unprefixed layer by default).
+    // Opens the file (UTF-8 name), plans the read and checks the file, and
+    // reads the header of the part asked for (the first, unprefixed layer
+    // by default).
     Outcome open(const char* name, const PartRequest& request = PartRequest()) noexcept;
-    // The same for a file's bytes that the caller keeps alive; name is used
-    // in messages only.
-    Outcome open(const void* data, size_t size, const char* name,
+    // The same for bytes from elsewhere; name is used in messages only.
+    Outcome open(std::unique_ptr<ByteSource> source, const char* name,
                  const PartRequest& request = PartRequest()) noexcept;
     // The size of the box read, once open succeeded.
     int32_t height() const { return height_; }
@@ -56,16 +55,3 @@ private:
     int32_t width_ = 0;
     SampleClass sampleClass_ = SampleClass::real64;
 };
-
-// The box as a row-major pixel buffer, for tests and the fuzzer: record 0
-// is its top-left corner.
-struct LoadedImage {
-    std::unique_ptr<Imf::Rgba[]> pixels;
-    int32_t height = 0;
-    int32_t width = 0;
-};
-
-// open and read of colour in one.
-Outcome loadRgbaExr(const char* name, LoadedImage& image, const PartRequest& request = PartRequest()) noexcept;
-Outcome loadRgbaExrFromMemory(const void* data, size_t size, const char* name, LoadedImage& image,
-                              const PartRequest& request = PartRequest()) noexcept;

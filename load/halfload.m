@@ -7,13 +7,16 @@
 %   planes = halfload(name, 'Channels', {'Z', 'forward.u', ...}, 'Part', P)
 %
 %   name   file name, a character row vector (in MATLAB a string scalar
-%          works too); a leading ~ is the home folder.
+%          works too); a leading ~ is the home folder (more in the source
+%          tree's docs/file_names.md).
 %   img    H x W x 3 array, planes red, green, blue, column-major:
-%          img(r, c, k) is row r (r = 1 at the top of the data window, or
-%          of the region), column c, plane k. Always colour, even for a gray
-%          or luminance image (then R = G = B); double unless 'Class' says.
+%          img(r, c, k) is channel k of the file's pixel (xMin + c - 1,
+%          yMin + r - 1), [xMin yMin] the corner of the data window or of
+%          the region: row 1 is the top scan line, column 1 the left pixel.
+%          Always colour, even for a gray or luminance image (then
+%          R = G = B); double unless 'Class' says.
 %   alpha  H x W array: the A channel of what was read, or all ones where
-%          there is none. Asked for only with two outputs.
+%          there is none. Asked for, and computed, only with two outputs.
 %   planes H x W x C array, plane k the k-th channel named.
 %
 %   Options, name-value pairs after the name, in any order; names in any
@@ -24,48 +27,67 @@
 %                 L.RY, L.BY), as OpenEXR's RGBA interface reads them; ''
 %                 (the default) is the channels without a prefix. In a
 %                 multi-view file the default view's name reads those too.
+%                 A layer that only another part has is an error naming
+%                 that part.
 %     'Channels' N  any channels by full name (case matters, as in the file):
 %                 one name as text, or a cell array of names, in the order
 %                 wanted. Each sample at its own precision: half and float
 %                 samples become the doubles they are (a float depth of 1e5
-%                 stays 1e5), uint samples the same integers. A channel
-%                 sampled every xs x ys pixels (the RY and BY of a
-%                 luminance-chroma image) comes back at full size, each
-%                 sample repeated over its xs x ys block. Of a deep part only
-%                 R, G, B and A, composited. Not with 'Layer' (names are full
-%                 names, 'diffuse.R') nor with two outputs (name 'A'
-%                 instead). halfinfo(name) lists each part's Channels.
+%                 stays 1e5, where the colour read would make it Inf), uint
+%                 samples the same integers (object IDs above 2^24
+%                 included). A channel sampled every xs x ys pixels (the RY
+%                 and BY of a luminance-chroma image) comes back at full
+%                 size, each sample repeated over its xs x ys block. Of a
+%                 deep part only R, G, B and A, composited at float
+%                 precision; its other channels need a deep reader and are
+%                 unsupported. Not with 'Layer' (names are full names,
+%                 'diffuse.R') nor with two outputs (name 'A' instead). An
+%                 empty list, a name given twice or a list that is not text
+%                 is refused, as every bad option is, before anything is
+%                 decoded. Only the named channels are converted: one
+%                 channel of a many-channel render costs about what its
+%                 colour does (docs/performance.md, "Channels by name").
+%                 halfinfo(name) lists each part's Channels.
 %     'Threads'  T  the library's worker threads for this call: a whole
 %                 number (0 or 1, the default, for none) or 'auto' for the
-%                 processor count the host reports. Every thread has ended
-%                 when the call returns; the array is the same either way.
-%                 The benchmark scene (9.4 Mpx, PIZ) loads in 0.16 s with
-%                 'auto' against 0.37 s without, on 15 cores.
+%                 processor count the host reports (nproc). Every thread
+%                 has ended when the call returns; the array is the same
+%                 either way. A large image loads much faster with 'auto'
+%                 (docs/performance.md, "Threads"; what runs on them:
+%                 docs/parallel.md).
 %     'Level'  K  which level of a tiled part with levels: K for a mip level
 %                 (1 is full resolution, the default), [KX KY] for a rip
-%                 level (K on a rip map is [K K]). halfinfo(name) gives each
-%                 part's Tiles.Levels, [NX NY]. Only that level's tiles are
-%                 decoded: level 2 of the scene as 64 x 64 tiles loads in
-%                 0.24 of the time of level 1.
+%                 level (K on a rip map is [K K]), read exactly as the
+%                 library's tiled RGBA interface reads that level.
+%                 halfinfo(name) gives each part's Tiles.Levels, [NX NY].
+%                 Only that level's tiles are decoded, so a smaller level
+%                 loads in a fraction of the time of the full one
+%                 (docs/performance.md, "Levels, regions and classes").
 %     'Region' B  a box [xMin yMin xMax yMax] of pixel coordinates of the
 %                 level read, the form of halfinfo's DataWindow: the result
 %                 is that box, H = yMax - yMin + 1 rows. Where it leaves the
 %                 data window every channel, alpha included, is 0, so
 %                 halfload(name, 'Region', info.DisplayWindow) gives the
 %                 full frame of a crop render. Only the chunks (scan-line
-%                 blocks or tiles) that meet the box are read: a quarter of
-%                 the rows and columns of the scene takes 0.13 of the whole
-%                 load as scan lines, 0.05 as 64 x 64 tiles.
+%                 blocks or tiles) that meet the box are read and decoded,
+%                 so a small box of a large file loads in a small part of
+%                 the whole load's time (same page).
 %     'Class'  C  'double' (the default), 'single' (every output, alpha
 %                 included, exactly the singles of the doubles: half the
-%                 memory, 0.81 of the time on one thread and 0.66 with
-%                 'Threads', 'auto'), or 'uint32' (only with 'Channels'
-%                 naming uint channels: their integers exactly).
+%                 memory and less time, the more so with 'Threads'; same page,
+%                 "Single precision and its floor" says how far it can
+%                 go), or 'uint32' (only with 'Channels' naming uint
+%                 channels: their integers exactly).
 %   All options combine, but 'Channels' with 'Layer' or with two outputs.
 %   The result for a part is exactly what the RGBA interface reads from a
-%   single-part file holding that part alone, and only that part's pixels
-%   are decoded. Beside the result a load needs a few MB of strips, never
-%   a copy of the whole image.
+%   single-part file holding that part alone (exrmultipart -separate
+%   makes one): its data window, luminance-chroma conversion, fill values
+%   and compositing. Every part is read through the library's multi-part
+%   interface and only that part's chunks are decoded, so a part of a
+%   many-part file loads as fast as the same image from a file of its own
+%   (docs/performance.md, "One part of a multi-part file"). Beside the
+%   result a load needs a few MB of strips, never a copy of the whole
+%   image.
 %
 %   The size is the data window of the part, whatever its origin; the
 %   display window is not used unless 'Region' asks for it. Any image that
@@ -74,25 +96,32 @@
 %   (they need Z and A), which come back composited into one flat image as
 %   the library composites one file: each pixel's samples in the order the
 %   file stores them, each over the ones before it, up to the first with
-%   alpha 1. The library does not sort them by Z: a file whose samples are
-%   not stored front to back (deepImageState 'messy' or
-%   'nonOverlapping') comes back composited in its stored order, not in
-%   depth order. Samples come through half:
+%   alpha 1. The library sorts by Z only when it composites several files
+%   together, never one: a file whose samples are not stored front to
+%   back (deepImageState 'messy' or 'nonOverlapping') comes back
+%   composited in its stored order, not in depth order. Samples come
+%   through half:
 %   float channels are rounded to half (beyond +-65504 they become +-Inf),
 %   and every half arrives exactly. Colour is read where it is: R, G, B
 %   where the layer has any of them (a Y beside them is ignored; a missing
 %   one comes back as 0, a missing A as 1); else Y gives R = G = B = Y, and
 %   luminance and chroma (Y, RY, BY) come back as RGB, with chroma at 2 x 2
-%   (as OpenEXR writes it) or at full resolution. X, Y and Z together are a
-%   vector (normals, positions, motion), not colour: read them with
-%   'Channels'. Other subsampled colour channels are refused as unsupported.
+%   (as OpenEXR writes it, rebuilt by the library's own filters exactly as
+%   its RGBA interface rebuilds it) or at full resolution (as other
+%   writers do). X, Y and Z together are a vector (normals, positions,
+%   motion), not colour: read them with 'Channels'. A part or layer with
+%   none of R, G, B and Y (only a depth Z, or only layered channels such
+%   as diffuse.R) is an error that lists its channels and layers, with the
+%   call that reads them, rather than a black image. Other subsampled
+%   colour channels are refused as unsupported.
 %
 %   Damaged files are refused quickly, before anything is sized by their
-%   header: a result is returned only once every pixel was read. Names
-%   and messages taken from a file are shown with control characters and
-%   invalid UTF-8 written as \xHH.
+%   header: a result is returned only once every pixel was read (each
+%   check: docs/damaged_files.md). Names and messages taken from a file
+%   are shown with control characters and invalid UTF-8 written as \xHH.
 %
-%   Errors (identifier: cause):
+%   Errors (identifier: cause; what each means and what to do: the
+%   README's Errors):
 %     halfload:badArguments    no name, three or more outputs, or a bad option
 %                              (the message says what the option takes)
 %     halfload:badName         name not a non-empty character row vector

@@ -2,6 +2,7 @@
 
 #include "exr_names.h"
 #include "options.h"
+#include "whole_number.h"
 
 #include <ImfBoxAttribute.h>
 #include <ImfChromaticitiesAttribute.h>
@@ -56,7 +57,7 @@ const char* takes(Kind kind)
                "such a fraction (a rational attribute)";
     case Kind::textList: return "a cell array of text (a stringvector attribute)";
     case Kind::matrix44: return "a 4 x 4 real matrix (an m44f attribute)";
-    case Kind::box: return "4 integers [xMin yMin xMax yMax] (a box2i attribute)";
+    case Kind::box: return "4 whole numbers [xMin yMin xMax yMax] (a box2i attribute)";
     case Kind::envmap: return "'latlong' or 'cube' (an envmap attribute)";
     case Kind::deepState: return "'messy', 'sorted', 'nonOverlapping' or 'tidy' (a deepImageState attribute)";
     case Kind::keyCode:
@@ -100,10 +101,6 @@ bool reals(const mxArray* v, size_t n, std::vector<double>& out)
     return true;
 }
 
-bool isInteger(double x, double low, double high) { return std::isfinite(x) && x == std::floor(x) && x >= low && x <= high; }
-
-bool isVector(const mxArray* v) { return mxGetNumberOfDimensions(v) == 2 && (mxGetM(v) == 1 || mxGetN(v) == 1); }
-
 bool textList(const mxArray* v, std::vector<std::string>& out)
 {
     if (!mxIsCell(v)) return false;
@@ -137,11 +134,11 @@ bool codeFields(const mxArray* v, const CodeField* table, int count, Object& obj
         if (logical) x.assign(1, mxIsLogicalScalarTrue(value) ? 1.0 : 0.0);
         if (which < 0 || !value || (!logical && !reals(value, 1, x))) return false;
         const CodeField& field = table[which];
-        if (!isInteger(x[0], field.low, field.high)) {
+        if (!isWholeNumber(x[0], field.low, field.high)) {
             char got[128];
             describeValue(value, got, sizeof got);
-            why = std::string("field ") + field.name + " takes a whole number from " + std::to_string(long(field.low)) +
-                  " to " + std::to_string((unsigned long)field.high) + "; got " + got;
+            why = std::string("field ") + field.name + " takes " + wholeNumberTakes(field.low, field.high) +
+                  "; got " + got;
             return false;
         }
         set(object, which, x[0]);
@@ -251,7 +248,7 @@ Attribute rational(const mxArray* v, Why& why)
         return nullptr;
     }
     if (x.size() == 2)
-        return isInteger(x[0], INT32_MIN, INT32_MAX) && isInteger(x[1], 1, UINT32_MAX)
+        return isWholeNumber(x[0], INT32_MIN, INT32_MAX) && isWholeNumber(x[1], 1, UINT32_MAX)
                    ? std::make_shared<Imf::RationalAttribute>(Imf::Rational(int(x[0]), unsigned(x[1])))
                    : nullptr;
     int k = 0;
@@ -271,13 +268,14 @@ Attribute preview(const mxArray* v)
 {
     std::vector<double> w, h;
     if (!hasFields(v, {"Width", "Height", "Pixels"}) || !reals(mxGetField(v, 0, "Width"), 1, w) ||
-        !reals(mxGetField(v, 0, "Height"), 1, h) || !isInteger(w[0], 0, 1 << 15) || !isInteger(h[0], 0, 1 << 15))
+        !reals(mxGetField(v, 0, "Height"), 1, h) || !isWholeNumber(w[0], 0, 1 << 15) ||
+        !isWholeNumber(h[0], 0, 1 << 15))
         return nullptr;
     const mxArray* pixels = mxGetField(v, 0, "Pixels");
     const size_t width = size_t(w[0]), height = size_t(h[0]);
     const mwSize* dims = pixels ? mxGetDimensions(pixels) : nullptr;
     const bool fits = pixels && mxIsUint8(pixels) && !mxIsComplex(pixels) && mxGetNumberOfElements(pixels) == width * height * 4 &&
-                      (width * height == 0 || (mxGetNumberOfDimensions(pixels) == 3 && dims[0] == height && dims[1] == width));
+                      (width * height == 0 || (mxGetNumberOfDimensions(pixels) == 3 && size_t(dims[0]) == height && size_t(dims[1]) == width));
     if (!fits) return nullptr;
     const uint8_t* planes = static_cast<const uint8_t*>(mxGetData(pixels));
     std::vector<Imf::PreviewRgba> rgba(width * height);
@@ -312,7 +310,7 @@ bool enumerated(const mxArray* v, const char* const names[], int count, int& whi
 {
     std::vector<double> x;
     if (reals(v, 1, x)) {
-        if (!isInteger(x[0], 0, count - 1)) return false;
+        if (!isWholeNumber(x[0], 0, count - 1)) return false;
         which = int(x[0]);
         return true;
     }
@@ -365,8 +363,9 @@ Attribute standard(Kind kind, const mxArray* v, Why& why)
             return std::make_shared<Imf::M44fAttribute>(matrixOf<Imath::M44f, float>(x, 4));
         break;
     case Kind::box:
-        if (reals(v, 4, x) && isInteger(x[0], INT32_MIN, INT32_MAX) && isInteger(x[1], INT32_MIN, INT32_MAX) &&
-            isInteger(x[2], INT32_MIN, INT32_MAX) && isInteger(x[3], INT32_MIN, INT32_MAX))
+        if (reals(v, 4, x) && isWholeNumber(x[0], INT32_MIN, INT32_MAX) &&
+            isWholeNumber(x[1], INT32_MIN, INT32_MAX) && isWholeNumber(x[2], INT32_MIN, INT32_MAX) &&
+            isWholeNumber(x[3], INT32_MIN, INT32_MAX))
             return std::make_shared<Imf::Box2iAttribute>(
                 Imath::Box2i(Imath::V2i(int(x[0]), int(x[1])), Imath::V2i(int(x[2]), int(x[3]))));
         break;
@@ -545,7 +544,7 @@ void noteOtherCase(const char* name, std::string& notice)
 {
     std::vector<const char*> names;
     for (const exrNames::Standard& s : exrNames::standards) names.push_back(s.name);
-    for (const exrNames::Layout& l : exrNames::layout) names.push_back(l.name);
+    for (const exrNames::OwnedAttribute& l : exrNames::ownedAttributes) names.push_back(l.name);
     for (const char* standard : names)
         if (notice.empty() && sameInAnyCase(name, standard))
             notice = "attribute '" + shortText(name) + "' is written as given, not as OpenEXR's standard '" + standard +
@@ -577,7 +576,7 @@ bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& se
     for (int f = 0; f < mxGetNumberOfFields(value); ++f) {
         const char* name = written[size_t(f)].c_str();
         const mxArray* v = mxGetFieldByNumber(value, 0, f);
-        if (const exrNames::Layout* owned = exrNames::layoutNamed(name)) {
+        if (const exrNames::OwnedAttribute* owned = exrNames::ownedAttributeNamed(name)) {
             if (!owned->setBy) continue;  // the library writes it
             error.set("halfsave:badArguments", "option 'Attributes': attribute '%s' belongs to the file's layout; %s",
                       name, owned->setBy);

@@ -14,8 +14,9 @@
 %         'Channels', H x W x C, plane k the k-th channel named; for a mip
 %         or rip map, a cell of such arrays, one a level (see 'Tiles').
 %   name  file name, a character row vector (in MATLAB a string scalar
-%         works too); a leading ~ is the home folder. An existing file of
-%         that name is replaced.
+%         works too); a leading ~ is the home folder (more in the source
+%         tree's docs/file_names.md). An existing file of that name is
+%         replaced.
 %
 %   Options, name-value pairs after the name, in any order; names in any
 %   case, as character vectors or string scalars:
@@ -23,14 +24,19 @@
 %                    'pxr24', 'b44', 'b44a', 'dwaa' or 'dwab', in any case.
 %                    All but b44, b44a, dwaa and dwab keep every half
 %                    exactly; zip suits renders and flat graphics, none is
-%                    the fastest, dwaa and b44 make small previews.
+%                    the fastest, dwaa and b44 make small previews (each
+%                    one's time and size: docs/performance.md,
+%                    "Compressions").
 %     'Alpha'        H x W real, full double or single array (either class,
 %                    whatever img's): written as a half channel A, rounded
 %                    as the colour samples are. [img, alpha] = halfload(name)
 %                    gives it back. Without it the file has no A.
 %     'Attributes'   scalar struct: each field becomes a header attribute of
 %                    that name. OpenEXR's standard attributes take their
-%                    standard types: owner, comments, capDate,
+%                    standard types, so that other readers understand
+%                    them, and a value that cannot be one is an error
+%                    naming the attribute and the type it needs: owner,
+%                    comments, capDate,
 %                    renderingTransform, lookModTransform, wrapmodes (text);
 %                    utcOffset, longitude, latitude, altitude, focus,
 %                    expTime, aperture, isoSpeed, whiteLuminance, xDensity,
@@ -40,8 +46,9 @@
 %                    White, each [x y], finite); framesPerSecond ([num den],
 %                    struct('Numerator', n, 'Denominator', d), or a number:
 %                    23.976, 29.97, 59.94 ... become 24000/1001, 30000/1001,
-%                    60000/1001 ...; a number no 32-bit fraction stands for
-%                    is refused); multiView (a cell array of text);
+%                    60000/1001 ...; a number no 32-bit fraction stands
+%                    for, 3e9 or 1e-10, is refused as [1 0] is); multiView
+%                    (a cell array of text);
 %                    worldToCamera, worldToNDC (4 x 4); originalDataWindow
 %                    ([xMin yMin xMax yMax]); envmap ('latlong' or 'cube');
 %                    deepImageState ('messy', 'sorted', 'nonOverlapping',
@@ -49,14 +56,17 @@
 %                    FilmType, Prefix, Count, PerfOffset, PerfsPerFrame,
 %                    PerfsPerCount); timeCode (a struct with any of Hours,
 %                    Minutes, Seconds, Frame, DropFrame, ColorFrame,
-%                    FieldPhase, Bgf0, Bgf1, Bgf2, UserData); preview
+%                    FieldPhase, Bgf0, Bgf1, Bgf2, UserData; a key or time
+%                    code field out of its range is refused naming the
+%                    field and its range); preview
 %                    (Width, Height, Pixels as halfinfo gives it). Any other
 %                    name takes its type from the value: text -> string, a
-%                    cell array of text -> string vector, a real scalar ->
+%                    cell array of text -> stringvector, a real scalar ->
 %                    double (single -> float, int32 -> int), 2 or 3 reals ->
 %                    v2d or v3d (v2f, v3f for single; v2i, v3i for int32), a
-%                    row of 4 single or int32 -> box2f or box2i, a single
-%                    column -> floatvector, a 3 x 3 or 4 x 4 real matrix ->
+%                    row of 4 single or int32 -> box2f or box2i ([xMin yMin
+%                    xMax yMax]), a single column -> floatvector, a 3 x 3 or
+%                    4 x 4 real matrix ->
 %                    m33d or m44d (m33f, m44f for single), element (i, j)
 %                    being row i, column j of the file's matrix; a struct as
 %                    halfinfo gives a rational, chromaticities, key code,
@@ -66,8 +76,9 @@
 %                    and value. The attributes that the layout owns
 %                    (channels, compression, dataWindow, displayWindow,
 %                    lineOrder, pixelAspectRatio, screenWindowCenter,
-%                    screenWindowWidth, tiles, name, type) are refused: the
-%                    options below set them;
+%                    screenWindowWidth, tiles, name, type) are refused, the
+%                    message pointing to the option below that sets each
+%                    where there is one;
 %                    chunkCount and version, which the library writes, are
 %                    skipped. Names must stay apart in the file: an empty
 %                    name, one over 255 bytes, or two that agree up to a
@@ -79,16 +90,18 @@
 %                    instead of its field's name. halfinfo's AttributeNames
 %                    is this, so names no field can have ('2d', 'a b' beside
 %                    'a_b', over 63 characters) are written back as they
-%                    were, not as halfinfo's field names. Each name is text,
+%                    were; without it halfinfo's mended field names are
+%                    written. Each name is text,
 %                    not empty, at most 255 bytes, given once, and the rules
 %                    above (standard types, layout names) apply to it. An
 %                    error without 'Attributes'.
 %     'Threads'      the library's worker threads for this call: a whole
 %                    number (0 or 1, the default, for none) or 'auto' for the
-%                    processor count the host reports. The file is the same
-%                    byte for byte; every thread has ended when the call
-%                    returns. For many files at once, use the host's parallel
-%                    workers with one thread each instead.
+%                    processor count the host reports (nproc). The file is
+%                    the same byte for byte; every thread has ended when the
+%                    call returns. For many files at once, use the host's
+%                    parallel workers with one thread each instead (what
+%                    runs on threads, and how: docs/parallel.md).
 %
 %   The layout, each option taking the value form that halfinfo gives for
 %   the field of its name, so that a part is written back as it was read:
@@ -147,45 +160,39 @@
 %                    have one. The parts share the file's display window and
 %                    pixel aspect ratio: the new part takes them unless
 %                    given (then they must be the file's); chromaticities
-%                    and timeCode among the 'Attributes' must be the first
-%                    part's. As every save, the new file replaces the old
-%                    one only when complete: a failed append leaves the file
-%                    byte for byte. Sessions may append to one file at
-%                    once: each waits for the others (see below), and every
-%                    part appended is kept.
-%   So this writes a flat file back, part by part (a mip map takes the cell
-%   of its levels as img, img{k} = halfload(f, 'Part', p, 'Channels',
-%   names, 'Level', k) for k = 1:I.Tiles.Levels(1); a rip map img{ky, kx}
-%   with 'Level', [kx ky]):
-%     info = halfinfo(f);
-%     for p = 1:numel(info)
-%       I = info(p);
-%       img = halfload(f, 'Part', p, 'Channels', {I.Channels.Name});
-%       halfsave(img, g, 'Channels', I.Channels, 'DataWindow', I.DataWindow, ...
-%                'DisplayWindow', I.DisplayWindow, 'Compression', I.Compression, ...
-%                'LineOrder', I.LineOrder, 'PixelAspectRatio', I.PixelAspectRatio, ...
-%                'ScreenWindowCenter', I.ScreenWindowCenter, ...
-%                'ScreenWindowWidth', I.ScreenWindowWidth, 'Tiles', I.Tiles, ...
-%                'PartName', I.Name, 'Attributes', I.Attributes, ...
-%                'AttributeNames', I.AttributeNames, 'Append', p > 1);
-%     end
+%                    and a timeCode given must be its first part's. A file
+%                    that is not OpenEXR (a pipe or device included, refused
+%                    without waiting on it) or whose headers halfload would
+%                    refuse as damaged is refused. As every save, the new
+%                    file replaces the old one only when complete: a failed
+%                    append leaves the file byte for byte. Sessions may
+%                    append to one file at once: each waits for the others
+%                    (see below), and every part appended is kept.
+%   So a loop over halfinfo's parts writes a flat file back, part by part
+%   and level by level: the README's cookbook, "Copy a file whole", has it.
 %   Every bad option is an error before any file is touched.
 %
 %   Rounding: each sample of a half channel (all of them without
 %   'PixelType') is rounded twice, each time to nearest (ties to even):
-%   double -> single, then single -> half; a float channel rounds once,
-%   to single. Half keeps 11
-%   significant bits from 2^-14 (6.1e-5) up to its largest value 65504: the
-%   relative error is at most 2^-11 there. Below 2^-14 the steps are a
-%   fixed 2^-24 (6e-8), so the error is at most 2^-25 however small the
-%   sample. Doubles that single rounds to 65520 or more (from about
-%   65519.998) become +-Inf, and the call then warns once, with the count
-%   of such samples (identifier halfsave:overflow; warning('off',
-%   'halfsave:overflow') silences it); Inf itself is written without a
-%   warning. Rounding twice can land a value just above a
-%   half-way point on it, which then goes to even: 2^-25 + 2^-60 becomes 0.
-%   NaN stays NaN. single input gives exactly the halves that double(img)
-%   would.
+%   double -> single, then single -> half by OpenEXR's own conversion; a
+%   float channel rounds once, to single. Half keeps 11 significant bits
+%   from 2^-14 (6.1e-5) up to its largest value 65504: the relative error
+%   is at most 2^-11 there (plus single's 2^-24). Below 2^-14 the steps are
+%   a fixed 2^-24 (6e-8), so the absolute error is at most 2^-25 however
+%   small the sample, the relative error grows as the samples shrink, and
+%   magnitudes up to 2^-25 become zero of the same sign. Doubles that
+%   single rounds to 65520 or more (from about 65519.998: 65519.999 does)
+%   become +-Inf; below that they round to at most +-65504. The call then
+%   warns once, with the count of such samples in any half channel, every
+%   level included, and the file's name (identifier halfsave:overflow;
+%   warning('off', 'halfsave:overflow') silences it, warning('error',
+%   'halfsave:overflow') makes it an error, raised after the file is
+%   written); Inf itself is written without a warning. Counting them
+%   costs the save nothing measurable (docs/performance.md, "Counting
+%   overflows"). Rounding twice can land a value just above a half-way
+%   point on it, which then goes to even: 2^-25 + 2^-60 becomes 0, and
+%   1 + 2^-11 + 2^-40 becomes 1. NaN stays NaN. single input gives
+%   exactly the halves that double(img) would.
 %
 %   Without the layout options the file holds channels R, G, B of type half
 %   (and A with 'Alpha'), PIZ compression unless 'Compression' says
@@ -201,23 +208,23 @@
 %   name only once everything was written: a failed save leaves an
 %   existing file as it was. A symbolic link is followed; a read-only
 %   file, a loop of links, a pipe or a socket is refused, as a write
-%   would refuse it. A save that is killed (or a computer that goes down)
-%   before it is done leaves its temporary file beside name, named
-%   .halfsave-<16 hexadecimal digits>.tmp: it holds no image to read, and
-%   once no save is writing it, it can be removed. A later save that fails
-%   in that folder says how many such files it holds.
+%   would refuse it (the details: docs/saving.md). A save that is killed
+%   (or a computer that goes down) before it is done leaves its temporary
+%   file beside name, named .halfsave-<16 hexadecimal digits>.tmp: it holds
+%   no image, and once no save is writing it, it can be removed. A later
+%   save that fails in that folder says how many such files it holds.
 %
 %   Saves of one file from several sessions at once wait for each other:
 %   an append locks the file before it reads it and until its new file has
 %   taken the name, and every save waits for that lock before it puts its
-%   file in place. So no append loses another's part, and no append puts
-%   back an older file over a save made while it ran. A save that waited
-%   120 s for the lock fails (writeFailed, or cannotAppend for an append).
-%   Other programs do not take the lock: an append refuses a file that
-%   another program changed while the append ran (cannotAppend), and
-%   keeps that program's file.
+%   file in place. So no append loses another's part, and no append puts an
+%   older file back over a save made while it ran. A save that waited 120 s
+%   for the lock fails (writeFailed, or cannotAppend for an append). Other
+%   programs do not take the lock: an append refuses a file that another
+%   program changed while it ran (cannotAppend) and keeps that file.
 %
-%   Errors (identifier: cause):
+%   Errors (identifier: cause; what each means and what to do: the
+%   README's Errors):
 %     halfsave:badArguments  fewer than two inputs, an output asked for, a
 %                            bad option (the message says what it takes), or
 %                            img not as the layout asks (channel count, uint
@@ -225,9 +232,10 @@
 %     halfsave:cannotAppend  'Append' to a missing or non-OpenEXR file, a
 %                            part name already there, a part without a name,
 %                            another display window, aspect ratio,
-%                            chromaticities or timeCode, a file that another
-%                            program changed meanwhile, or one another save
-%                            kept locked for 120 s
+%                            chromaticities or timeCode (the rules under
+%                            'Append'), a file that another program changed
+%                            meanwhile, or one another save kept locked for
+%                            120 s
 %     halfsave:badClass      img not real, full double or single
 %     halfsave:badDimensions img has more than 3 dimensions
 %     halfsave:badChannels   without 'Channels', a third extent other than 3
@@ -242,6 +250,7 @@
 %
 %   Warnings (identifier: cause):
 %     halfsave:overflow      finite samples beyond +-65504 were written as +-Inf
+%     halfsave:attributeName a standard attribute's name in another case
 %
 %   Example:
 %     img = rand(480, 640, 3) * 100;     % an HDR image

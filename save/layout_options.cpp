@@ -2,6 +2,7 @@
 
 #include "exr_names.h"
 #include "options.h"
+#include "whole_number.h"
 
 #include <cmath>
 #include <cstring>
@@ -31,8 +32,6 @@ bool realValue(const mxArray* value, double& out)
     return false;
 }
 
-bool whole(double x, double low, double high) { return x == std::floor(x) && x >= low && x <= high; }
-
 bool pixelType(const mxArray* value, Imf::PixelType& type)
 {
     int which = 0;
@@ -46,6 +45,9 @@ bool fieldOf(const mxArray* s, size_t k, const char* name, const mxArray*& value
     value = mxGetField(s, k, name);
     return value != nullptr;
 }
+
+// The largest XSampling and YSampling taken.
+constexpr int maxSampling = 1 << 30;
 
 // One element of halfinfo's Channels: Name, and any of Type, XSampling,
 // YSampling, PLinear.
@@ -66,10 +68,10 @@ bool channelOf(const mxArray* s, size_t k, SaveChannel& channel, HostError& erro
     int* sampling[] = {&channel.xSampling, &channel.ySampling};
     const char* samplingNames[] = {"XSampling", "YSampling"};
     for (int a = 0; a < 2; ++a)
-        if (fieldOf(s, k, samplingNames[a], v) && !optionPositiveInteger(v, 1 << 30, *sampling[a])) {
+        if (fieldOf(s, k, samplingNames[a], v) && !optionPositiveInteger(v, maxSampling, *sampling[a])) {
             describeValue(v, what, sizeof what);
-            error.set("halfsave:badArguments", "option 'Channels': channel '%s' has %s %s; it takes a whole number "
-                      "from 1", channel.name.c_str(), samplingNames[a], what);
+            error.set("halfsave:badArguments", "option 'Channels': channel '%s' has %s %s; it takes %s",
+                      channel.name.c_str(), samplingNames[a], what, wholeNumberTakes(1, maxSampling).c_str());
             return false;
         }
     if (fieldOf(s, k, "PLinear", v) && !readFlag(v, channel.pLinear)) {
@@ -152,9 +154,8 @@ bool readPixelTypes(const mxArray* value, std::vector<Imf::PixelType>& types)
 bool readWindow(const mxArray* value, Imath::Box2i& window)
 {
     double x[4];
-    if (!realValues(value, 4, x)) return false;
-    for (double v : x)
-        if (!whole(v, INT32_MIN / 2, INT32_MAX / 2)) return false;  // the library's own bound on windows
+    // The library's own bound on windows.
+    if (!optionWholeNumbers(value, x, 4, INT32_MIN / 2, INT32_MAX / 2)) return false;
     if (x[0] > x[2] || x[1] > x[3]) return false;
     window = Imath::Box2i(Imath::V2i(int(x[0]), int(x[1])), Imath::V2i(int(x[2]), int(x[3])));
     return true;
@@ -202,8 +203,8 @@ bool readTiles(const mxArray* value, PartLayout& layout)
     }
     double size[2];
     layout.tiled = true;
-    if (realValues(value, 2, size)) {
-        if (!whole(size[0], 1, INT32_MAX) || !whole(size[1], 1, INT32_MAX)) return false;
+    if (mxIsNumeric(value)) {
+        if (!optionWholeNumbers(value, size, 2, 1, INT32_MAX)) return false;
         layout.tiles = Imf::TileDescription(unsigned(size[0]), unsigned(size[1]), Imf::ONE_LEVEL);
         return true;
     }
@@ -227,7 +228,7 @@ bool readTiles(const mxArray* value, PartLayout& layout)
     layout.tiles = Imf::TileDescription(unsigned(sx), unsigned(sy), Imf::LevelMode(m), Imf::LevelRoundingMode(r));
     if (levels) {
         double n[2];
-        if (!realValues(levels, 2, n) || !whole(n[0], 1, 64) || !whole(n[1], 1, 64)) return false;
+        if (!optionWholeNumbers(levels, n, 2, 1, 64)) return false;
         layout.levelsX = int(n[0]);
         layout.levelsY = int(n[1]);
     }

@@ -115,6 +115,17 @@ function crafted()
       error('file %d: %s', k, err.message);
     end
   end
+  % What is read of a part is planned after the part and its chunks are
+  % checked: a damaged file is damaged whatever layer or channels are asked.
+  asked = {
+    with_box(good, 'dataWindow', [0 0 9999 9999]), {'Layer', 'none'}, 'table of 313 chunks does not fit'
+    with_box(good, 'dataWindow', [0 0 99999999 0]), {'Layer', 'none'}, 'claims more pixel data than its bytes'
+    with_box(good, 'dataWindow', [0 0 99999999 0]), {'Channels', {'none'}}, 'claims more pixel data than its bytes'
+  };
+  for k = 1:rows(asked)
+    write_bytes('bad.exr', asked{k, 1});
+    expect_error(@() timed_load('bad.exr', asked{k, 2}{:}), 'halfload:damaged', asked{k, 3});
+  end
   % A last RLE chunk that holds a valid but short stream: the library would
   % fill the rest of its line buffer's bytes into the pixels, and as the
   % first chunk of a box nothing but memory that nothing wrote.

@@ -12,6 +12,7 @@ function cases = save_layout_cases(datadir)
     'threads write the same bytes', @() same_with_threads()
     'the overflow warning counts the half channels'' samples, on threads and in levels too', @() overflows()
     'bad options are errors that leave no file and an old file as it was', @() bad_options()
+    'every whole number is one rule: any numeric class, finite, no fraction, within its range', @() whole_numbers()
     'appends copy the file''s parts, deep ones included, and refuse what cannot be appended', @() appends(datadir)
   };
 end
@@ -263,6 +264,49 @@ function bad_options()
     {single([1 2; 3 4294967295]), 'Channels', 'id', 'PixelType', 'uint'}, 'at row 2, column 2 of img is 4294967296'
   };
   expect_refused(@(name, image, varargin) halfsave(image, name, varargin{:}), images, 'bad images');
+end
+
+function whole_numbers()
+  % Each option or field that takes whole numbers, as a function of them:
+  % the header written from a good value of each numeric class is the one
+  % written from its double, and the values beside it are refused with
+  % the words given.
+  img = ones(4, 6);
+  tiles = struct('XSize', 2, 'YSize', 2, 'Mode', 'one', 'Rounding', 'down');
+  fractions = {[2 3 7.5 6], [2 NaN 7 6], [2 3 Inf 6], [2 3 -Inf 6]};
+  table = {
+    @(x) {'DataWindow', x}, [2 3 7 6], [fractions, {[2 7; 3 6], [2^30 3 2^30 + 5 6]}], 'option ''DataWindow'''
+    @(x) {'DisplayWindow', x}, [0 0 9 9], [fractions, {[-2^30 - 1 0 9 9]}], 'option ''DisplayWindow'''
+    @(x) {'Tiles', x}, [2 3], {[2 2.5], [NaN 2], [2 Inf], [0 2], [2 2^31]}, 'option ''Tiles'''
+    @(x) {'Tiles', setfield(tiles, 'XSize', x)}, 2, {2.5, NaN, Inf, 0, 2^31}, 'option ''Tiles'''
+    @(x) {'Tiles', setfield(tiles, 'Levels', x)}, [1 1], {[1 1.5], [NaN 1], [1 Inf], [0 1], [1 65]}, 'option ''Tiles'''
+    @(x) {'Channels', struct('Name', 'Y', 'XSampling', x)}, 2, {2.5, NaN, Inf, 0, 2^30 + 1}, 'has XSampling'
+    @(x) {'Threads', x}, 2, {2.5, NaN, Inf, -1, 1025}, 'option ''Threads'''
+    @(x) {'Attributes', struct('timeCode', struct('Hours', x))}, 5, {5.5, NaN, Inf, 24}, ...
+    'field Hours takes a whole number from 0 to 23'
+    @(x) {'Attributes', struct('originalDataWindow', x)}, [1 2 3 4], fractions, ...
+    'attribute ''originalDataWindow'' takes 4 whole numbers'
+  };
+  classes = {@single, @int32, @uint8, @int64, @uint16};
+  for r = 1:size(table, 1)
+    [options, good, bad, words] = table{r, :};
+    args = options(good);
+    what = sprintf('%s (%s)', args{1}, words);
+    halfsave(img, 'double.exr', args{:});
+    want = halfinfo('double.exr');
+    for c = 1:numel(classes)
+      args = options(classes{c}(good));
+      halfsave(img, 'class.exr', args{:});
+      expect_equal(halfinfo('class.exr'), want, sprintf('%s as %s', what, func2str(classes{c})));
+    end
+    delete('double.exr');
+    delete('class.exr');
+    for b = 1:numel(bad)
+      args = options(bad{b});
+      expect_error(@() halfsave(img, 'x.exr', args{:}), 'halfsave:badArguments', words);
+      expect_files_here({}, sprintf('%s, refused value %d', what, b));
+    end
+  end
 end
 
 function appends(datadir)

@@ -13,8 +13,7 @@ function cases = save_option_cases(datadir)
 end
 
 function same_bytes(datadir)
-  colour = reshape(mod((1:2553) * 7919, 1000), 37, 23, 3) / 37 - 5;
-  gray = single(reshape(mod((1:851) * 104729, 977), 23, 37)) / 13 - 30;
+  [colour, gray] = default_images();
   halfsave(colour, 'colour.exr');
   halfsave(gray, 'gray.exr');
   halfsave(colour, 'colour_piz.exr', 'compression', 'PIZ');

@@ -1,5 +1,5 @@
 // Saving and loading without the host: what the plug-ins' cores report.
-#include "exr_load.h"
+#include "core_reads.h"
 #include "exr_save.h"
 
 #include <ImfChannelList.h>
@@ -218,7 +218,7 @@ TEST_F(Core, LongChannelListsAreCutAtANameAndCounted)
 {
     // Twenty ESC bytes escape to 80: a list cut by bytes would keep part of
     // such a name.
-    for (const std::string prefix : {std::string("layer"), std::string(20, '\x1b')}) {
+    for (const std::string& prefix : {std::string("layer"), std::string(20, '\x1b')}) {
         std::vector<std::string> names;
         for (int k = 0; k < 60; ++k) names.push_back(prefix + std::to_string(100 + k) + ".Z");
         writeChannels(path("many.exr"), allAt(names, 1));

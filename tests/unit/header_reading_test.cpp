@@ -2,8 +2,8 @@
 // tried from _2 up), the file reader's window against the bytes
 // themselves, and the headers read from the system once for the parsers.
 #include "byte_source.h"
-#include "exr_check.h"
 #include "exr_info.h"
+#include "plan_read.h"
 
 #include <ImfHeader.h>
 #include <ImfMultiPartInputFile.h>
@@ -145,8 +145,8 @@ TEST(FileBytes, GivesTheHeadersToEveryParserFromOneRead)
     FileBytes file;
     Reason reason;
     ASSERT_TRUE(file.open(name.c_str(), reason)) << reason.text;
-    LayoutFacts facts;
-    ASSERT_EQ(checkExrLayout(file, name.c_str(), PartRequest(), facts, reason), Failure::none) << reason.text;
+    ReadPlan plan;
+    ASSERT_EQ(planRead(file, name.c_str(), PartRequest(), plan, reason), Failure::none) << reason.text;
     {
         SourceStream stream(file, name.c_str());
         Imf::MultiPartInputFile library(stream);

@@ -1,5 +1,5 @@
 // A file's headers parsed by OpenEXR's core C library, strictly: the
-// common first step of halfload's layout checks and of halfinfo.
+// common first step of halfload's checks, of halfinfo and of an append.
 #pragma once
 
 #include "byte_source.h"
@@ -7,12 +7,6 @@
 #include "reason.h"
 
 #include <openexr.h>
-
-#include <string>
-
-// The name of a part's default view: the first of its multiView list, or
-// "" for a part without one.
-std::string defaultView(exr_const_context_t context, int part);
 
 class CoreFile {
 public:

@@ -1,9 +1,12 @@
-// Cheap checks of a file's header and chunk layout with OpenEXR's core
-// parser, before the library's C++ readers size anything by the header.
+// What a request to read a file means: which part, level and box, and which
+// channels or which layer's colour by which route. Worked out from the
+// file's headers before the library reads anything; what the file does not
+// have is refused with what it does have (plan_messages).
 #pragma once
 
-#include "byte_source.h"
 #include "outcome.h"
+
+#include <openexr.h>
 
 #include <cstdint>
 #include <string>
@@ -38,6 +41,21 @@ struct PartRequest {
     SampleClass sampleClass = SampleClass::real64;
 };
 
+// The chosen part's layout as its header gives it, read where it is
+// checked (verifyPart): what the level is planned by and the chunks met
+// are found by.
+struct PartShape {
+    bool tiled = false, deep = false, rip = false;
+    exr_attr_box2i_t window = {};  // the data window of level 0
+    // Rows of one chunk: scan lines a block, or the tile's height; and the
+    // tile's width.
+    int32_t chunkRows = 1, tileWidth = 0;
+    // The width of each level along x and the height of each along y, by
+    // the level's number: one each for scan lines and a single level.
+    std::vector<int32_t> levelWidths, levelHeights;
+    const exr_attr_chlist_t* channels = nullptr;  // the core's, while the file is open
+};
+
 // A channel asked for by name, as the file holds it.
 struct ChannelFacts {
     std::string name;
@@ -45,13 +63,13 @@ struct ChannelFacts {
     int xSampling = 1, ySampling = 1;
 };
 
-// What the checks learned about the chosen part: the reader's plan.
-struct LayoutFacts {
+// What the request means in the file: the reader's plan.
+struct ReadPlan {
     ColourRoute route = ColourRoute::rgb;
     int parts = 1;
     int part = 0;        // the chosen part, counted from 0
     std::string prefix;  // before the chosen layer's channel names: "" or "layer."
-    bool tiled = false, deep = false;
+    bool tiled = false;
     std::vector<ChannelFacts> channels;  // the channels asked for, in the order asked
     int levelX = 0, levelY = 0;          // the level read, counted from 0
     // The level's data window and the box read, [xMin yMin xMax yMax];
@@ -62,15 +80,22 @@ struct LayoutFacts {
     int32_t chunkRows = 1, tileWidth = 0;
 };
 
-// Rejects what the core parser rejects, deep tiled images, and any file
-// whose chosen part's pixel data cannot be in it: a chunk table or chunk
-// beyond the end, uncompressed chunks cut short, and chunks that claim to
-// decode to more than their compression can produce. No valid file fails
-// these. A part or layer the file does not have, a layer without R, G, B
-// or Y, and colour channels sampled in a way that no route reads are
-// refused with what the file does have. none when the file passes; else
-// damaged, unsupported, readFailed, noSuchPart, noSuchLayer,
-// noColorChannels, noSuchChannel, noSuchLevel or wrongClass, with the
-// reason.
-Failure checkExrLayout(ByteSource& source, const char* name, const PartRequest& request, LayoutFacts& facts,
-                       Reason& reason);
+// Each step fills its fields of the plan and fails only for what the
+// request asks of the file: damage is the integrity checks' to find.
+
+// The part asked for, by number or by name, of plan.parts: none or
+// noSuchPart.
+Failure planPart(exr_const_context_t context, const PartRequest& request, ReadPlan& plan, Reason& reason);
+
+// The level asked for, its data window and its chunks' rows, and the box
+// read: the level's window unless a region was asked for. none or
+// noSuchLevel.
+Failure planLevel(const PartShape& shape, const PartRequest& request, ReadPlan& plan, Reason& reason);
+
+// What is read of the part: the channels asked for, or the colour of the
+// layer asked for and its route. none, noSuchChannel, wrongClass,
+// noSuchLayer or noColorChannels; unsupported where what is asked is
+// there but no route reads it (a deep part's other channels, colour
+// channels sampled otherwise than a route takes them).
+Failure planPixels(exr_const_context_t context, const PartShape& shape, const PartRequest& request, ReadPlan& plan,
+                   Reason& reason);

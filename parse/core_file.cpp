@@ -68,17 +68,6 @@ bool sameAttributes(exr_const_context_t context, const HeaderSpans& spans, Reaso
 
 }  // namespace
 
-std::string defaultView(exr_const_context_t context, int part)
-{
-    int32_t views = 0;
-    if (exr_attr_get_string_vector(context, part, "multiView", &views, nullptr) != EXR_ERR_SUCCESS || views < 1)
-        return std::string();
-    std::vector<const char*> view(size_t(views), nullptr);
-    if (exr_attr_get_string_vector(context, part, "multiView", &views, view.data()) != EXR_ERR_SUCCESS || !view[0])
-        return std::string();
-    return view[0];
-}
-
 CoreFile::~CoreFile()
 {
     if (context_) exr_finish(&context_);
@@ -93,7 +82,7 @@ bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
     init.read_fn = readBytes;
     init.size_fn = sourceSize;
     // Without the strict flag the core skips an attribute it cannot parse,
-    // reports it and goes on; the RGBA interface would then read that
+    // reports it and goes on; the C++ library would then read that
     // attribute by its declared size (measured: a 570-byte file whose
     // attribute claims 1.6 GB). A conforming writer never makes the core
     // report anything, so any report refuses the file.

@@ -1,6 +1,6 @@
-// Random-access bytes of an image, from a file or from memory, read both by
-// OpenEXR's core header checks and by its RGBA interface, so that a file is
-// opened once and every read goes through code of ours.
+// Random-access bytes of an image, read both by OpenEXR's core parser of
+// the headers and by its C++ library, so that a file is opened once and
+// every read goes through code of ours.
 #pragma once
 
 #include "reason.h"
@@ -14,17 +14,12 @@
 #include <vector>
 
 // OpenEXR's numbers are little-endian whatever the machine: the value of
-// the bytes at at[0..bytes), and the same bytes from a value.
+// the bytes at at[0..bytes).
 inline uint64_t getLittle(const unsigned char* at, int bytes)
 {
     uint64_t value = 0;
     for (int k = 0; k < bytes; ++k) value |= uint64_t(at[k]) << (8 * k);
     return value;
-}
-
-inline void putLittle(unsigned char* at, uint64_t value, int bytes)
-{
-    for (int k = 0; k < bytes; ++k) at[k] = static_cast<unsigned char>(value >> (8 * k));
 }
 
 class ByteSource {
@@ -90,18 +85,6 @@ private:
     std::unique_ptr<char[]> window_;
     uint64_t windowStart_ = 0, windowBytes_ = 0;
     std::mutex windowLock_;
-};
-
-// Bytes that the caller owns and keeps alive.
-class MemoryBytes : public ByteSource {
-public:
-    MemoryBytes(const void* data, uint64_t size) : data_(static_cast<const char*>(data)), size_(size) {}
-    uint64_t size() const override { return size_; }
-    int64_t readAt(void* buffer, uint64_t n, uint64_t offset) override;
-
-private:
-    const char* data_;
-    uint64_t size_;
 };
 
 // The library's input stream over a ByteSource.

@@ -1,5 +1,7 @@
 #include "cut_short.h"
 
+#include "chunk_tables.h"
+
 #include <vector>
 
 namespace {
@@ -41,11 +43,8 @@ bool endsBeforeItsChunks(exr_const_context_t context, ByteSource& source, uint64
     int parts = 0;
     if (exr_get_count(context, &parts) != EXR_ERR_SUCCESS || parts < 1) return false;
     uint64_t entries = 0;
-    for (int p = 0; p < parts; ++p) {
-        int32_t chunks = 0;
-        if (exr_get_chunk_count(context, p, &chunks) != EXR_ERR_SUCCESS || chunks < 1) return false;
-        entries += uint64_t(chunks);
-    }
+    int unreadable = 0;
+    if (!tableEntries(context, parts, entries, unreadable)) return false;
     const uint64_t size = source.size();
     if (tablesBegin > size || entries > (size - tablesBegin) / 8) return true;
     std::vector<unsigned char> table(size_t(entries) * 8);

@@ -1,0 +1,97 @@
+#include "chunk_fits.h"
+
+namespace {
+
+// The most that a compressed chunk of packed bytes can decode to; 0 for
+// none (uncompressed chunks are checked to be whole instead). Each
+// bound is well above what the codec can reach, so that no valid file
+// fails it.
+uint64_t decodeLimit(uint8_t compression, uint64_t packed)
+{
+    const uint64_t slack = 4096;  // headers and partial blocks of small chunks
+    switch (compression) {
+    case EXR_COMPRESSION_RLE: return packed * 64 + slack;    // 2 bytes give at most 128
+    case EXR_COMPRESSION_ZIPS:
+    case EXR_COMPRESSION_ZIP: return packed * 1032 + slack;  // deflate's largest ratio
+    case EXR_COMPRESSION_PXR24: return packed * 1376 + slack;  // deflate of 3 bytes a float
+    // Huffman with 8-bit run lengths: 256 16-bit values in 10 bits at best.
+    case EXR_COMPRESSION_PIZ: return packed * 1024 + slack;
+    case EXR_COMPRESSION_B44:
+    case EXR_COMPRESSION_B44A: return packed * 11 + slack;  // 32 bytes a block from 3 or 14
+    // At best one deflated 2-byte DC value for an 8 x 8 block (64 x 1032);
+    // lossless channels go through RLE and deflate (also 64 x 1032). Four
+    // times that, where an all-zero image measured 12600:1 in DWAB.
+    case EXR_COMPRESSION_DWAA:
+    case EXR_COMPRESSION_DWAB: return packed * 262144 + slack;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+bool fitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize) { return offset <= fileSize && size <= fileSize - offset; }
+
+bool chunkFits(const exr_chunk_info_t& chunk, const PixelBytes& bytes, Reason& reason)
+{
+    const char* problem = nullptr;
+    const uint64_t fileSize = bytes.fileSize;
+    const bool deep = chunk.type == EXR_STORAGE_DEEP_SCANLINE || chunk.type == EXR_STORAGE_DEEP_TILED;
+    if (chunk.data_offset < bytes.begin || (deep && chunk.sample_count_data_offset < bytes.begin))
+        problem = "lies outside its pixel data";
+    else if (!fitsInFile(chunk.data_offset, chunk.packed_size, fileSize))
+        problem = "lies beyond the end of the file";
+    else if (chunk.compression == EXR_COMPRESSION_NONE && chunk.packed_size < chunk.unpacked_size)
+        problem = "is cut short";
+    else if (const uint64_t limit = decodeLimit(chunk.compression, chunk.packed_size))
+        if (chunk.unpacked_size > limit) problem = "claims more pixel data than its bytes can hold";
+    if (!problem) return true;
+    reason.format("its pixel data at (%d, %d) %s (%llu bytes at offset %llu of %llu)", chunk.start_x,
+                  chunk.start_y, problem, (unsigned long long)chunk.packed_size,
+                  (unsigned long long)chunk.data_offset, (unsigned long long)fileSize);
+    return false;
+}
+
+// A deep chunk's sample count table holds 4 bytes for each pixel of its
+// lines, however few samples it has: a data window far wider than the file
+// could describe makes the library size its tables by the window (and its
+// int arithmetic wraps past 2 GB; a 1.5 kB file asked for 2^64 - 2^31
+// bytes). So the table's packed bytes must be able to hold that many
+// counts, as pixel data must.
+bool sampleCountsFit(const exr_chunk_info_t& chunk, uint64_t tableBytes, Reason& reason)
+{
+    const uint64_t packed = chunk.sample_count_table_size;
+    const uint64_t limit = chunk.compression == EXR_COMPRESSION_NONE ? packed : decodeLimit(chunk.compression, packed);
+    if (tableBytes <= limit && tableBytes <= uint64_t(INT32_MAX)) return true;
+    reason.format("its deep pixel data at (%d, %d) has a sample count table of %llu bytes for %llu bytes of counts",
+                  chunk.start_x, chunk.start_y, (unsigned long long)packed, (unsigned long long)tableBytes);
+    return false;
+}
+
+// The C++ library's RLE and ZIP decoders of scan lines return however
+// many bytes a chunk held, and the library then reads the rest of its line
+// buffer, which nothing wrote: a header that asks each chunk for more bytes
+// than it holds (a window a pixel wider, a half channel declared float)
+// gave pixels made of whatever the session's memory held before (valgrind:
+// the library's own RGBA reader reads uninitialised memory there; its
+// tiles, and ZIPS and the other codecs, refuse such chunks). The core's
+// decoder refuses a chunk that decodes to any other size, so the window's
+// first chunk, whose size follows from the header as every chunk's does,
+// is decoded here once, without unpacking a pixel: at most 16 lines. A
+// single chunk damaged alone is not found so.
+bool decodesWhole(exr_const_context_t context, int part, const exr_chunk_info_t& chunk, Reason& reason)
+{
+    if (chunk.type != EXR_STORAGE_SCANLINE ||
+        (chunk.compression != EXR_COMPRESSION_RLE && chunk.compression != EXR_COMPRESSION_ZIP))
+        return true;
+    exr_decode_pipeline_t decode{};  // all zero, as EXR_DECODE_PIPELINE_INITIALIZER makes it
+    exr_result_t result = exr_decoding_initialize(context, part, &chunk, &decode);
+    if (result == EXR_ERR_SUCCESS) result = exr_decoding_choose_default_routines(context, part, &decode);
+    decode.unpack_and_convert_fn = nullptr;  // decompressed, no pixel unpacked
+    if (result == EXR_ERR_SUCCESS) result = exr_decoding_run(context, part, &decode);
+    exr_decoding_destroy(context, &decode);
+    if (result == EXR_ERR_SUCCESS) return true;
+    reason.format("its pixel data at (%d, %d) does not decode to the %llu bytes its header asks for", chunk.start_x,
+                  chunk.start_y, (unsigned long long)chunk.unpacked_size);
+    return false;
+}
+

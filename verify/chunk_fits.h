@@ -1,0 +1,29 @@
+// Checks of one chunk as the core's table and leader describe it, before
+// the library decodes it: each bounds what a damaged or hostile chunk can
+// make the library read or reserve. No valid chunk fails them.
+#pragma once
+
+#include "reason.h"
+
+#include <openexr.h>
+
+#include <cstdint>
+
+// Where a chunk may lie: after every header and chunk table, before the
+// end.
+struct PixelBytes {
+    uint64_t begin, fileSize;
+};
+
+// size bytes at offset lie inside a file of fileSize bytes.
+bool fitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize);
+
+// The chunk lies in the pixel data, whole, and claims to decode to no more
+// than its compression can make of its bytes; false with the reason.
+bool chunkFits(const exr_chunk_info_t& chunk, const PixelBytes& bytes, Reason& reason);
+
+// A deep chunk's sample count table can hold tableBytes of counts.
+bool sampleCountsFit(const exr_chunk_info_t& chunk, uint64_t tableBytes, Reason& reason);
+
+// An RLE or ZIP scan-line chunk decodes to the size its header asks for.
+bool decodesWhole(exr_const_context_t context, int part, const exr_chunk_info_t& chunk, Reason& reason);
