@@ -1,6 +1,7 @@
 // Checks of one chunk as the core's table and leader describe it, before
-// the library decodes it: each bounds what a damaged or hostile chunk can
-// make the library read or reserve. No valid chunk fails them.
+// the library decodes or copies it: each bounds what a damaged or hostile
+// chunk can make the library read or reserve. No valid chunk fails them.
+// The read's checks (verify/) and the append's (save/) share them.
 #pragma once
 
 #include "reason.h"
@@ -21,6 +22,10 @@ bool fitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize);
 // The chunk lies in the pixel data, whole, and claims to decode to no more
 // than its compression can make of its bytes; false with the reason.
 bool chunkFits(const exr_chunk_info_t& chunk, const PixelBytes& bytes, Reason& reason);
+
+// Tiles of tileWidth x tileHeight pixels are no larger than an image of
+// width x height needs.
+bool tilesFitImage(uint64_t tileWidth, uint64_t tileHeight, int32_t width, int32_t height, Reason& reason);
 
 // A deep chunk's sample count table can hold tableBytes of counts.
 bool sampleCountsFit(const exr_chunk_info_t& chunk, uint64_t tableBytes, Reason& reason);
