@@ -1,5 +1,6 @@
 #include "append_parts.h"
 
+#include "copied_chunks.h"
 #include "core_file.h"
 #include "safe_text.h"
 
@@ -54,8 +55,9 @@ bool sharesValue(const char* name, const Imf::Header& first,
 
 // The file is opened once, as halfload opens it: a pipe or a device is
 // refused at once rather than waited on, and its headers must pass the
-// same strict parse before the library sizes anything by them. The
-// library then reads it through that one descriptor.
+// same strict parse, and every chunk the checks of copiedChunksFit, before
+// the library sizes anything by them. The library then reads it through
+// that one descriptor.
 bool ExistingParts::open(const char* name, const std::string& newName, int threads, Reason& reason)
 {
     if (!lock_.acquire(std::filesystem::u8path(name), reason)) return false;
@@ -76,12 +78,15 @@ bool ExistingParts::open(const char* name, const std::string& newName, int threa
         return false;
     }
     const ShownName shown(name);
-    {
-        CoreFile headers;
-        if (!headers.open(*bytes, shown.text, why)) {
-            reason.format("its headers are damaged (%s); write a new file without 'Append'", why.text);
-            return false;
-        }
+    Reason coreWords;
+    CoreFile core;
+    if (!core.open(*bytes, shown.text, coreWords)) {
+        reason.format("its headers are damaged (%s); write a new file without 'Append'", coreWords.text);
+        return false;
+    }
+    if (!copiedChunksFit(core, *bytes, coreWords, why)) {
+        reason.format("its chunks are damaged: %s; write the new part to a file of its own", why.text);
+        return false;
     }
     try {
         stream_ = std::make_unique<SourceStream>(*bytes, shown.text);

@@ -22,8 +22,8 @@ public:
     // Locks the file name (UTF-8), opens it and checks that a part named
     // newName can go after its parts: false, with what to do, when another
     // save held it too long, the file is missing or not a regular OpenEXR
-    // file, its headers are damaged, a part has no name or one is newName
-    // already.
+    // file, its headers or any of its chunks are damaged, a part has no
+    // name or one is newName already.
     bool open(const char* name, const std::string& newName, int threads, Reason& reason);
     // The parts of a file share their display window and pixel aspect
     // ratio: the layout's are the file's unless given, and must be the

@@ -8,6 +8,7 @@ function cases = hostile_cases(fuzzdir)
     'a short, wide image saves without buffers beyond its size', @() with_2gb_more(@short_wide)
     'damaged headers and chunk tables are refused by the check that owns them', @() with_2gb_more(@crafted)
     'damaged deep and multi-part files are refused fast, deep tiles as unsupported', @() with_2gb_more(@() deep_and_parts(fuzzdir))
+    'an append refuses chunks that lie about themselves at once, and keeps the file', @() with_2gb_more(@() lying_chunks(fuzzdir))
     'every seed and past crasher ends in an error or an image, and its header in a struct or an error', @() with_2gb_more(@() replay(fuzzdir))
     'a header that OpenEXR''s two parsers read apart is damaged, a crasher or an image hidden in it', @() with_2gb_more(@() two_headers(fuzzdir))
     'halfinfo refuses what halfload refuses, for the same reason', @() with_2gb_more(@as_strict)
@@ -193,6 +194,66 @@ function deep_and_parts(fuzzdir)
   end
   expect_error(@() halfload(fullfile(fuzzdir, 'seeds', 'multipart_deep.exr'), 'Part', 'deep_tiles'), ...
                'halfload:unsupported', 'deep tiled');
+end
+
+function lying_chunks(fuzzdir)
+  % Files that halfsave wrote (scan lines, tiles, two parts) and named deep
+  % and rip map seeds, each with one chunk's leader or table entry made to
+  % lie by damage_chunk.py: the append must refuse it before the library
+  % copies anything, saying which chunk, and leave it byte for byte.
+  tools = fullfile(fuzzdir, '..', 'tests', 'tools');
+  smooth = repmat(linspace(0, 1, 50), [40 1 3]);   % chunks that ZIP packs small
+  halfsave(smooth, 'scan.exr', 'PartName', 'a', 'Compression', 'zip');
+  halfsave(smooth, 'tiles.exr', 'PartName', 'a', 'Tiles', [16 16], 'Compression', 'zip');
+  copyfile('scan.exr', 'two.exr');
+  halfsave(smooth, 'two.exr', 'PartName', 'b', 'Tiles', [16 16], 'Compression', 'zip', 'Append', true);
+  copyfile(fullfile(fuzzdir, 'append_seeds', 'named_deep.exr'), 'deep.exr');
+  copyfile(fullfile(fuzzdir, 'append_seeds', 'named_ripmap.exr'), 'rip.exr');
+  lies = {
+    % file, part, chunk (-1: the last), field, value, what the refusal says after "its chunks are damaged: "
+    'scan.exr', 0, 0, 'packed-size', '0x80000000', 'its part 1''s chunk at row 0 has a damaged table entry or leader'
+    'scan.exr', 0, -1, 'packed-size', '0x7fffffff', 'its part 1''s chunk at row 32 has a damaged table entry or leader'
+    'scan.exr', 0, 1, 'y', '0', 'its part 1''s chunk at row 16 has a damaged table entry or leader'
+    'scan.exr', 0, 0, 'packed-size', '+10', 'its chunks do not follow one another'
+    'scan.exr', 0, 1, 'entry', '12', 'its part 1 has a chunk at offset 12 that lies outside its pixel data'
+    'tiles.exr', 0, 0, 'packed-size', '0x80000000', 'its part 1''s tile (0, 0) of level (0, 0) has a damaged'
+    'tiles.exr', 0, 1, 'tile-x', '0', 'its part 1''s tile (1, 0) of level (0, 0) has a damaged'
+    'tiles.exr', 0, 0, 'packed-size', '+10', 'its chunks do not follow one another'
+    'two.exr', 1, 0, 'part', '0', 'its part 2''s tile (0, 0) of level (0, 0) has a damaged'
+    'two.exr', 1, 2, 'packed-size', '0x80000000', 'its part 2''s tile (2, 0) of level (0, 0) has a damaged'
+    'deep.exr', 0, 0, 'packed-size', '3000000000', 'its part 1''s chunk at row 0 has a damaged'
+    'deep.exr', 0, 0, 'count-table-size', '0x7fffffffffffffff', 'its part 1''s chunk at row 0 has a damaged'
+    'deep.exr', 0, 0, 'unpacked-size', '0x40000000', 'its part 1: its pixel data at (0, 0) claims more pixel data'
+    'rip.exr', 0, -1, 'packed-size', '0x80000000', 'its part 1''s tile (0, 0) of level (3, 2) has a damaged'
+    'rip.exr', 0, -1, 'level-x', '0', 'its part 1''s tile (0, 0) of level (3, 2) has a damaged'
+  };
+  for k = 1:rows(lies)
+    [source, part, chunk, field, value, words] = lies{k, :};
+    command = sprintf('/usr/bin/python3 "%s" %s lie.exr %d %d %s %s', fullfile(tools, 'damage_chunk.py'), source, ...
+                      part, chunk, field, value);
+    [status, output] = system(command);
+    if status ~= 0
+      error('damage_chunk.py failed: %s', output);
+    end
+    before = file_bytes('lie.exr');
+    try
+      start = tic();
+      expect_error(@() halfsave(ones(2), 'lie.exr', 'PartName', 'new', 'Append', true), 'halfsave:cannotAppend', ...
+                   ['its chunks are damaged: ' words]);
+      if toc(start) > 2
+        error('took %.1f s', toc(start));
+      end
+    catch err
+      error('%s with its part %d''s chunk %d''s %s at %s: %s', source, part, chunk, field, value, err.message);
+    end
+    expect_same(file_bytes('lie.exr'), before, sprintf('%s with its %s at %s', source, field, value));
+  end
+  % The same files as they were take the part.
+  for source = {'scan.exr', 'tiles.exr', 'two.exr', 'deep.exr', 'rip.exr'}
+    halfsave(ones(2), source{1}, 'PartName', 'new', 'Append', true);
+    expect_same(halfload(source{1}, 'Part', 'new'), ones(2, 2, 3), ['the part appended to ' source{1}]);
+  end
+  expect_files_here({'deep.exr', 'lie.exr', 'rip.exr', 'scan.exr', 'tiles.exr', 'two.exr'}, 'after the appends');
 end
 
 function as_strict()
