@@ -29,6 +29,16 @@ uint64_t decodeLimit(uint8_t compression, uint64_t packed)
 
 }  // namespace
 
+bool leaderRefused(Reason& reason, const std::string& chunk)
+{
+    const Reason words = reason;
+    if (words.text[0])
+        reason.format("its %s has a damaged table entry or leader (the parser: %s)", chunk.c_str(), words.text);
+    else
+        reason.format("its %s has a damaged table entry or leader", chunk.c_str());
+    return false;
+}
+
 bool fitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize) { return offset <= fileSize && size <= fileSize - offset; }
 
 bool chunkFits(const exr_chunk_info_t& chunk, const PixelBytes& bytes, Reason& reason)

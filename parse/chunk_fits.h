@@ -9,12 +9,19 @@
 #include <openexr.h>
 
 #include <cstdint>
+#include <string>
 
 // Where a chunk may lie: after every header and chunk table, before the
 // end.
 struct PixelBytes {
     uint64_t begin, fileSize;
 };
+
+// A chunk whose table entry or leader the core refuses (or the C++
+// library's reading of them, for the rip levels the core misplaces): which
+// chunk ("chunk at row 16"), then the core's words, which the reason holds
+// (none where the chunk was found without the core). Always false.
+bool leaderRefused(Reason& reason, const std::string& chunk);
 
 // size bytes at offset lie inside a file of fileSize bytes.
 bool fitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize);

@@ -2,6 +2,7 @@
 
 #include "chunk_fits.h"
 #include "chunk_tables.h"
+#include "openexr_versions.h"
 #include "rip_chunks.h"
 
 #include <openexr.h>
@@ -26,22 +27,15 @@ struct Walk {
     uint64_t tablesBegin;
     PixelBytes bytes;
     int part;
-    const Reason& coreWords;
-    Reason& reason;
+    Reason& reason;  // holds the core's words, where it reports
     std::vector<Span> spans;  // of the chunks checked, for followOneAnother
 };
 
-// A chunk whose table entry or leader the core refuses (or, for a rip
-// level that the core misplaces, the C++ library's reading of them):
-// which chunk, then the core's words where it gave some.
+// The chunk named of the part walked, which the core or the C++ library's
+// reading refused.
 bool leaderRefused(Walk& walk, const std::string& chunk)
 {
-    if (walk.coreWords.text[0])
-        walk.reason.format("its part %d's %s has a damaged table entry or leader (the parser: %s)", walk.part + 1,
-                           chunk.c_str(), walk.coreWords.text);
-    else
-        walk.reason.format("its part %d's %s has a damaged table entry or leader", walk.part + 1, chunk.c_str());
-    return false;
+    return leaderRefused(walk.reason, "part " + std::to_string(walk.part + 1) + "'s " + chunk);
 }
 
 // What a strict parse of the headers gave and the core then cannot.
@@ -103,21 +97,28 @@ bool scanLineChunksFit(Walk& walk, bool deep)
 
 // The tiles of level (lx, ly), each found as halfload finds it: through the
 // core, or for a rip level that the core misplaces as the C++ library does.
-bool levelChunksFit(Walk& walk, int lx, int ly, bool rip, uint32_t tileWidth, uint32_t tileHeight)
+bool levelChunksFit(Walk& walk, int lx, int ly, [[maybe_unused]] bool rip, uint32_t tileWidth, uint32_t tileHeight)
 {
     int32_t width = 0, height = 0;
     if (exr_get_level_sizes(walk.context, walk.part, lx, ly, &width, &height) != EXR_ERR_SUCCESS)
         return leaderRefused(walk, "level (" + std::to_string(lx) + ", " + std::to_string(ly) + ")");
+#if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
     std::unique_ptr<RipChunks> misplaced;
     if (coreMisplaces(rip, ly))
         misplaced = std::make_unique<RipChunks>(walk.context, walk.source, walk.tablesBegin, walk.part, lx, ly);
+#endif
     const int64_t across = (int64_t(width) + tileWidth - 1) / tileWidth, down = (int64_t(height) + tileHeight - 1) / tileHeight;
     for (int64_t ty = 0; ty < down; ++ty) {
         for (int64_t tx = 0; tx < across; ++tx) {
             exr_chunk_info_t chunk;
-            const bool found = misplaced ? misplaced->chunkInfo(tx, ty, chunk)
-                                         : exr_read_tile_chunk_info(walk.context, walk.part, int(tx), int(ty), lx, ly,
-                                                                    &chunk) == EXR_ERR_SUCCESS;
+            bool found = false;
+#if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
+            if (misplaced)
+                found = misplaced->chunkInfo(tx, ty, chunk);
+            else
+#endif
+                found = exr_read_tile_chunk_info(walk.context, walk.part, int(tx), int(ty), lx, ly, &chunk) ==
+                        EXR_ERR_SUCCESS;
             if (!found)
                 return leaderRefused(walk, "tile (" + std::to_string(tx) + ", " + std::to_string(ty) + ") of level (" +
                                                std::to_string(lx) + ", " + std::to_string(ly) + ")");
@@ -149,6 +150,7 @@ bool tileChunksFit(Walk& walk)
     return true;
 }
 
+#if HALFEXR_CPP_COPIES_CHUNKS_IN_FILE_ORDER
 // In a file of one flat part the library copies the chunks one after
 // another, each read from where the last one ended, not through the
 // table: scan lines from the first in line order, tiles from the start of
@@ -175,10 +177,11 @@ bool followOneAnother(Walk& walk, bool tiled)
     }
     return true;
 }
+#endif
 
 }  // namespace
 
-bool copiedChunksFit(const CoreFile& file, ByteSource& source, const Reason& coreWords, Reason& reason)
+bool copiedChunksFit(const CoreFile& file, ByteSource& source, Reason& reason)
 {
     const exr_const_context_t context = file.context();
     int parts = 0;
@@ -186,7 +189,7 @@ bool copiedChunksFit(const CoreFile& file, ByteSource& source, const Reason& cor
         reason.set("its parts cannot be counted");
         return false;
     }
-    Walk walk{context, source, file.spans().tablesBegin, PixelBytes{0, source.size()}, 0, coreWords, reason, {}};
+    Walk walk{context, source, file.spans().tablesBegin, PixelBytes{0, source.size()}, 0, reason, {}};
     if (!pixelData(context, walk.tablesBegin, parts, walk.bytes, reason)) return false;
     for (int p = 0; p < parts; ++p) {
         walk.part = p;
@@ -194,12 +197,14 @@ bool copiedChunksFit(const CoreFile& file, ByteSource& source, const Reason& cor
         exr_storage_t storage;
         if (exr_get_storage(context, p, &storage) != EXR_ERR_SUCCESS) return unreadable(walk);
         const bool tiled = storage == EXR_STORAGE_TILED || storage == EXR_STORAGE_DEEP_TILED;
-        const bool flat = storage == EXR_STORAGE_TILED || storage == EXR_STORAGE_SCANLINE;
         if (!tableInPixelData(context, source, walk.tablesBegin, p, walk.bytes, reason))
             return reason.text[0] ? false : unreadable(walk);
-        if (!(tiled ? tileChunksFit(walk) : scanLineChunksFit(walk, storage == EXR_STORAGE_DEEP_SCANLINE)) ||
-            (parts == 1 && flat && !followOneAnother(walk, tiled)))
+        if (!(tiled ? tileChunksFit(walk) : scanLineChunksFit(walk, storage == EXR_STORAGE_DEEP_SCANLINE)))
             return false;
+#if HALFEXR_CPP_COPIES_CHUNKS_IN_FILE_ORDER
+        const bool flat = storage == EXR_STORAGE_TILED || storage == EXR_STORAGE_SCANLINE;
+        if (parts == 1 && flat && !followOneAnother(walk, tiled)) return false;
+#endif
     }
     return true;
 }

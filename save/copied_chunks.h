@@ -16,7 +16,7 @@
 // sizes that the file holds and the library reads as an int; tiles are
 // no larger than their image needs and a deep scan line's count table can
 // hold its window's counts; and in a file of one flat part the chunks
-// follow one another, since the library copies them there each from where
-// the last one ended. Otherwise false, with what is wrong: the core's
-// words are in coreWords, the reason the file was opened with.
-bool copiedChunksFit(const CoreFile& file, ByteSource& source, const Reason& coreWords, Reason& reason);
+// follow one another, since OpenEXR 3.1 and 3.2 copy them there each from
+// where the last one ended. Otherwise false, with what is wrong. reason is
+// the one the file was opened with, where the core reports.
+bool copiedChunksFit(const CoreFile& file, ByteSource& source, Reason& reason);

@@ -3,10 +3,12 @@
 #include "chunk_fits.h"
 #include "chunk_tables.h"
 #include "cut_short.h"
+#include "openexr_versions.h"
 #include "rip_chunks.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,7 +37,8 @@ bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const 
     const uint64_t width = uint64_t(int64_t(plan.window[2]) - plan.window[0] + 1);
     const auto fits = [&](int64_t y, bool decoded) {
         exr_chunk_info_t chunk;
-        if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS) return false;
+        if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS)
+            return leaderRefused(reason, "chunk at row " + std::to_string(y));
         if (!chunkFits(chunk, bytes, reason)) return false;
         if (decoded && !decodesWhole(context, part, chunk, reason)) return false;
         const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(plan.window[3]) - y + 1));
@@ -58,8 +61,9 @@ bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const 
 
 // The tiles of the level read that meet the box. Every level's tiles are
 // declared as large as the first's, so the first sizes the check.
-bool tileChunksFit(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, const PartShape& shape,
-                   const ReadPlan& plan, const PixelBytes& bytes, Reason& reason)
+bool tileChunksFit(exr_const_context_t context, [[maybe_unused]] ByteSource& source,
+                   [[maybe_unused]] const HeaderSpans& spans, const PartShape& shape, const ReadPlan& plan,
+                   const PixelBytes& bytes, Reason& reason)
 {
     if (!tilesFitImage(uint64_t(shape.tileWidth), uint64_t(shape.chunkRows), shape.levelWidths.front(),
                        shape.levelHeights.front(), reason))
@@ -67,17 +71,26 @@ bool tileChunksFit(exr_const_context_t context, ByteSource& source, const Header
     int64_t y0 = 0, y1 = 0;
     if (!rowsMet(plan, y0, y1)) return true;
     const int part = plan.part;
+#if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
     const bool ripRow = coreMisplaces(shape.rip, plan.levelY);
     const RipChunks rip(context, source, spans.tablesBegin, part, plan.levelX, plan.levelY);
+#endif
     const int64_t x0 = std::max(plan.region[0], plan.window[0]), x1 = std::min(plan.region[2], plan.window[2]);
     const int64_t tileWidth = plan.tileWidth, tileHeight = plan.chunkRows;
     for (int64_t ty = (y0 - plan.window[1]) / tileHeight; ty <= (y1 - plan.window[1]) / tileHeight; ++ty) {
         for (int64_t tx = (x0 - plan.window[0]) / tileWidth; tx <= (x1 - plan.window[0]) / tileWidth; ++tx) {
             exr_chunk_info_t chunk;
-            if (ripRow ? !rip.chunkInfo(tx, ty, chunk)
-                       : exr_read_tile_chunk_info(context, part, int(tx), int(ty), plan.levelX, plan.levelY,
-                                                  &chunk) != EXR_ERR_SUCCESS)
-                return false;
+            bool found = false;
+#if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
+            if (ripRow)
+                found = rip.chunkInfo(tx, ty, chunk);
+            else
+#endif
+                found = exr_read_tile_chunk_info(context, part, int(tx), int(ty), plan.levelX, plan.levelY, &chunk) ==
+                        EXR_ERR_SUCCESS;
+            if (!found)
+                return leaderRefused(reason, "tile (" + std::to_string(tx) + ", " + std::to_string(ty) + ") of level (" +
+                                                 std::to_string(plan.levelX) + ", " + std::to_string(plan.levelY) + ")");
             if (!chunkFits(chunk, bytes, reason)) return false;
         }
     }
@@ -92,10 +105,8 @@ Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& 
     const exr_const_context_t context = file.context();
     PixelBytes bytes{0, source.size()};
     if (!pixelData(context, file.spans().tablesBegin, plan.parts, bytes, reason)) return Failure::damaged;
-    // In a single-part file the library fails on the first chunk outside
-    // the pixel data, in its own words.
     const bool fits =
-        (plan.parts == 1 || tableInPixelData(context, source, file.spans().tablesBegin, plan.part, bytes, reason)) &&
+        tableInPixelData(context, source, file.spans().tablesBegin, plan.part, bytes, reason) &&
         (plan.tiled ? tileChunksFit(context, source, file.spans(), shape, plan, bytes, reason)
                     : scanlineChunksFit(context, plan, bytes, reason));
     if (fits) return Failure::none;
@@ -103,7 +114,7 @@ Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& 
     if (endsBeforeItsChunks(context, source, file.spans().tablesBegin)) {
         Reason words = reason;
         reason.format("it is cut short: its last chunks lie past the end of the file, at %llu bytes; copy or "
-                      "write it again whole (the parser: %s)", (unsigned long long)source.size(), words.text);
+                      "write it again whole (%s)", (unsigned long long)source.size(), words.text);
     }
     return Failure::damaged;
 }

@@ -128,8 +128,8 @@ function damaged_elsewhere()
   last = numel(bytes) - (8 + 7 * 6) + 1;
   bytes(last + 4 + (0:3)) = typecast(int32(1e9), 'uint8');
   write_bytes('broken.exr', bytes);
-  expect_error(@() halfload('broken.exr'), 'halfload:damaged', 'scanline 9 (chunk 9), found corrupt leader');
-  expect_error(@() halfload('broken.exr', 'Region', [0 8 6 9]), 'halfload:damaged', 'corrupt leader');
+  expect_error(@() halfload('broken.exr'), 'halfload:damaged', 'its chunk at row 9 has a damaged table entry or leader');
+  expect_error(@() halfload('broken.exr', 'Region', [0 8 6 9]), 'halfload:damaged', 'at row 9 has a damaged');
   expect_same(halfload('broken.exr', 'Region', [0 0 6 8]), halfload('lines.exr', 'Region', [0 0 6 8]), ...
               'the lines above the damaged one');
   expect_same(halfload('broken.exr', 'Region', [2 3 4 5]), img(4:6, 3:5, :), 'a box above it');
