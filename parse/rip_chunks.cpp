@@ -20,7 +20,8 @@ RipChunks::RipChunks(exr_const_context_t context, ByteSource& source, uint64_t t
     exr_compression_t compression = EXR_COMPRESSION_NONE;
     exr_storage_t storage;
     uint64_t table = 0;
-    if (exr_get_count(context, &parts) != EXR_ERR_SUCCESS || exr_get_storage(context, part, &storage) != EXR_ERR_SUCCESS ||
+    if (exr_get_count(context, &parts) != EXR_ERR_SUCCESS ||
+        exr_get_storage(context, part, &storage) != EXR_ERR_SUCCESS ||
         exr_get_tile_descriptor(context, part, &tileWidth, &tileHeight, &mode, &rounding) != EXR_ERR_SUCCESS ||
         tileWidth < 1 || tileHeight < 1 || tileWidth > INT32_MAX || tileHeight > INT32_MAX ||
         exr_get_tile_levels(context, part, &levelsX, &levelsY) != EXR_ERR_SUCCESS || levelX < 0 || levelY < 0 ||

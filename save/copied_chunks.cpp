@@ -101,13 +101,14 @@ bool levelChunksFit(Walk& walk, int lx, int ly, [[maybe_unused]] bool rip, uint3
 {
     int32_t width = 0, height = 0;
     if (exr_get_level_sizes(walk.context, walk.part, lx, ly, &width, &height) != EXR_ERR_SUCCESS)
-        return leaderRefused(walk, "level (" + std::to_string(lx) + ", " + std::to_string(ly) + ")");
+        return unreadable(walk);
 #if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
     std::unique_ptr<RipChunks> misplaced;
     if (coreMisplaces(rip, ly))
         misplaced = std::make_unique<RipChunks>(walk.context, walk.source, walk.tablesBegin, walk.part, lx, ly);
 #endif
-    const int64_t across = (int64_t(width) + tileWidth - 1) / tileWidth, down = (int64_t(height) + tileHeight - 1) / tileHeight;
+    const int64_t across = (int64_t(width) + tileWidth - 1) / tileWidth;
+    const int64_t down = (int64_t(height) + tileHeight - 1) / tileHeight;
     for (int64_t ty = 0; ty < down; ++ty) {
         for (int64_t tx = 0; tx < across; ++tx) {
             exr_chunk_info_t chunk;

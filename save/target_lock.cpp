@@ -38,7 +38,8 @@ bool TargetLock::acquire(const fs::path& path, Reason& reason)
         for (auto pause = std::chrono::milliseconds(1); descriptor::tryLock(fd, true) == descriptor::Lock::busy;) {
             if (std::chrono::steady_clock::now() - start > std::chrono::seconds(waitSeconds)) {
                 descriptor::close(fd);
-                reason.format("another save (or another program) has held it locked for %d s; save again once that is done",
+                reason.format("another save (or another program) has held it locked for %d s; save again once that "
+                              "is done",
                               waitSeconds);
                 return false;
             }
