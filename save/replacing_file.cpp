@@ -116,8 +116,8 @@ void DescriptorStream::write(const char c[], int n)
     if (n < 0) fail(EINVAL);
     if (error_) fail(error_);
     const size_t count = size_t(n);
-    if (held_ + count > bufferSize && !writeHeld()) fail(error_);
-    if (count >= bufferSize) {
+    if ((count >= largePiece || held_ + count > bufferSize) && !writeHeld()) fail(error_);
+    if (count >= largePiece) {
         if (!writeOut(c, count)) fail(error_);
         return;
     }

@@ -26,8 +26,9 @@
 // The library's output stream over a file descriptor. The library writes a
 // file in pieces of a few bytes (each tile's coordinates and size before
 // its data: two million writes for a 500 x 500 image of 1 x 1 tiles), so
-// the stream holds them back and writes a megabyte at a time, and before
-// each seek (the library goes back to fill in the chunk table). Every
+// the stream holds small pieces back and writes them a megabyte at a time,
+// and before each seek (the library goes back to fill in the chunk table)
+// or large piece, which it writes as it comes, uncopied. Every
 // failed write is recorded, because the library swallows errors of the
 // writes it makes from destructors (the chunk table is written when the
 // file object closes); so the last call is finish.
@@ -44,6 +45,7 @@ public:
 
 private:
     static constexpr size_t bufferSize = size_t(1) << 20;
+    static constexpr size_t largePiece = size_t(1) << 16;  // a chunk of pixels, not a leader's field
 
     [[noreturn]] void fail(int error);
     // Writes n bytes where the descriptor stands; false with error_ set.

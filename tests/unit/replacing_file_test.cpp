@@ -61,9 +61,10 @@ protected:
 };
 
 // The library's pattern of writes and seeks, and bigger ones: small pieces,
-// a piece larger than the buffer, a seek back to fill in a table, a seek
-// to where it stands, pieces that cross the buffer's end. Each lands where
-// a plain file written at once would have it.
+// pieces written as they come (a chunk's) between them, a piece larger
+// than the buffer, a seek back to fill in a table, a seek to where it
+// stands, pieces that cross the buffer's end. Each lands where a plain
+// file written at once would have it.
 TEST_F(Folder, StreamPutsHeldBackBytesWhereTheyWereWritten)
 {
     struct Step {
@@ -76,6 +77,7 @@ TEST_F(Folder, StreamPutsHeldBackBytesWhereTheyWereWritten)
         {{-1, 16}, {-1, mb + 3}, {4, 8}, {int64_t(mb) + 19, 2}},
         {{-1, mb - 1}, {-1, 2}, {-1, mb}, {100, 50}, {int64_t(mb) + 1, 10}},
         {{-1, 8}, {8, 8}, {-1, 3 * mb}, {0, 8}},
+        {{-1, 10}, {-1, 70000}, {-1, 5}, {4, 3}, {-1, 200000}, {100, 2}, {-1, 65535}},
     };
     for (size_t c = 0; c < cases.size(); ++c) {
         const fs::path name = dir_ / ("stream" + std::to_string(c));
