@@ -1,5 +1,7 @@
 #include "chunk_fits.h"
 
+#include "tile_fit.h"
+
 namespace {
 
 // The most that a compressed chunk of packed bytes can decode to; 0 for
@@ -61,15 +63,9 @@ bool chunkFits(const exr_chunk_info_t& chunk, const PixelBytes& bytes, Reason& r
     return false;
 }
 
-// The library sizes its tile buffers by the declared tile, however little of
-// it the image covers (measured: a 1.5 kB file of 9 x 6 pixels with tiles
-// of 4 x 12255236 made it reserve more than 1.2 GB). A tile larger than the
-// image itself and larger than 4096 x 4096 pixels is never needed.
 bool tilesFitImage(uint64_t tileWidth, uint64_t tileHeight, int32_t width, int32_t height, Reason& reason)
 {
-    const uint64_t tile = tileWidth * tileHeight;
-    const uint64_t image = uint64_t(width) * uint64_t(height);
-    if (tile <= image || tile <= (uint64_t(1) << 24)) return true;
+    if (tilesFitTheImage(tileWidth, tileHeight, uint64_t(width), uint64_t(height))) return true;
     reason.format("its tiles of %llu x %llu pixels are far larger than its %d x %d image",
                   (unsigned long long)tileWidth, (unsigned long long)tileHeight, width, height);
     return false;

@@ -30,8 +30,8 @@ bool fitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize);
 // than its compression can make of its bytes; false with the reason.
 bool chunkFits(const exr_chunk_info_t& chunk, const PixelBytes& bytes, Reason& reason);
 
-// Tiles of tileWidth x tileHeight pixels are no larger than an image of
-// width x height needs.
+// Tiles of tileWidth x tileHeight pixels fit an image of width x height
+// (tile_fit.h); false with the reason.
 bool tilesFitImage(uint64_t tileWidth, uint64_t tileHeight, int32_t width, int32_t height, Reason& reason);
 
 // A deep chunk's sample count table can hold tableBytes of counts.

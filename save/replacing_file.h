@@ -39,6 +39,8 @@ public:
     uint64_t tellp() override { return position_ + held_; }
     void seekp(uint64_t position) override;
 
+    // 0, or the errno of the first failed write so far.
+    int error() const { return error_; }
     // Writes out the bytes held back: 0, or the errno of the first
     // failure. Once the library's file objects are gone.
     int finish();

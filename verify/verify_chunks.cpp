@@ -13,10 +13,10 @@
 
 namespace {
 
-// The rows y0 <= y <= y1 of the box that lie in the window, or false.
+// The rows y0 <= y <= y1 that the library decodes for the box, or false.
 bool rowsMet(const ReadPlan& plan, int64_t& y0, int64_t& y1)
 {
-    y0 = std::max(plan.region[1], plan.window[1]);
+    y0 = firstDecodedRow(plan, std::max(plan.region[1], plan.window[1]));
     y1 = std::min(plan.region[3], plan.window[3]);
     return y0 <= y1 && std::max(plan.region[0], plan.window[0]) <= std::min(plan.region[2], plan.window[2]);
 }

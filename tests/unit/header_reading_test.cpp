@@ -3,7 +3,6 @@
 // themselves, and the headers read from the system once for the parsers.
 #include "byte_source.h"
 #include "exr_info.h"
-#include "memory_bytes.h"
 #include "own_temporary.h"
 #include "plan_read.h"
 
