@@ -35,6 +35,7 @@ struct ExrReader::File {
     std::unique_ptr<ByteSource> source;
     std::unique_ptr<SourceStream> stream;
     ReadPlan plan;
+    std::vector<double> fill;  // of each plane, for the chunks the file lacks
     std::unique_ptr<Imf::MultiPartInputFile> file;
     std::unique_ptr<Imf::InputPart> lines;
     std::unique_ptr<Imf::TiledInputPart> tiles;
@@ -88,17 +89,40 @@ Strips stripsOf(const ReadPlan& plan, int64_t bytesPerRow, int threads)
     return strips;
 }
 
+// Rows y0 to y1 of scan lines in runs of the chunks that the file holds:
+// each(ya, yb) for each run.
+template <typename EachRun>
+void forPresentRows(const ReadPlan& plan, int64_t y0, int64_t y1, EachRun each)
+{
+    const int64_t top = plan.window[1], rows = plan.chunkRows;
+    int64_t run = y0;  // where the run being gathered starts
+    for (int64_t y = y0; y <= y1;) {
+        const int64_t next = std::min(y1 + 1, top + ((y - top) / rows + 1) * rows);
+        if (plan.chunkMissing(0, (y - top) / rows)) {
+            if (run < y) each(run, y - 1);
+            run = next;
+        }
+        y = next;
+    }
+    if (run <= y1) each(run, y1);
+}
+
 // The strips that meet the box's rows: each as the rows y0 <= y <= y1 that
 // it holds of them, and the row top at which its buffer starts (a row of
-// whole tiles, or the first row of the box in it).
+// whole tiles, or the first row of the box in it). Scan lines that the
+// file lacks are left out, a strip going by the runs between them; the
+// tiles it lacks are left out where they are read (readRows).
 template <typename EachStrip>
-void forStrips(const Strips& strips, bool tiled, EachStrip each)
+void forStrips(const Strips& strips, const ReadPlan& plan, EachStrip each)
 {
     const int64_t window = strips.window.y0;
     for (int64_t at = window + (strips.met.y0 - window) / strips.stripRows * strips.stripRows;
          at <= strips.met.y1; at += strips.stripRows) {
-        const int64_t y0 = std::max(at, strips.met.y0);
-        each(tiled ? at : y0, y0, std::min(at + strips.stripRows - 1, strips.met.y1));
+        const int64_t y0 = std::max(at, strips.met.y0), y1 = std::min(at + strips.stripRows - 1, strips.met.y1);
+        if (plan.tiled)
+            each(at, y0, y1);
+        else
+            forPresentRows(plan, y0, y1, [&](int64_t ya, int64_t yb) { each(ya, ya, yb); });
     }
 }
 
@@ -111,7 +135,8 @@ int64_t sampledRow(int64_t y, int ySampling)
 }
 
 // Decodes rows y0 to y1 into the frame buffer set: scan lines directly,
-// tiles a row of them at a time, those that meet the box only.
+// tiles those that meet the box only, all at once, or where the level
+// lacks some, a row at a time in runs of the tiles that the file holds.
 void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y1)
 {
     if (file.lines) {
@@ -120,9 +145,20 @@ void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y
     }
     const ReadPlan& plan = file.plan;
     const int64_t left = strips.window.x0, top = strips.window.y0;
-    file.tiles->readTiles(int((strips.met.x0 - left) / plan.tileWidth), int((strips.met.x1 - left) / plan.tileWidth),
-                          int((y0 - top) / plan.chunkRows), int((y1 - top) / plan.chunkRows), plan.levelX,
-                          plan.levelY);
+    const int tx0 = int((strips.met.x0 - left) / plan.tileWidth), tx1 = int((strips.met.x1 - left) / plan.tileWidth);
+    const int ty0 = int((y0 - top) / plan.chunkRows), ty1 = int((y1 - top) / plan.chunkRows);
+    if (plan.missing.empty()) {
+        file.tiles->readTiles(tx0, tx1, ty0, ty1, plan.levelX, plan.levelY);
+        return;
+    }
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        int run = tx0;
+        for (int tx = tx0; tx <= tx1 + 1; ++tx) {
+            if (tx <= tx1 && !plan.chunkMissing(tx, ty)) continue;
+            if (run < tx) file.tiles->readTiles(run, tx - 1, ty, ty, plan.levelX, plan.levelY);
+            run = tx + 1;
+        }
+    }
 }
 
 void setFrame(ExrReader::File& file, const Imf::FrameBuffer& frame)
@@ -260,11 +296,11 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
         // OpenEXR allows subsampled channels in scan-line parts only,
         // which the core's strict parse holds every file to.
         if (!file.lines) throw std::invalid_argument("chroma sampled at 2 x 2 in a tiled part");
-        chroma = std::make_unique<ChromaRows>(*file.lines, plan.prefix);
+        chroma = std::make_unique<ChromaRows>(*file.lines, plan);
     }
     Out* out[4];
     for (int k = 0; k < 4; ++k) out[k] = static_cast<Out*>(k < int(planes.size()) ? planes[size_t(k)] : nullptr);
-    forStrips(strips, plan.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(strips, plan, [&](int64_t at, int64_t y0, int64_t y1) {
         if (chroma)
             readChromaStrip(*chroma, strips, records, at, y0, y1);
         else  // row-major records keep A: leaving it out made no load of them faster
@@ -302,7 +338,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
     std::vector<std::vector<uint32_t>> buffers;  // a strip of each channel
     for (const ChannelFacts& c : channels)
         buffers.emplace_back(size_t(width / c.xSampling * (strips.bufferRows / c.ySampling + 2)));
-    forStrips(strips, file.plan.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(strips, file.plan, [&](int64_t at, int64_t y0, int64_t y1) {
         Imf::FrameBuffer frame;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];
@@ -328,6 +364,31 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
     });
 }
 
+// The pixels of the box in the chunks that the file lacks, each plane set
+// to its fill: after the strips, over whatever a strip of tiles left there.
+template <typename Out>
+void fillMissing(const ReadPlan& plan, const std::vector<void*>& planes, const std::vector<double>& fill)
+{
+    if (plan.missing.empty()) return;
+    const Box window = boxOf(plan.window), region = boxOf(plan.region);
+    const int64_t rows = region.height();
+    const int64_t chunkWidth = plan.tiled ? plan.tileWidth : window.width();
+    for (size_t k = 0; k < plan.missing.size(); ++k) {
+        if (!plan.missing[k]) continue;
+        const int64_t x0 = window.x0 + int64_t(k) % plan.chunksAcross * chunkWidth;
+        const int64_t y0 = window.y0 + int64_t(k) / plan.chunksAcross * plan.chunkRows;
+        const Box chunk = meet(meet(Box{x0, y0, x0 + chunkWidth - 1, y0 + plan.chunkRows - 1}, window), region);
+        if (chunk.empty()) continue;
+        for (size_t p = 0; p < planes.size(); ++p) {
+            if (!planes[p]) continue;
+            const Out value = static_cast<Out>(p < fill.size() ? fill[p] : 0.0);
+            Out* plane = static_cast<Out*>(planes[p]) + (chunk.y0 - region.y0);
+            for (int64_t x = chunk.x0; x <= chunk.x1; ++x)
+                std::fill_n(plane + (x - region.x0) * rows, size_t(chunk.height()), value);
+        }
+    }
+}
+
 template <typename Out>
 void readPlanes(ExrReader::File& file, const std::vector<void*>& planes, int threads)
 {
@@ -335,6 +396,15 @@ void readPlanes(ExrReader::File& file, const std::vector<void*>& planes, int thr
         readColour<Out>(file, planes, threads);
     else
         readChannels<Out>(file, planes, threads);
+}
+
+// Reads what the file holds, then the fill of what it lacks. A part that
+// holds no chunk is not given to the library: only its fill is read.
+template <typename Out, typename Read>
+void readThenFill(ExrReader::File& file, const std::vector<void*>& planes, Read read)
+{
+    if (file.lines || file.tiles) read();
+    fillMissing<Out>(file.plan, planes, file.fill);
 }
 
 // Runs a read of the library's, turning what it throws into an outcome:
@@ -365,7 +435,9 @@ bool sameWindow(const Imath::Box2i& window, const ReadPlan& plan, Reason& reason
 bool openLibrary(ExrReader::File& file, const char* shown, int threads, Reason& reason)
 {
     file.stream = std::make_unique<SourceStream>(*file.source, shown);
-    file.file = std::make_unique<Imf::MultiPartInputFile>(*file.stream, threads);
+    // The chunk table as it stands, unmended: its entries are the chunks
+    // checked, and those the file lacks are never asked for.
+    file.file = std::make_unique<Imf::MultiPartInputFile>(*file.stream, threads, false);
     const ReadPlan& plan = file.plan;
     if (file.file->parts() != plan.parts) {
         reason.format("its headers read as %d parts in one parser and %d in another", plan.parts, file.file->parts());
@@ -425,7 +497,11 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
     Outcome outcome = guardedRead(source, [&] {
         checked.failure = planRead(source, shown.text, request, file_->plan, checked.reason);
         if (!checked.ok()) return;
-        const bool opened = openLibrary(*file_, shown.text, startThreads(request.threads), checked.reason);
+        const int threads = startThreads(request.threads);
+        const bool opened = file_->plan.nonePresent() || openLibrary(*file_, shown.text, threads, checked.reason);
+        file_->fill = request.fill;
+        chunks_ = file_->plan.partChunks;
+        missing_ = file_->plan.partMissing;
         source.headersDone();
         if (!opened) {
             checked.failure = Failure::damaged;
@@ -444,6 +520,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
         file_.reset();
         threads_.reset();
         height_ = width_ = 0;
+        chunks_ = missing_ = 0;
     }
     sampleClass_ = request.sampleClass;
     return outcome;
@@ -459,10 +536,17 @@ Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
     }
     outcome = guardedRead(*file_->source, [&] {
         const int threads = this->threads();
+        File& file = *file_;
         switch (sampleClass_) {
-        case SampleClass::real64: readPlanes<double>(*file_, planes, threads); break;
-        case SampleClass::real32: readPlanes<float>(*file_, planes, threads); break;
-        case SampleClass::uint32: readChannels<uint32_t>(*file_, planes, threads); break;
+        case SampleClass::real64:
+            readThenFill<double>(file, planes, [&] { readPlanes<double>(file, planes, threads); });
+            break;
+        case SampleClass::real32:
+            readThenFill<float>(file, planes, [&] { readPlanes<float>(file, planes, threads); });
+            break;
+        case SampleClass::uint32:
+            readThenFill<uint32_t>(file, planes, [&] { readChannels<uint32_t>(file, planes, threads); });
+            break;
         }
     });
     file_.reset();  // the file is closed as soon as its pixels are in

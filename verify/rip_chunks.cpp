@@ -1,6 +1,7 @@
 #include "rip_chunks.h"
 
 #include "chunk_tables.h"
+#include "level_chunks.h"
 
 #include <algorithm>
 
@@ -10,18 +11,8 @@ RipChunks::RipChunks(exr_const_context_t context, ByteSource& source, uint64_t t
                      const ReadPlan& plan)
     : source_(source), plan_(plan)
 {
-    const auto tilesAcross = [&](size_t lx) {
-        return (int64_t(shape.levelWidths[lx]) + shape.tileWidth - 1) / shape.tileWidth;
-    };
-    const auto tilesDown = [&](size_t ly) {
-        return (int64_t(shape.levelHeights[ly]) + shape.chunkRows - 1) / shape.chunkRows;
-    };
-    int64_t rowOfLevels = 0;
-    for (size_t lx = 0; lx < shape.levelWidths.size(); ++lx) rowOfLevels += tilesAcross(lx);
-    int64_t index = 0;
-    for (int ly = 0; ly < plan.levelY; ++ly) index += rowOfLevels * tilesDown(size_t(ly));
-    for (int lx = 0; lx < plan.levelX; ++lx) index += tilesAcross(size_t(lx)) * tilesDown(size_t(plan.levelY));
-    tilesAcross_ = tilesAcross(size_t(plan.levelX));
+    const int64_t index = firstChunk(shape, plan.levelX, plan.levelY);
+    tilesAcross_ = chunksAcross(shape, plan.levelX);
     for (int c = 0; c < shape.channels->num_channels; ++c)
         pixelBytes_ += shape.channels->entries[c].pixel_type == EXR_PIXEL_HALF ? 2 : 4;
     uint64_t table = 0;

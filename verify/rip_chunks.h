@@ -18,10 +18,8 @@ bool coreMisplaces(const PartShape& shape, const ReadPlan& plan);
 
 class RipChunks {
 public:
-    // The chunks of the plan's level, of the part that shape describes.
-    // The C++ library's table holds the levels in rows of increasing y
-    // level, x level fastest, each level's tiles row by row: where the
-    // level's tiles start there is summed once here.
+    // The chunks of the plan's level, of the part that shape describes,
+    // from where the C++ library's table holds them (level_chunks.h).
     RipChunks(exr_const_context_t context, ByteSource& source, uint64_t tablesBegin, const PartShape& shape,
               const ReadPlan& plan);
 

@@ -1,0 +1,79 @@
+#include "chunk_census.h"
+
+#include "chunk_tables.h"
+
+namespace {
+
+// Where the chunk at offset ends: its leader (the part number in a
+// multi-part file, then the line or the tile's four coordinates, then the
+// sizes) and the data the sizes give; past the end of the file when the
+// leader itself is. 0 where the leader names no part of the file.
+uint64_t chunkEnd(exr_const_context_t context, ByteSource& source, uint64_t offset, int parts)
+{
+    unsigned char leader[4 + 16 + 24] = {};
+    const int64_t got = source.readAt(leader, sizeof leader, offset);
+    const uint64_t beyond = source.size() + 1;
+    const uint64_t partBytes = parts > 1 ? 4 : 0;
+    if (got < int64_t(partBytes)) return beyond;
+    const int part = parts > 1 ? int(getLittle(leader, 4)) : 0;
+    exr_storage_t storage;
+    if (part < 0 || part >= parts || exr_get_storage(context, part, &storage) != EXR_ERR_SUCCESS) return 0;
+    const bool tiled = storage == EXR_STORAGE_TILED || storage == EXR_STORAGE_DEEP_TILED;
+    const bool deep = storage == EXR_STORAGE_DEEP_SCANLINE || storage == EXR_STORAGE_DEEP_TILED;
+    const uint64_t sizesAt = partBytes + (tiled ? 16 : 4);
+    const uint64_t leaderBytes = sizesAt + (deep ? 24 : 4);
+    if (uint64_t(got) < leaderBytes) return beyond;
+    // Deep: the sample count table's packed size, then the data's (then
+    // the unpacked size, not stored in the file).
+    // Each size is held to the file's before they are added: two 8-byte
+    // sizes from the file can wrap.
+    const uint64_t size = source.size();
+    const uint64_t first = getLittle(leader + sizesAt, deep ? 8 : 4);
+    const uint64_t second = deep ? getLittle(leader + sizesAt + 8, 8) : 0;
+    if (first > size || second > size || first + second > size) return beyond;
+    return offset + leaderBytes + first + second;
+}
+
+}  // namespace
+
+bool ChunkCensus::take(exr_const_context_t context, ByteSource& source, uint64_t tablesBegin)
+{
+    int parts = 0;
+    uint64_t entries = 0;
+    int unreadable = 0;
+    if (exr_get_count(context, &parts) != EXR_ERR_SUCCESS || parts < 1 ||
+        !tableEntries(context, parts, entries, unreadable))
+        return false;
+    const uint64_t size = source.size();
+    if (tablesBegin > size || entries > (size - tablesBegin) / 8) return false;
+    std::vector<unsigned char> table(size_t(entries) * 8);
+    if (source.readAt(table.data(), table.size(), tablesBegin) != int64_t(table.size())) return false;
+    missing_.assign(size_t(parts), {});
+    counts_.assign(size_t(parts), 0);
+    cut_ = CutChunk();
+    pastTheEnd_ = false;
+    const unsigned char* entry = table.data();
+    for (int p = 0; p < parts; ++p) {
+        int32_t chunks = 0;
+        exr_get_chunk_count(context, p, &chunks);  // read by tableEntries
+        missing_[size_t(p)].assign(size_t(chunks), 0);
+        for (int32_t k = 0; k < chunks; ++k, entry += 8) {
+            const uint64_t offset = getLittle(entry, 8);
+            if (offset == 0 || offset >= size) {
+                pastTheEnd_ = pastTheEnd_ || offset != 0;
+                missing_[size_t(p)][size_t(k)] = 1;
+                ++counts_[size_t(p)];
+            } else if (offset >= cut_.offset) {
+                cut_ = CutChunk{false, p, k, offset};
+            }
+        }
+    }
+    if (cut_.offset == 0 || chunkEnd(context, source, cut_.offset, parts) <= size) {
+        cut_ = CutChunk();
+        return true;
+    }
+    cut_.found = true;
+    missing_[size_t(cut_.part)][size_t(cut_.index)] = 1;
+    ++counts_[size_t(cut_.part)];
+    return true;
+}
