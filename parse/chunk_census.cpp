@@ -2,6 +2,8 @@
 
 #include "chunk_tables.h"
 
+#include <algorithm>
+
 namespace {
 
 // Where the chunk at offset ends: its leader (the part number in a
@@ -44,36 +46,42 @@ bool ChunkCensus::take(exr_const_context_t context, ByteSource& source, uint64_t
     if (exr_get_count(context, &parts) != EXR_ERR_SUCCESS || parts < 1 ||
         !tableEntries(context, parts, entries, unreadable))
         return false;
+    // Only what the file holds is read and kept: the entries past its end
+    // count as 0, and then no flags are kept, only counts, so that a
+    // header's claim of chunks costs nothing that the file does not back.
     const uint64_t size = source.size();
-    if (tablesBegin > size || entries > (size - tablesBegin) / 8) return false;
-    std::vector<unsigned char> table(size_t(entries) * 8);
+    const uint64_t held = tablesBegin > size ? 0 : std::min(entries, (size - tablesBegin) / 8);
+    const bool whole = held == entries;
+    std::vector<unsigned char> table(size_t(held) * 8);
     if (source.readAt(table.data(), table.size(), tablesBegin) != int64_t(table.size())) return false;
+    chunks_.assign(size_t(parts), 0);
     missing_.assign(size_t(parts), {});
     counts_.assign(size_t(parts), 0);
     cut_ = CutChunk();
-    pastTheEnd_ = false;
-    const unsigned char* entry = table.data();
+    pastTheEnd_ = !whole;
+    uint64_t entry = 0;  // of all the tables
     for (int p = 0; p < parts; ++p) {
         int32_t chunks = 0;
         exr_get_chunk_count(context, p, &chunks);  // read by tableEntries
-        missing_[size_t(p)].assign(size_t(chunks), 0);
-        for (int32_t k = 0; k < chunks; ++k, entry += 8) {
-            const uint64_t offset = getLittle(entry, 8);
+        chunks_[size_t(p)] = chunks;
+        if (whole) missing_[size_t(p)].assign(size_t(chunks), 0);
+        for (int32_t k = 0; k < chunks; ++k, ++entry) {
+            const uint64_t offset = entry < held ? getLittle(&table[size_t(entry) * 8], 8) : 0;
             if (offset == 0 || offset >= size) {
                 pastTheEnd_ = pastTheEnd_ || offset != 0;
-                missing_[size_t(p)][size_t(k)] = 1;
+                if (whole) missing_[size_t(p)][size_t(k)] = 1;
                 ++counts_[size_t(p)];
             } else if (offset >= cut_.offset) {
                 cut_ = CutChunk{false, p, k, offset};
             }
         }
     }
-    if (cut_.offset == 0 || chunkEnd(context, source, cut_.offset, parts) <= size) {
+    if (cut_.offset != 0 && chunkEnd(context, source, cut_.offset, parts) > size) {
+        cut_.found = true;
+        if (whole) missing_[size_t(cut_.part)][size_t(cut_.index)] = 1;
+        ++counts_[size_t(cut_.part)];
+    } else {
         cut_ = CutChunk();
-        return true;
     }
-    cut_.found = true;
-    missing_[size_t(cut_.part)][size_t(cut_.index)] = 1;
-    ++counts_[size_t(cut_.part)];
-    return true;
+    return whole;
 }

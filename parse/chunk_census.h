@@ -28,18 +28,22 @@ public:
     // chunk that starts last. A chunk is missing when its entry is 0 or
     // points at or past the end of the file, or when it is that last chunk
     // and runs past the end by the sizes its leader gives. False where the
-    // tables themselves do not lie whole in the file: that is damage.
+    // tables themselves do not lie whole in the file, which is damage
+    // (their entries past the end count as 0), or cannot be read.
     bool take(exr_const_context_t context, ByteSource& source, uint64_t tablesBegin);
 
-    int64_t chunks(int part) const { return int64_t(missing_[size_t(part)].size()); }
+    // After take, whatever it returned: the counts.
+    int parts() const { return int(chunks_.size()); }
+    int64_t chunks(int part) const { return chunks_[size_t(part)]; }
     int64_t missingCount(int part) const { return counts_[size_t(part)]; }
-    // By the chunk's index in its part's table.
+    // By the chunk's index in its part's table, after take returned true.
     bool isMissing(int part, int64_t index) const { return missing_[size_t(part)][size_t(index)] != 0; }
     const CutChunk& cut() const { return cut_; }
     // An entry points at or past the end, or the last chunk runs past it.
     bool endsEarly() const { return pastTheEnd_ || cut_.found; }
 
 private:
+    std::vector<int64_t> chunks_;
     std::vector<std::vector<uint8_t>> missing_;
     std::vector<int64_t> counts_;
     CutChunk cut_;
