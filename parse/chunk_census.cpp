@@ -71,7 +71,9 @@ bool ChunkCensus::take(exr_const_context_t context, ByteSource& source, uint64_t
                 pastTheEnd_ = pastTheEnd_ || offset != 0;
                 if (whole) missing_[size_t(p)][size_t(k)] = 1;
                 ++counts_[size_t(p)];
-            } else if (offset >= cut_.offset) {
+            } else if (offset >= tablesBegin + entries * 8 && offset >= cut_.offset) {
+                // In the pixel data; an entry into the headers or tables is
+                // damage, for the checks of the chunks to find.
                 cut_ = CutChunk{false, p, k, offset};
             }
         }

@@ -90,7 +90,7 @@ function bad_calls()
     @() halfload('missing.exr'), 'halfload:readFailed', '"missing.exr"'
     @() halfload('text.exr'), 'halfload:damaged', '"text.exr"'
     @() halfload('empty.exr'), 'halfload:damaged', '"empty.exr"'
-    @() halfload('cut.exr'), 'halfload:damaged', '"cut.exr"'
+    @() halfload('cut.exr'), 'halfload:incomplete', '"cut.exr"'
     @() halfload('.'), 'halfload:readFailed', 'folder'
     @() halfload('/dev/null'), 'halfload:readFailed', 'not a regular file'
   };
