@@ -5,7 +5,7 @@
 // must keep its promises: a refused or failed append leaves the file as it
 // was and nothing beside it; an append that succeeds gives a file whose
 // new part reads back as written.
-#include "exr_load.h"
+#include "core_reads.h"
 #include "exr_save.h"
 
 #include <cstddef>

@@ -78,19 +78,3 @@ void forPiecesOnThreads(int64_t begin, int64_t end, int64_t step, int threads,
     }
     failure.rethrow();
 }
-
-template <typename Sample>
-int64_t planesToRgbaRowsOnThreads(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow,
-                                  Imf::Rgba* pixels, int threads)
-{
-    if (threads <= 1 || endRow - firstRow < 8) return planesToRgbaRows(image, firstRow, endRow, pixels);
-    // Pieces of whole 4-row groups, as the fast copy takes rows.
-    std::atomic<int64_t> overflows{0};
-    forPiecesOnThreads(firstRow, endRow, 4, threads, [&](int64_t y0, int64_t y1) {
-        overflows += planesToRgbaRows(image, int32_t(y0), int32_t(y1), pixels + (y0 - firstRow) * int64_t(image.width));
-    });
-    return overflows;
-}
-
-template int64_t planesToRgbaRowsOnThreads(const PlaneImage&, int32_t, int32_t, Imf::Rgba*, int);
-template int64_t planesToRgbaRowsOnThreads(const SinglePlaneImage&, int32_t, int32_t, Imf::Rgba*, int);

@@ -1,11 +1,9 @@
-// The two copies in pieces on the library's worker threads, when a call
-// has started some (LibraryThreads): the save copy by rows, the load copy
-// by columns. Each piece converts its own samples exactly as one copy of
-// the whole would, so the results are the same bit for bit. With threads
-// of 0 or 1 they are the plain copies.
+// The copies in pieces on the library's worker threads, when a call has
+// started some (LibraryThreads): a save's channel copy by rows, the load
+// copy by columns. Each piece converts its own samples exactly as one copy
+// of the whole would, so the results are the same bit for bit. With
+// threads of 0 or 1 a copy runs whole on the calling thread.
 #pragma once
-
-#include "pixel_copy.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,8 +20,3 @@
 // for std::bad_alloc. Nothing thrown ever ends a worker thread.
 void forPiecesOnThreads(int64_t begin, int64_t end, int64_t step, int threads,
                         const std::function<void(int64_t, int64_t)>& copy);
-
-// The save copy returns the count of samples that overflowed half.
-template <typename Sample>
-int64_t planesToRgbaRowsOnThreads(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow,
-                               Imf::Rgba* pixels, int threads);

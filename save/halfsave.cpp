@@ -323,21 +323,18 @@ bool levelsOf(const mxArray* img, const PartLayout& layout, std::vector<SaveLeve
     for (size_t k = 0; k < count; ++k) {
         SaveLevel level;
         size_t c = 0;
-        char where[64];
         const size_t rows = many ? mxGetM(img) : 1;
-        if (!many) std::snprintf(where, sizeof where, "img");
-        else if (layout.tiles.mode == Imf::MIPMAP_LEVELS) std::snprintf(where, sizeof where, "img{%zu}", k + 1);
-        else std::snprintf(where, sizeof where, "img{%zu, %zu}", k % rows + 1, k / rows + 1);
+        level.lx = layout.tiles.mode == Imf::RIPMAP_LEVELS ? int(k / rows) : int(k);
+        level.ly = layout.tiles.mode == Imf::RIPMAP_LEVELS ? int(k % rows) : int(k);
+        const LevelName where(layout, level);
         const mxArray* a = many ? mxGetCell(img, k) : img;
-        if (!levelArray(a, where, level, c, error)) return false;
+        if (!levelArray(a, where.text, level, c, error)) return false;
         if (k > 0 && c != planes) {
             error.set("halfsave:badArguments", "%s has %zu planes and img{1} %zu; every level holds the same channels",
-                      where, c, planes);
+                      where.text, c, planes);
             return false;
         }
         planes = c;
-        level.lx = layout.tiles.mode == Imf::RIPMAP_LEVELS ? int(k / rows) : int(k);
-        level.ly = layout.tiles.mode == Imf::RIPMAP_LEVELS ? int(k % rows) : int(k);
         levels.push_back(level);
         arrays.push_back(a);
     }

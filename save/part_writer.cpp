@@ -2,17 +2,22 @@
 
 #include "channel_copy.h"
 #include "exr_names.h"
-#include "exr_save.h"
 #include "parallel_copy.h"
 
 #include <ImfChannelList.h>
 #include <ImfFloatAttribute.h>
 #include <ImfFrameBuffer.h>
+#include <ImfOutputFile.h>
+#include <ImfOutputPart.h>
+#include <ImfPartType.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <new>
 #include <numeric>
 
 namespace {
@@ -51,18 +56,6 @@ Imath::Box2i dataWindowOf(const PartLayout& layout, const SaveLevel& full)
     return Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(full.width - 1, full.height - 1));
 }
 
-// The level as the host names it in img: img{k} of a mip map, img{ky, kx}
-// of a rip map.
-void levelName(const PartLayout& layout, const SaveLevel& level, char* out, size_t cap)
-{
-    if (layout.tiles.mode == Imf::RIPMAP_LEVELS)
-        std::snprintf(out, cap, "img{%d, %d}", level.ly + 1, level.lx + 1);
-    else if (layout.tiles.mode == Imf::MIPMAP_LEVELS)
-        std::snprintf(out, cap, "img{%d}", level.lx + 1);
-    else
-        std::snprintf(out, cap, "img");
-}
-
 // The first sample, in the host's order, that a uint channel cannot hold.
 template <typename Sample>
 bool wholeInRange(const Sample* plane, int64_t count, int64_t& bad)
@@ -88,8 +81,7 @@ bool checkUint(const SaveLevel& level, const PartLayout& layout, size_t c, Reaso
     if (ok) return true;
     const double v = plane.isDouble ? static_cast<const double*>(plane.samples)[bad]
                                     : double(static_cast<const float*>(plane.samples)[bad]);
-    char where[64], value[32];
-    levelName(layout, level, where, sizeof where);
+    char value[32];
     // As the host prints them: NaN, Inf.
     if (std::isnan(v)) std::snprintf(value, sizeof value, "NaN");
     else if (std::isinf(v)) std::snprintf(value, sizeof value, "%sInf", v < 0 ? "-" : "");
@@ -97,7 +89,7 @@ bool checkUint(const SaveLevel& level, const PartLayout& layout, size_t c, Reaso
     reason.format("channel '%s' is uint and takes whole numbers from 0 to 4294967295; its sample at row %lld, "
                   "column %lld of %s is %s",
                   layout.channels[c].name.c_str(), (long long)(bad % level.height + 1),
-                  (long long)(bad / level.height + 1), where, value);
+                  (long long)(bad / level.height + 1), LevelName(layout, level).text, value);
     return false;
 }
 
@@ -151,11 +143,10 @@ bool checkLevels(const std::vector<SaveLevel>& levels, const PartLayout& layout,
     for (const SaveLevel& level : levels) {
         const int64_t lw = levelExtent(layout.tiles, w, level.lx), lh = levelExtent(layout.tiles, h, level.ly);
         if (level.width != lw || level.height != lh) {
-            char where[64];
-            levelName(layout, level, where, sizeof where);
             reason.format("%s must be %lld x %lld (H x W), as level (%d, %d) of a %lld x %lld image rounded %s; "
                           "it is %d x %d",
-                          where, (long long)lh, (long long)lw, level.lx, level.ly, (long long)h, (long long)w,
+                          LevelName(layout, level).text, (long long)lh, (long long)lw, level.lx, level.ly,
+                          (long long)h, (long long)w,
                           layout.tiles.roundingMode == Imf::ROUND_UP ? "up" : "down", level.height, level.width);
             return false;
         }
@@ -202,61 +193,152 @@ bool checkChunkSize(const SaveLevel& full, const PartLayout& layout, Imf::Compre
     return true;
 }
 
-// A strip's buffer for every channel, its samples row-major, as many
-// rows as the widest level needs.
-struct Strip {
-    std::vector<std::vector<char>> buffers;
-    std::atomic<int64_t> overflows{0};  // samples of half channels that became +-Inf, from every piece
+// The bytes of a row of the channel's samples on a level of this width.
+int64_t rowBytes(const SaveChannel& channel, int64_t width)
+{
+    return (width + channel.xSampling - 1) / channel.xSampling * bytesOf(channel.type);
+}
 
+// The least count of rows that is a multiple of every channel's y
+// sampling.
+int64_t samplingStep(const PartLayout& layout)
+{
+    int64_t step = 1;
+    for (const SaveChannel& c : layout.channels) step = std::lcm(step, int64_t(c.ySampling));
+    return step;
+}
+
+// A strip's buffer for every channel, its samples row-major, as many
+// rows as the widest level needs. The buffers lie in one block, which is
+// neither cleared nor touched where no channel needs it: the library
+// reads only what a fill wrote. One block rather than one a channel:
+// freeing a block this large raises glibc's threshold for handing memory
+// back to the system, below which the library's tables for each PIZ chunk
+// came as new pages every time (21 saves of the 3720 x 2538 benchmark
+// scene: 760000 page faults and 8.1 s, against 95000 and 6.9 to 7.7 s).
+struct Strip {
+    std::unique_ptr<char[]> block;
+    std::vector<char*> buffers;
+    int64_t overflows = 0;  // samples of half channels that became +-Inf
+
+    // The rows are never more than the level's: a buffer holds no more
+    // samples than a host's plane, whose bytes int64_t holds and size_t
+    // may not.
     Strip(const PartLayout& layout, int64_t width, int64_t rows)
     {
+        std::vector<int64_t> offsets;
+        int64_t size = 0;
         for (const SaveChannel& c : layout.channels) {
-            const int64_t n = (width + c.xSampling - 1) / c.xSampling;
-            buffers.emplace_back(size_t(n * ((rows + c.ySampling - 1) / c.ySampling) * bytesOf(c.type)));
+            offsets.push_back(size);
+            size += rowBytes(c, width) * ((rows + c.ySampling - 1) / c.ySampling);
         }
+        if (uint64_t(size) > SIZE_MAX) throw std::bad_alloc();
+        block.reset(new char[size_t(size)]);
+        for (int64_t offset : offsets) buffers.push_back(block.get() + offset);
     }
 
     // Converts rows y0 <= y < y1 of the level (counted from the data
-    // window's top), in pieces on the library's threads when it has some,
-    // and describes them to the library, whose coordinates of those rows
-    // start at (xMin, yMin + y0).
+    // window's top), in pieces of rows on the library's threads when it
+    // has some, every channel of a piece in turn (one wait a strip, not one
+    // a channel), and describes them to the library, whose coordinates of
+    // those rows start at (xMin, yMin + y0). y0 and the pieces start on a
+    // multiple of every channel's y sampling. A channel of the same plane,
+    // type and sampling as the one before it (gray as R = G = B) is
+    // described with that one's samples rather than converted again; its
+    // samples are counted all the same, as the file holds them twice.
     Imf::FrameBuffer fill(const SaveLevel& level, const PartLayout& layout, int64_t y0, int64_t y1,
                           const Imath::Box2i& window, int threads)
     {
-        Imf::FrameBuffer frame;
-        for (size_t c = 0; c < buffers.size(); ++c) {
-            const SaveChannel& channel = layout.channels[c];
-            const int64_t across = (level.width + channel.xSampling - 1) / channel.xSampling;
-            const int64_t xStride = bytesOf(channel.type), yStride = xStride * across;
-            const int64_t ys = channel.ySampling;
-            forPiecesOnThreads(y0, y1, ys, threads, [&](int64_t from, int64_t to) {
+        const size_t count = layout.channels.size();
+        std::vector<size_t> source(count);  // the channel whose samples each one's are
+        std::vector<int64_t> uses(count, 0);
+        for (size_t c = 0; c < count; ++c) {
+            source[c] = c > 0 && sameSamples(level, layout, c - 1, c) ? source[c - 1] : c;
+            uses[source[c]] += 1;
+        }
+        std::atomic<int64_t> overflowed{0};
+        forPiecesOnThreads(y0, y1, samplingStep(layout), threads, [&](int64_t from, int64_t to) {
+            int64_t piece = 0;
+            for (size_t c = 0; c < count; ++c) {
+                if (source[c] != c) continue;
+                const SaveChannel& channel = layout.channels[c];
                 const PlaneRows rows{level.planes[c].samples, level.planes[c].isDouble, level.height, level.width,
                                      from, to, channel.xSampling, channel.ySampling};
-                overflows +=
-                    planeToChannel(rows, channelType(channel.type), buffers[c].data() + (from - y0) / ys * yStride);
-            });
+                char* out = buffers[c] + (from - y0) / channel.ySampling * rowBytes(channel, level.width);
+                piece += uses[c] * planeToChannel(rows, channelType(channel.type), out);
+            }
+            overflowed += piece;
+        });
+        overflows += overflowed;
+        Imf::FrameBuffer frame;
+        for (size_t c = 0; c < count; ++c) {
+            const SaveChannel& channel = layout.channels[c];
+            const int64_t xStride = bytesOf(channel.type), yStride = rowBytes(channel, level.width);
             // Done on integers: the shifted base lies outside the buffer.
             const intptr_t shift = intptr_t(window.min.x / channel.xSampling) * xStride +
                                    intptr_t((window.min.y + y0) / channel.ySampling) * yStride;
-            char* base = reinterpret_cast<char*>(reinterpret_cast<intptr_t>(buffers[c].data()) - shift);
+            char* base = reinterpret_cast<char*>(reinterpret_cast<intptr_t>(buffers[source[c]]) - shift);
             frame.insert(channel.name, Imf::Slice(channel.type, base, size_t(xStride), size_t(yStride),
                                                   channel.xSampling, channel.ySampling));
         }
         return frame;
     }
+
+    static bool sameSamples(const SaveLevel& level, const PartLayout& layout, size_t a, size_t b)
+    {
+        const SaveChannel &x = layout.channels[a], &y = layout.channels[b];
+        return level.planes[a].samples == level.planes[b].samples &&
+               level.planes[a].isDouble == level.planes[b].isDouble && x.type == y.type &&
+               x.xSampling == y.xSampling && x.ySampling == y.ySampling;
+    }
 };
 
-// Rows a strip of scan lines holds: as the two-argument save chooses
-// them, made a multiple of every channel's y sampling.
+// Rows of scan lines handed to the library at a time: a whole number of
+// PIZ chunks (32 scan lines), small enough to stay in the processor's
+// cache between our copy and the library's read of it, long enough that
+// each column of the host's planes is read in runs of 512 bytes. A
+// whole-image buffer would hold every sample again (6 bytes a pixel of R,
+// G, B half) and cost a trip through main memory both ways. (On a 3720 x
+// 2538 image, strips of 32, 64 and 128 rows all came out at 1.09 to 1.13
+// times the library's own write from a ready buffer, within the spread of
+// the runs.) With worker threads the library compresses the chunks of one
+// writePixels call side by side, so a strip holds two chunks for each
+// thread (as many as the library keeps line buffers for). The rows are a
+// multiple of every channel's y sampling.
 int64_t stripRows(const PartLayout& layout, Imf::Compression compression, int threads)
 {
-    const int64_t rows = rowsPerStrip(compression, threads);
-    int64_t step = 1;
-    for (const SaveChannel& c : layout.channels) step = std::lcm(step, int64_t(c.ySampling));
+    int64_t rows = 64;
+    if (threads > 1) rows = std::max<int64_t>(rows, 2 * int64_t(threads) * linesPerChunk(compression));
+    const int64_t step = samplingStep(layout);
     return (rows + step - 1) / step * step;
 }
 
 }  // namespace
+
+int64_t linesPerChunk(Imf::Compression compression)
+{
+    switch (compression) {
+    case Imf::ZIP_COMPRESSION:
+    case Imf::PXR24_COMPRESSION: return 16;
+    case Imf::PIZ_COMPRESSION:
+    case Imf::B44_COMPRESSION:
+    case Imf::B44A_COMPRESSION:
+    case Imf::DWAA_COMPRESSION: return 32;
+    case Imf::DWAB_COMPRESSION: return 256;
+    default: return 1;  // none, RLE, ZIPS
+    }
+}
+
+LevelName::LevelName(const PartLayout& layout, const SaveLevel& level)
+{
+    const Imf::LevelMode mode = layout.tiled ? layout.tiles.mode : Imf::ONE_LEVEL;
+    if (mode == Imf::RIPMAP_LEVELS)
+        std::snprintf(text, sizeof text, "img{%d, %d}", level.ly + 1, level.lx + 1);
+    else if (mode == Imf::MIPMAP_LEVELS)
+        std::snprintf(text, sizeof text, "img{%d}", level.lx + 1);
+    else
+        std::snprintf(text, sizeof text, "img");
+}
 
 int levelCount(const Imf::TileDescription& tiles, int64_t width, int64_t height, bool inX)
 {
@@ -307,6 +389,8 @@ Imf::Header partHeader(const std::vector<SaveLevel>& levels, const PartLayout& l
     for (const SaveChannel& c : layout.channels)
         header.channels().insert(c.name, Imf::Channel(c.type, c.xSampling, c.ySampling, c.pLinear));
     if (layout.tiled) header.setTileDescription(layout.tiles);
+    if (layout.typeAttribute || layout.tiled || layout.append)
+        header.setType(layout.tiled ? Imf::TILEDIMAGE : Imf::SCANLINEIMAGE);
     if (!layout.partName.empty()) header.setName(layout.partName);
     if (layout.hasCompressionLevel) {
         if (compression == Imf::ZIP_COMPRESSION || compression == Imf::ZIPS_COMPRESSION) {
@@ -321,7 +405,8 @@ Imf::Header partHeader(const std::vector<SaveLevel>& levels, const PartLayout& l
     return header;
 }
 
-int64_t writeScanLines(Imf::OutputPart& part, const SaveLevel& level, const PartLayout& layout, int threads)
+template <typename ScanLineOutput>
+int64_t writeScanLines(ScanLineOutput& part, const SaveLevel& level, const PartLayout& layout, int threads)
 {
     const Imath::Box2i window = dataWindowOf(layout, level);
     const int64_t rows = std::min<int64_t>(stripRows(layout, part.header().compression(), threads), level.height);
@@ -339,6 +424,9 @@ int64_t writeScanLines(Imf::OutputPart& part, const SaveLevel& level, const Part
     }
     return strip.overflows;
 }
+
+template int64_t writeScanLines(Imf::OutputPart&, const SaveLevel&, const PartLayout&, int);
+template int64_t writeScanLines(Imf::OutputFile&, const SaveLevel&, const PartLayout&, int);
 
 int64_t writeTiles(Imf::TiledOutputPart& part, const std::vector<SaveLevel>& levels, const PartLayout& layout,
                    int threads)

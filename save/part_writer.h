@@ -1,7 +1,7 @@
-// The new part of a save: its header from the layout, the checks of the
-// levels against it, and its pixels, converted from the host's planes and
-// handed to the library strip by strip (scan lines) or a row of tiles at
-// a time, never as a whole-image buffer.
+// One part of a file: its header from the layout, the checks of the levels
+// against it, and its pixels, converted from the host's planes and handed
+// to the library strip by strip (scan lines) or a row of tiles at a time,
+// never as a whole-image buffer. The file around the part is the caller's.
 #pragma once
 
 #include "part_layout.h"
@@ -9,11 +9,13 @@
 
 #include <ImfCompression.h>
 #include <ImfHeader.h>
-#include <ImfOutputPart.h>
 #include <ImfTiledOutputPart.h>
 
 #include <cstdint>
 #include <vector>
+
+// Scan lines a chunk of the compression holds.
+int64_t linesPerChunk(Imf::Compression compression);
 
 // False with the reason when the levels do not fit the layout: the data
 // window's size, the format's rule for sampled channels and for level
@@ -22,11 +24,15 @@
 bool checkPart(const std::vector<SaveLevel>& levels, const PartLayout& layout, Imf::Compression compression,
                Reason& reason);
 
-// The header of the part (without the caller's attributes).
+// The header of the part (without the caller's attributes). It names the
+// part's type unless the layout leaves the type attribute out.
 Imf::Header partHeader(const std::vector<SaveLevel>& levels, const PartLayout& layout, Imf::Compression compression);
 
 // The pixels; threads is the count the library's pool runs (0 for none).
-// Both return how many samples of half channels overflowed half.
-int64_t writeScanLines(Imf::OutputPart& part, const SaveLevel& level, const PartLayout& layout, int threads);
+// Both return how many samples of half channels overflowed half. Scan
+// lines go to an Imf::OutputPart of a multi-part file or to the
+// Imf::OutputFile of a file of one part.
+template <typename ScanLineOutput>
+int64_t writeScanLines(ScanLineOutput& part, const SaveLevel& level, const PartLayout& layout, int threads);
 int64_t writeTiles(Imf::TiledOutputPart& part, const std::vector<SaveLevel>& levels, const PartLayout& layout,
                    int threads);

@@ -1,6 +1,7 @@
 // Saving and loading without the host: what the plug-ins' cores report.
 #include "core_reads.h"
 #include "exr_save.h"
+#include "record_copies.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>

@@ -3,6 +3,7 @@
 // themselves, and the headers read from the system once for the parsers.
 #include "byte_source.h"
 #include "exr_info.h"
+#include "own_temporary.h"
 #include "plan_read.h"
 
 #include <ImfHeader.h>
@@ -89,7 +90,7 @@ void expectRead(FileBytes& file, const std::vector<char>& bytes, uint64_t n, uin
 TEST(FileBytes, ReadsAsTheFileHoldsWhileHoldingAndThroughItsWindow)
 {
     std::mt19937 random(11);
-    const std::string name = testing::TempDir() + "/window_bytes.bin";
+    const std::string name = ownTemporary("window_bytes.bin");
     const std::vector<char> bytes = randomFile(name, 3 << 20, random);
     for (bool holding : {true, false}) {
         auto file = std::make_unique<FileBytes>();
@@ -111,7 +112,7 @@ TEST(FileBytes, ReadsAsTheFileHoldsWhileHoldingAndThroughItsWindow)
 TEST(FileBytes, StopsHoldingPastItsLimit)
 {
     std::mt19937 random(12);
-    const std::string name = testing::TempDir() + "/long_bytes.bin";
+    const std::string name = ownTemporary("long_bytes.bin");
     const std::vector<char> bytes = randomFile(name, 70 << 20, random);
     FileBytes file;
     Reason reason;
@@ -131,7 +132,7 @@ TEST(FileBytes, StopsHoldingPastItsLimit)
 // the system gives its bytes once (each parser read it afresh before).
 TEST(FileBytes, GivesTheHeadersToEveryParserFromOneRead)
 {
-    const std::string name = testing::TempDir() + "/long_header.exr";
+    const std::string name = ownTemporary("long_header.exr");
     uint64_t headerBytes = 0;
     {
         Imf::Header header(4, 3);

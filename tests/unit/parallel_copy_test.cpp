@@ -56,8 +56,11 @@ TEST(CopyPool, PiecesRunSideBySideOnTheLibrarysThreadsAndCoverTheRangeOnce)
     for (int64_t i = 0; i < end; ++i) ASSERT_EQ(visits[size_t(i)], i >= begin) << "sample " << i;
     EXPECT_EQ(ran.count(std::this_thread::get_id()), 0u) << "a piece ran on the calling thread";
     EXPECT_GE(ran.size(), 2u) << "the pieces ran on " << ran.size() << " thread";
-    for (const auto& piece : pieces)
-        if (piece.second != end) EXPECT_EQ((piece.second - piece.first) % step, 0) << piece.first;
+    for (const auto& piece : pieces) {
+        if (piece.second != end) {
+            EXPECT_EQ((piece.second - piece.first) % step, 0) << piece.first;
+        }
+    }
 }
 
 // What a piece throws, by its kind, with what the cores' guard makes of it.

@@ -2,6 +2,7 @@
 #include "channel_copy.h"
 #include "parallel_copy.h"
 #include "pixel_copy.h"
+#include "record_copies.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +128,6 @@ TEST(Copies, ZeroExtentTouchesNothing)
         });
         calls.emplace_back("rgbaToPlanes, " + shape,
                            [=](const Untouchable& u) { rgbaToPlanes(u.records, height, width, u.doubles); });
-        calls.emplace_back("rgbaAlphaToPlane, " + shape,
-                           [=](const Untouchable& u) { rgbaAlphaToPlane(u.records, height, width, u.doubles); });
         calls.emplace_back("channelToPlane, " + shape, [=](const Untouchable& u) {
             channelToPlane(ChannelSamples{u.bits, false, 1, 1}, height, width, u.doubles);
         });
@@ -144,7 +143,6 @@ TEST(Copies, ZeroExtentTouchesNothing)
     calls.emplace_back("planesToRgbaRows, rows 2 to 2", [](const Untouchable& u) {
         planesToRgbaRows(PlaneImage{u.doubles, 4, 5, 20}, 2, 2, u.records);
         planesToRgbaRows(SinglePlaneImage{u.singles, 4, 5, 20}, 2, 2, u.records);
-        planesToRgbaRowsOnThreads(PlaneImage{u.doubles, 4, 5, 20}, 2, 2, u.records, 0);
     });
     calls.emplace_back("rgbaToPlanesColumns, columns 3 to 3",
                        [](const Untouchable& u) { rgbaToPlanesColumns(u.records, 4, 5, u.doubles, 3, 3); });
@@ -192,7 +190,7 @@ TEST(Copies, ZeroExtentTouchesNothing)
         const auto& [what, call] = calls[k];
         std::memset(doubles.data(), 0xA5, size * sizeof(double));
         std::memset(singles.data(), 0xA5, size * sizeof(float));
-        std::memset(records.data(), 0xA5, size * sizeof(Imf::Rgba));
+        std::memset(static_cast<void*>(records.data()), 0xA5, size * sizeof(Imf::Rgba));
         std::memset(bits.data(), 0xA5, size * sizeof(uint32_t));
         call(Untouchable{doubles.data() + guard, singles.data() + guard, records.data() + guard, bits.data() + guard});
         const auto untouched = [](const auto& buffer) {
