@@ -3,7 +3,7 @@
 writer and a copy cut short leave them, and for each the chunks it lacks.
 
 For SOURCE.exr, with k the chunk a third of the way through the file (in
-the order the chunks lie in it):
+the order the chunks lie in it; --fraction F puts it at F instead):
   SOURCE.interrupted.exr  the table 0 for every chunk from k on, and the
                           file ended where chunk k begins
   SOURCE.unstarted.exr    the same from the first chunk: no chunk written
@@ -17,7 +17,7 @@ the copy lacks, "part levelX levelY xMin yMin xMax yMax" (part and levels
 counted from 1, the box in the level's pixel coordinates), worked out here
 from the headers alone: the judge of what halfload fills.
 
-Usage: make_incomplete_files.py OUTDIR SOURCE.exr...
+Usage: make_incomplete_files.py [--fraction F] OUTDIR SOURCE.exr...
 """
 import os
 import struct
@@ -123,9 +123,14 @@ def lying(layout, order, k):
 
 
 def main():
-    outdir = sys.argv[1]
+    args = sys.argv[1:]
+    fraction = 1 / 3
+    if args[0] == "--fraction":
+        fraction = float(args[1])
+        args = args[2:]
+    outdir = args[0]
     os.makedirs(outdir, exist_ok=True)
-    for source in sys.argv[2:]:
+    for source in args[1:]:
         with open(source, "rb") as f:
             layout = Layout(f.read())
         stem = os.path.splitext(os.path.basename(source))[0]
@@ -135,7 +140,7 @@ def main():
                 raise RuntimeError("%s part %d: %d chunks worked out, %d in its table" % (source, p + 1,
                                                                                          len(boxes[p]), count))
         order = chunks_in_file_order(layout)
-        k = len(order) // 3
+        k = int(len(order) * fraction)
         write(outdir, stem + ".interrupted.exr", *interrupted(layout, order, k), boxes)
         write(outdir, stem + ".unstarted.exr", *interrupted(layout, order, 0), boxes)
         write(outdir, stem + ".cut.exr", *cut(layout, order, k), boxes)
