@@ -300,7 +300,13 @@ function replay(fuzzdir, extra)
         error('%s: result is %s %s', names{k}, class(img), mat2str(size(img)));
       end
     catch err
-      if isempty(regexp(err.identifier, '^halfload:(damaged|incomplete|unsupported|noColorChannels|noSuchPart)$', 'once'))
+      % A file that lacks chunks asks for a result of its window whatever
+      % its bytes: with the fill, one beyond memory is refused for that.
+      refusals = 'damaged|incomplete|unsupported|noColorChannels|noSuchPart';
+      if ~isempty(extra)
+        refusals = [refusals '|outOfMemory'];
+      end
+      if isempty(regexp(err.identifier, ['^halfload:(' refusals ')$'], 'once'))
         error('%s: %s: %s', names{k}, err.identifier, err.message);
       end
       seconds = 0;
