@@ -25,7 +25,9 @@ function incomplete_speed(mexdir, folder, height, width, rounds)
   for whole = {lines, tiles}
     [~, stem] = fileparts(whole{1});
     copy = fullfile(copies, [stem '.interrupted.exr']);
-    held = find(~isnan(halfload(copy, 'Missing', NaN)(:, 1, 1)));
+    x = halfload(copy, 'Missing', NaN);
+    held = find(~isnan(x(:, 1, 1)));
+    clear x;
     if ~isequal(held', 1:numel(held))
       error('%s holds other rows than its first', copy);
     end
