@@ -190,9 +190,11 @@ struct Records {
     int64_t stride;
     std::vector<Imf::Rgba> strip;
 
+    // Zeroed, so that the tiles that a file lacks, which the copy passes
+    // over before their fill, hold no memory that nothing wrote.
     Records(bool byColumns, int64_t width, int64_t rows)
         : columns(byColumns), stride(byColumns ? oddLines(rows) : width),
-          strip(size_t(stride * (byColumns ? width : rows)))
+          strip(size_t(stride * (byColumns ? width : rows)), Imf::Rgba(0.0f, 0.0f, 0.0f, 0.0f))
     {
     }
     static int64_t oddLines(int64_t rows)
