@@ -5,6 +5,7 @@
 #include "core_file.h"
 #include "exr_names.h"
 #include "layers.h"
+#include "openexr_versions.h"
 #include "part_header.h"
 #include "safe_text.h"
 
@@ -15,6 +16,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -150,22 +152,61 @@ InfoValue raw(const exr_attribute_t& a, const uint8_t* data, size_t n)
     return record({"Type", "Bytes"}, {text(safe(a.type_name, a.type_name_length)), bytes(data, n, {1, n})});
 }
 
-// An attribute of a type this core does not know: its type name and bytes;
-// deepImageState, one byte, by its name.
+// An attribute by its stored bytes: its type name and bytes, but the
+// standard deepImageState, one byte, by its state's name, whichever form
+// the library gives it in.
+InfoValue stored(const exr_attribute_t& a, const uint8_t* data, size_t n)
+{
+    if (std::strcmp(a.name, "deepImageState") == 0 && std::strcmp(a.type_name, "deepImageState") == 0 && n == 1)
+        return named(deepStates, data[0]);
+    return raw(a, data, n);
+}
+
+// A type that the core does not know: the bytes it kept.
 InfoValue opaque(const exr_attribute_t& a)
 {
     const exr_attr_opaquedata_t& o = *a.opaque;
     const uint8_t* data = static_cast<const uint8_t*>(o.packed_data);
-    const size_t n = o.size > 0 && data ? size_t(o.size) : 0;
-    if (std::strcmp(a.name, "deepImageState") == 0 && std::strcmp(a.type_name, "deepImageState") == 0 && n == 1)
-        return named(deepStates, data[0]);
-    return raw(a, data, n);
+    return stored(a, data, o.size > 0 && data ? size_t(o.size) : 0);
+}
+
+// Where the file's own bytes of a part's attributes lie.
+struct PartBytes {
+    ByteSource& source;
+    const std::vector<StoredAttribute>& attributes;
+};
+
+// A type that a later core parses into a form this code does not know:
+// its bytes as the file stores them, never the core's.
+InfoValue fromFile(const exr_attribute_t& a, const PartBytes& part)
+{
+    for (const StoredAttribute& s : part.attributes) {
+        if (s.name != a.name) continue;
+        std::vector<uint8_t> data(size_t(s.size));
+        if (part.source.readAt(data.data(), s.size, s.at) != int64_t(s.size)) break;
+        return stored(a, data.data(), data.size());
+    }
+    throw std::runtime_error(std::string("its attribute \"") + safe(a.name, a.name_length) + "\" cannot be read");
 }
 
 void putInt(std::vector<uint8_t>& out, int32_t v)
 {
     for (int k = 0; k < 4; ++k) out.push_back(uint8_t(uint32_t(v) >> (8 * k)));
 }
+
+#if HALFEXR_OPENEXR_HAS_BYTES
+// bytes, as the file stores them: the type hint's length, the hint and the
+// bytes.
+InfoValue bytesValue(const exr_attribute_t& a)
+{
+    const exr_attr_bytes_t& b = *a.bytes;
+    std::vector<uint8_t> out;
+    putInt(out, int32_t(b.hint_length));
+    if (b.type_hint) out.insert(out.end(), b.type_hint, b.type_hint + b.hint_length);
+    if (b.data) out.insert(out.end(), b.data, b.data + b.size);
+    return raw(a, out.data(), out.size());
+}
+#endif
 
 // The types that a part's layout uses (a channel list, a compression, a
 // line order, a tile description) and an envmap, under a name of their
@@ -196,7 +237,7 @@ InfoValue layoutTypeBytes(const exr_attribute_t& a)
     return raw(a, out.data(), out.size());
 }
 
-InfoValue value(const exr_attribute_t& a)
+InfoValue value(const exr_attribute_t& a, const PartBytes& part)
 {
     const bool asBytes = a.type == EXR_ATTR_CHLIST || a.type == EXR_ATTR_COMPRESSION || a.type == EXR_ATTR_LINEORDER ||
                          a.type == EXR_ATTR_TILEDESC || (a.type == EXR_ATTR_ENVMAP && std::strcmp(a.name, "envmap") != 0);
@@ -246,7 +287,14 @@ InfoValue value(const exr_attribute_t& a)
     case EXR_ATTR_V3I: return ints({double(a.v3i->x), double(a.v3i->y), double(a.v3i->z)});
     case EXR_ATTR_V3F: return singles({a.v3f->x, a.v3f->y, a.v3f->z});
     case EXR_ATTR_V3D: return row({a.v3d->x, a.v3d->y, a.v3d->z});
-    default: return opaque(a);
+#if HALFEXR_CORE_HAS_DEEP_IMAGE_STATE
+    case EXR_ATTR_DEEP_IMAGE_STATE: return stored(a, &a.uc, 1);
+#endif
+#if HALFEXR_OPENEXR_HAS_BYTES
+    case EXR_ATTR_BYTES: return bytesValue(a);
+#endif
+    case EXR_ATTR_OPAQUE: return opaque(a);
+    default: return fromFile(a, part);
     }
 }
 
@@ -265,7 +313,7 @@ void box(const exr_attr_box2i_t& b, int64_t out[4])
     out[3] = b.max.y;
 }
 
-bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason& reason)
+bool describePart(exr_const_context_t context, int part, const PartBytes& bytes, PartInfo& info, Reason& reason)
 {
     exr_storage_t storage;
     const exr_attr_chlist_t* channels = nullptr;
@@ -338,7 +386,7 @@ bool describePart(exr_const_context_t context, int part, PartInfo& info, Reason&
             hasItsOwnField(a->name))
             continue;
         info.attributeNames.push_back(safe(a->name, a->name_length));
-        info.attributeValues.push_back(value(*a));
+        info.attributeValues.push_back(value(*a, bytes));
     }
     return true;
 }
@@ -363,7 +411,7 @@ Outcome readExrInfo(ByteSource& source, const char* name, ExrInfo& info) noexcep
         CoreFile file;
         int parts = 0;
         if (!file.open(source, shown.text, described.reason) || exr_get_count(file.context(), &parts) != EXR_ERR_SUCCESS) {
-            described.failure = source.readError ? Failure::readFailed : Failure::damaged;
+            described.failure = source.readError ? Failure::readFailed : file.failure();
             return;
         }
         info.fileSize = source.size();
@@ -371,7 +419,8 @@ Outcome readExrInfo(ByteSource& source, const char* name, ExrInfo& info) noexcep
         info.multiPart = source.readAt(&flags, 1, 5) == 1 && (flags & 0x10);
         info.parts.resize(size_t(parts));
         for (int p = 0; p < parts; ++p)
-            if (!describePart(file.context(), p, info.parts[size_t(p)], described.reason)) {
+            if (!describePart(file.context(), p, PartBytes{source, file.spans().attributes[size_t(p)]},
+                              info.parts[size_t(p)], described.reason)) {
                 described.failure = Failure::damaged;
                 return;
             }

@@ -31,7 +31,9 @@
 %                        or a multi-view file's default view by its name);
 %                        an X, Y, Z vector is no layer (read it by 'Channels')
 %     Compression        'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44',
-%                        'b44a', 'dwaa' or 'dwab', as halfsave's option names them
+%                        'b44a', 'dwaa', 'dwab', 'htj2k256' or 'htj2k32' (these
+%                        two with OpenEXR 3.4 or later), as halfsave's option
+%                        names them
 %     LineOrder          'increasingY', 'decreasingY' or 'randomY'
 %     PixelAspectRatio, ScreenWindowCenter ([x y]), ScreenWindowWidth
 %     Tiles              [] for scan lines; else a struct with XSize, YSize,
@@ -78,6 +80,10 @@
 %     halfinfo:badName       name not a non-empty character row vector
 %     halfinfo:readFailed    the file cannot be opened or read
 %     halfinfo:damaged       the file is damaged or not an OpenEXR image
+%     halfinfo:unsupported   a part is compressed in a way that the OpenEXR
+%                            release of this build lacks (HTJ2K before 3.4);
+%                            the message names the compression, the release
+%                            that reads it and the one in use
 %     halfinfo:outOfMemory   not enough memory
 %
 %   Every field that describes the layout (DataWindow to Tiles, Name as

@@ -118,8 +118,10 @@
 %   back (deepImageState 'messy' or 'nonOverlapping') comes back
 %   composited in its stored order, not in depth order. Samples come
 %   through half:
-%   float channels are rounded to half (beyond +-65504 they become +-Inf),
-%   and every half arrives exactly. Colour is read where it is: R, G, B
+%   float channels are rounded to half as the linked OpenEXR rounds them
+%   (3.1 and 3.2 make every float beyond +-65504 +-Inf; from 3.3 they round
+%   to the nearest half, 65519 to 65504 and 65520 to Inf), and every half
+%   arrives exactly. Colour is read where it is: R, G, B
 %   where the layer has any of them (a Y beside them is ignored; a missing
 %   one comes back as 0, a missing A as 1); else Y gives R = G = B = Y, and
 %   luminance and chroma (Y, RY, BY) come back as RGB, with chroma at 2 x 2
@@ -146,9 +148,13 @@
 %     halfload:damaged         the file is damaged or not an OpenEXR image
 %     halfload:incomplete      the part lacks chunks (an interrupted render, a copy cut
 %                              short): the message says how many and that 'Missing'
-%                              reads the rest; with 'Missing', the warning of that
-%     halfload:unsupported     a deep tiled image, deep data without Z and A, or
-%                              colour channels sampled in a way it cannot read
+%                              reads the rest; with 'Missing', the identifier of the
+%                              warning that counts them
+%     halfload:unsupported     a deep tiled image, deep data without Z and A,
+%                              colour channels sampled in a way it cannot read, or
+%                              a compression that the OpenEXR release of this build
+%                              lacks (HTJ2K before 3.4; the message names the
+%                              compression, the release that reads it and the one in use)
 %     halfload:noColorChannels the part or layer has none of R, G, B, Y; the message
 %                              lists its channels, its layers and the parts with colour
 %     halfload:noSuchPart      no part of that number or name (the message lists them)

@@ -1,7 +1,10 @@
 #include "append_parts.h"
 
 #include "core_file.h"
+#include "openexr_versions.h"
 #include "safe_text.h"
+
+#include <OpenEXRConfig.h>
 
 #include <ImfDeepScanLineInputPart.h>
 #include <ImfDeepScanLineOutputPart.h>
@@ -14,6 +17,7 @@
 #include <ImfTiledInputPart.h>
 #include <ImfTiledOutputPart.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -28,6 +32,38 @@ void copyPart(Imf::MultiPartOutputFile& out, Imf::MultiPartInputFile& in, int pa
     Out to(out, part);
     to.copyPixels(from);
 }
+
+#if HALFEXR_CPP_HEADERS_FROM_CORE
+// The library's header of a part as the file holds it (see
+// openexr_versions.h): without the attributes that the library added. A
+// chlist attribute under another name the library has put among the
+// part's channels, which its chunks, copied as they are, do not hold and
+// its header would then claim: such a part is refused.
+bool asStored(Imf::Header& header, const HeaderSpans& spans, int part, Reason& reason)
+{
+    if (size_t(part) >= spans.attributes.size()) {
+        reason.format("its part %d is not among the headers that the strict parse read; write a new file without "
+                      "'Append'", part + 1);
+        return false;
+    }
+    const std::vector<StoredAttribute>& stored = spans.attributes[size_t(part)];
+    for (const StoredAttribute& a : stored)
+        if (a.type == "chlist" && a.name != "channels") {
+            const ShownName shown(a.name.c_str());
+            reason.format("its part %d holds a channel list under the name '%s', which OpenEXR %s reads into the "
+                          "part's channels, so that the part cannot be copied as it is; write the new part to a "
+                          "file of its own (OpenEXR 3.1 and 3.2 copy it)",
+                          part + 1, shown.text, OPENEXR_VERSION_STRING);
+            return false;
+        }
+    std::vector<std::string> added;
+    for (Imf::Header::ConstIterator i = header.begin(); i != header.end(); ++i)
+        if (std::none_of(stored.begin(), stored.end(), [&](const StoredAttribute& a) { return a.name == i.name(); }))
+            added.push_back(i.name());
+    for (const std::string& name : added) header.erase(name);
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -54,12 +90,13 @@ bool ExistingParts::open(const char* name, const std::string& newName, int threa
         return false;
     }
     const ShownName shown(name);
-    {
-        CoreFile headers;
-        if (!headers.open(*bytes, shown.text, why)) {
-            reason.format("its headers are damaged (%s); write a new file without 'Append'", why.text);
-            return false;
-        }
+    CoreFile core;
+    if (!core.open(*bytes, shown.text, why)) {
+        reason.format(core.failure() == Failure::unsupported ? "%s; write a new file without 'Append'"
+                                                              : "its headers are damaged: %s; write a new file "
+                                                                "without 'Append'",
+                      why.text);
+        return false;
     }
     try {
         stream_ = std::make_unique<SourceStream>(*bytes, shown.text);
@@ -75,6 +112,9 @@ bool ExistingParts::open(const char* name, const std::string& newName, int threa
     }
     for (int p = 0; p < file_->parts(); ++p) {
         Imf::Header header = file_->header(p);
+#if HALFEXR_CPP_HEADERS_FROM_CORE
+        if (!asStored(header, core.spans(), p, reason)) return false;
+#endif
         if (!header.hasName()) {
             reason.format("its part %d has no name, which every part of a file of several parts needs; write the "
                           "new part to a file of its own, or write that part again with a 'PartName' and append to "

@@ -11,6 +11,7 @@
 #include <ImfEnvmapAttribute.h>
 #include <ImfFloatAttribute.h>
 #include <ImfFloatVectorAttribute.h>
+#include <ImfHeader.h>
 #include <ImfIntAttribute.h>
 #include <ImfKeyCodeAttribute.h>
 #include <ImfMatrixAttribute.h>
@@ -287,8 +288,14 @@ Attribute preview(const mxArray* v)
     return std::make_shared<Imf::PreviewImageAttribute>(Imf::PreviewImage(unsigned(width), unsigned(height), rgba.data()));
 }
 
-// halfinfo's form of a type it does not know: the type name and the bytes.
-Attribute opaque(const mxArray* v)
+// halfinfo's form of a type that it gives as bytes: the type name and the
+// bytes. A type that the library knows (a layout's type under another
+// name, a deepImageState, from 3.4 bytes) is read by the library's own
+// reader of it, which must take the bytes whole: from 3.3 the library's
+// writer refuses an attribute of a known type's name that is not its own
+// class of it (Imf::Context::addHeader). Any other type keeps its bytes as
+// they are.
+Attribute opaque(const mxArray* v, Why& why)
 {
     std::string type;
     if (!hasFields(v, {"Type", "Bytes"}) || !optionText(mxGetField(v, 0, "Type"), type) || type.empty() ||
@@ -300,8 +307,14 @@ Attribute opaque(const mxArray* v)
     const size_t n = mxGetNumberOfElements(bytes);
     Imf::StdISStream in;
     in.str(std::string(n ? static_cast<const char*>(mxGetData(bytes)) : "", n));
-    auto attribute = std::make_shared<Imf::OpaqueAttribute>(type.c_str());
+    Imf::staticInitialize();  // the library's types are registered from the first header made
+    const bool known = Imf::Attribute::knownType(type.c_str());
+    const Attribute attribute(known ? Imf::Attribute::newAttribute(type.c_str()) : new Imf::OpaqueAttribute(type.c_str()));
     attribute->readValueFrom(in, int(n), 2);
+    if (known && in.tellg() != n) {
+        why = "its " + std::to_string(n) + " bytes are not one " + shortText(type) + " value, as OpenEXR reads one";
+        return nullptr;
+    }
     return attribute;
 }
 
@@ -394,7 +407,7 @@ Attribute record(const mxArray* v, Why& why)
     if (hasFields(v, {"Numerator", "Denominator"})) return rational(v, why);
     if (hasFields(v, {"Red", "Green", "Blue", "White"})) return chromaticities(v);
     if (hasFields(v, {"Width", "Height", "Pixels"})) return preview(v);
-    if (hasFields(v, {"Type", "Bytes"})) return opaque(v);
+    if (hasFields(v, {"Type", "Bytes"})) return opaque(v, why);
     if (mxGetNumberOfFields(v) == exrNames::count(keyCodeFields) && mxGetFieldNumber(v, keyCodeFields[0].name) >= 0)
         return keyCode(v, why);
     if (mxGetNumberOfFields(v) == exrNames::count(timeCodeFields) && mxGetFieldNumber(v, timeCodeFields[0].name) >= 0)

@@ -99,10 +99,27 @@ struct SaveCall {
     bool layoutGiven = false;  // any layout option: the part writer, not the two-argument file
 };
 
-bool readCompression(const mxArray* value, SaveCall& call, HostError&)
+// "one of 'none', 'rle', ..., 'dwab'": the compressions of the linked
+// library.
+const std::string compressionTakes = [] {
+    std::string takes = "one of ";
+    for (int k = 0; k < exrNames::compressionsRead(); ++k)
+        takes += std::string(k ? ", '" : "'") + exrNames::compressions[k] + "'";
+    return takes;
+}();
+
+// A compression that OpenEXR has but the linked library lacks is refused
+// in the words that halfload uses for a file compressed so.
+bool readCompression(const mxArray* value, SaveCall& call, HostError& error)
 {
     int which = 0;
     if (!optionChoice(value, exrNames::compressions, exrNames::count(exrNames::compressions), which)) return false;
+    if (which >= exrNames::compressionsRead()) {
+        char why[256];
+        exrNames::unreadCompression(unsigned(which), why, sizeof why);
+        error.set("halfsave:unsupported", "option 'Compression': %s; use %s", why, compressionTakes.c_str());
+        return false;
+    }
     call.settings.compression = Imf::Compression(which);  // the names are in the enumeration's order
     return true;
 }
@@ -121,13 +138,6 @@ bool layoutValue(const mxArray* value, Value& out, SaveCall& call)
     call.layoutGiven = true;
     return read(value, out);
 }
-
-// "one of 'none', 'rle', ..., 'dwab'"
-const std::string compressionTakes = [] {
-    std::string takes = "one of ";
-    for (const char* name : exrNames::compressions) takes += std::string(takes.size() > 7 ? ", '" : "'") + name + "'";
-    return takes;
-}();
 
 const Option<SaveCall> options[] = {
     {"Compression", compressionTakes.c_str(), readCompression},

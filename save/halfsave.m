@@ -21,12 +21,17 @@
 %   Options, name-value pairs after the name, in any order; names in any
 %   case, as character vectors or string scalars:
 %     'Compression'  'none', 'rle', 'zips', 'zip', 'piz' (the default),
-%                    'pxr24', 'b44', 'b44a', 'dwaa' or 'dwab', in any case.
-%                    All but b44, b44a, dwaa and dwab keep every half
-%                    exactly; zip suits renders and flat graphics, none is
-%                    the fastest, dwaa and b44 make small previews (each
-%                    one's time and size: docs/performance.md,
-%                    "Compressions").
+%                    'pxr24', 'b44', 'b44a', 'dwaa' or 'dwab', in any case;
+%                    with OpenEXR 3.4 or later also 'htj2k256' and
+%                    'htj2k32' (High-Throughput JPEG 2000 in chunks of 256
+%                    and 32 lines), which a build with an earlier release
+%                    refuses as halfsave:unsupported, naming the release
+%                    it uses. All but b44, b44a, dwaa and dwab keep every
+%                    half exactly; zip suits renders and flat graphics,
+%                    none is the fastest, dwaa and b44 make small previews
+%                    (each one's time and size: docs/performance.md,
+%                    "Compressions"). Files compressed with htj2k256 or
+%                    htj2k32 are read by OpenEXR 3.4 or later only.
 %     'Alpha'        H x W real, full double or single array (either class,
 %                    whatever img's): written as a half channel A, rounded
 %                    as the colour samples are. [img, alpha] = halfload(name)
@@ -217,7 +222,13 @@
 %     halfsave:cannotAppend  'Append' to a missing or non-OpenEXR file, a
 %                            part name already there, a part without a name,
 %                            another display window or aspect ratio (the
-%                            rules under 'Append')
+%                            rules under 'Append'); with OpenEXR 3.3 or
+%                            later, a part holding a chlist attribute
+%                            beside its channels, which the library reads
+%                            into them
+%     halfsave:unsupported   a 'Compression' that the OpenEXR release of
+%                            this build lacks (the message names the
+%                            release that has it)
 %     halfsave:badClass      img not real, full double or single
 %     halfsave:badDimensions img has more than 3 dimensions
 %     halfsave:badChannels   without 'Channels', a third extent other than 3

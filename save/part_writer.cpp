@@ -2,6 +2,7 @@
 
 #include "channel_copy.h"
 #include "exr_names.h"
+#include "openexr_versions.h"
 #include "parallel_copy.h"
 
 #include <ImfChannelList.h>
@@ -325,6 +326,10 @@ int64_t linesPerChunk(Imf::Compression compression)
     case Imf::B44A_COMPRESSION:
     case Imf::DWAA_COMPRESSION: return 32;
     case Imf::DWAB_COMPRESSION: return 256;
+#if HALFEXR_OPENEXR_HAS_HTJ2K
+    case Imf::HTJ2K32_COMPRESSION: return 32;
+    case Imf::HTJ2K256_COMPRESSION: return 256;
+#endif
     default: return 1;  // none, RLE, ZIPS
     }
 }

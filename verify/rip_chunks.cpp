@@ -1,5 +1,6 @@
 #include "rip_chunks.h"
 
+#if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
 #include "chunk_tables.h"
 #include "level_chunks.h"
 
@@ -52,3 +53,4 @@ bool RipChunks::chunkInfo(int64_t tx, int64_t ty, exr_chunk_info_t& chunk) const
     chunk.unpacked_size = width * height * pixelBytes_;
     return true;
 }
+#endif

@@ -1,10 +1,15 @@
 // The chunks of a rip map's levels below its first row, found as OpenEXR's
-// C++ library finds them. OpenEXR 3.1's core finds a rip level's chunk by a
-// sum that leaves out the levels right of it on the rows of levels above
-// (so it refuses every valid rip map's levels below the first row); these
-// are read from the part's own chunk table and each chunk's leader instead.
+// C++ library finds them. The core of OpenEXR 3.1 and 3.2 finds a rip
+// level's chunk by a sum that leaves out the levels right of it on the
+// rows of levels above (so it refuses every valid rip map's levels below
+// the first row); these are read from the part's own chunk table and each
+// chunk's leader instead. From 3.3 the core sums them right, and none of
+// this is compiled (openexr_versions.h).
 #pragma once
 
+#include "openexr_versions.h"
+
+#if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
 #include "byte_source.h"
 #include "read_plan.h"
 
@@ -37,3 +42,4 @@ private:
     uint64_t pixelBytes_ = 0;   // the bytes of one pixel of every channel
     uint8_t compression_ = EXR_COMPRESSION_NONE;
 };
+#endif

@@ -3,13 +3,28 @@
 #include "chunk_fits.h"
 #include "chunk_tables.h"
 #include "cut_short.h"
+#include "openexr_versions.h"
 #include "rip_chunks.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
+
+// A chunk whose table entry or leader the core refuses: which chunk, then
+// the core's words, which the reason holds (none where the chunk was
+// found without the core).
+bool leaderRefused(Reason& reason, const std::string& chunk)
+{
+    const Reason words = reason;
+    if (words.text[0])
+        reason.format("its %s has a damaged table entry or leader (the parser: %s)", chunk.c_str(), words.text);
+    else
+        reason.format("its %s has a damaged table entry or leader", chunk.c_str());
+    return false;
+}
 
 // The rows y0 <= y <= y1 of the box that lie in the window, or false.
 bool rowsMet(const ReadPlan& plan, int64_t& y0, int64_t& y1)
@@ -38,7 +53,7 @@ int64_t firstPresent(const ReadPlan& plan)
 // library sizes its line buffers and deep count tables by the window's
 // width whatever the box (a box beside a 1.5 kB file's window 771751939
 // pixels wide made it ask for 2^64 - 1.2 GB), and any chunk's bytes bound
-// that width. A file that holds none is not given to the library at all.
+// that width. A part that holds none is not given to the library at all.
 // Chunks that the file lacks are never read.
 bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const PixelBytes& bytes, Reason& reason)
 {
@@ -47,7 +62,8 @@ bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const 
     const uint64_t width = uint64_t(int64_t(plan.window[2]) - plan.window[0] + 1);
     const auto fits = [&](int64_t y, bool decoded) {
         exr_chunk_info_t chunk;
-        if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS) return false;
+        if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS)
+            return leaderRefused(reason, "chunk at row " + std::to_string(y));
         if (!chunkFits(chunk, bytes, reason)) return false;
         if (decoded && !decodesWhole(context, part, chunk, reason)) return false;
         const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(plan.window[3]) - y + 1));
@@ -94,25 +110,35 @@ bool tilesFitTheImage(const PartShape& shape, Reason& reason)
 
 // The tiles of the level read that meet the box. Every level's tiles are
 // declared as large as the first's, so the first sizes the check.
-bool tileChunksFit(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, const PartShape& shape,
-                   const ReadPlan& plan, const PixelBytes& bytes, Reason& reason)
+bool tileChunksFit(exr_const_context_t context, [[maybe_unused]] ByteSource& source,
+                   [[maybe_unused]] const HeaderSpans& spans, const PartShape& shape, const ReadPlan& plan,
+                   const PixelBytes& bytes, Reason& reason)
 {
     if (!tilesFitTheImage(shape, reason)) return false;
     int64_t y0 = 0, y1 = 0;
     if (!rowsMet(plan, y0, y1)) return true;
     const int part = plan.part;
+#if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
     const bool ripRow = coreMisplaces(shape, plan);
     const RipChunks rip(context, source, spans.tablesBegin, shape, plan);
+#endif
     const int64_t x0 = std::max(plan.region[0], plan.window[0]), x1 = std::min(plan.region[2], plan.window[2]);
     const int64_t tileWidth = plan.tileWidth, tileHeight = plan.chunkRows;
     for (int64_t ty = (y0 - plan.window[1]) / tileHeight; ty <= (y1 - plan.window[1]) / tileHeight; ++ty) {
         for (int64_t tx = (x0 - plan.window[0]) / tileWidth; tx <= (x1 - plan.window[0]) / tileWidth; ++tx) {
             if (plan.chunkMissing(tx, ty)) continue;  // never read
             exr_chunk_info_t chunk;
-            if (ripRow ? !rip.chunkInfo(tx, ty, chunk)
-                       : exr_read_tile_chunk_info(context, part, int(tx), int(ty), plan.levelX, plan.levelY,
-                                                  &chunk) != EXR_ERR_SUCCESS)
-                return false;
+            bool found = false;
+#if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
+            if (ripRow)
+                found = rip.chunkInfo(tx, ty, chunk);
+            else
+#endif
+                found = exr_read_tile_chunk_info(context, part, int(tx), int(ty), plan.levelX, plan.levelY, &chunk) ==
+                        EXR_ERR_SUCCESS;
+            if (!found)
+                return leaderRefused(reason, "tile (" + std::to_string(tx) + ", " + std::to_string(ty) + ") of level (" +
+                                                 std::to_string(plan.levelX) + ", " + std::to_string(plan.levelY) + ")");
             if (!chunkFits(chunk, bytes, reason)) return false;
         }
     }
@@ -133,12 +159,14 @@ Failure pixelBytes(exr_const_context_t context, const HeaderSpans& spans, int pa
     return Failure::none;
 }
 
-// The C++ library reads the chunk table as it stands (told not to mend
-// it). In a single-part file it fails on the first chunk whose entry
-// points outside the pixel data; in a multi-part one it would take the
-// bytes there for a chunk of whatever part they name. So there every
-// entry of the part's table must lie in the pixel data, or name a chunk
-// that the file lacks (0, or at or past the end), which is never read.
+// Neither parser is let mend a chunk table whose entries point outside
+// the pixel data (the core and, from 3.3, the C++ library through it
+// would walk the chunks for them; 3.1's library reads the table as it
+// stands, and in a multi-part file would take the bytes there for a chunk
+// of whatever part they name). So every entry of the part's table must
+// lie in the pixel data, whatever the release, or name a chunk that the
+// file lacks (0, or at or past the end), which is never read: a file
+// with any other is refused here, in these words.
 Failure tableInPixelData(ByteSource& source, const HeaderSpans& spans, exr_const_context_t context,
                          const ReadPlan& plan, const PixelBytes& bytes, Reason& reason)
 {
@@ -173,7 +201,7 @@ Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& 
     const Failure found = pixelBytes(context, file.spans(), plan.parts, bytes, reason);
     if (found != Failure::none) return found;
     const bool fits =
-        (plan.parts == 1 || tableInPixelData(source, file.spans(), context, plan, bytes, reason) == Failure::none) &&
+        tableInPixelData(source, file.spans(), context, plan, bytes, reason) == Failure::none &&
         (plan.tiled ? tileChunksFit(context, source, file.spans(), shape, plan, bytes, reason)
                     : scanlineChunksFit(context, plan, bytes, reason));
     if (fits) return Failure::none;
@@ -181,7 +209,7 @@ Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& 
     if (endsBeforeItsChunks(context, source, file.spans().tablesBegin)) {
         Reason words = reason;
         reason.format("it is cut short: its last chunks lie past the end of the file, at %llu bytes; copy or "
-                      "write it again whole (the parser: %s)", (unsigned long long)source.size(), words.text);
+                      "write it again whole (%s)", (unsigned long long)source.size(), words.text);
     }
     return Failure::damaged;
 }

@@ -4,7 +4,7 @@ function info = exr_imfinfo(name, varargin)
   parts = halfinfo(name, varargin{:});
   listed = dir(name);
   common = struct('Filename', name, 'FileModDate', listed.date, 'FileSize', listed.bytes, ...
-                  'Format', 'EXR', 'FormatVersion', exr_version(name), 'Width', 0, 'Height', 0, ...
+                  'Format', 'EXR', 'FormatVersion', halfexr.exr_version(name), 'Width', 0, 'Height', 0, ...
                   'BitDepth', 0, 'ColorType', '');
   names = [fieldnames(common); setdiff(fieldnames(parts), fieldnames(common), 'stable')];
   info = repmat(cell2struct(cell(size(names)), names, 1), size(parts));
@@ -23,12 +23,14 @@ function info = exr_imfinfo(name, varargin)
 end
 
 function type = color_type(channels)
-  % What imread gives colour from: the channels without a layer prefix.
-  if any(ismember({'R', 'G', 'B', 'RY', 'BY'}, channels))
-    type = 'truecolor';
-  elseif any(strcmp(channels, 'Y'))
-    type = 'grayscale';
-  else
-    type = 'unknown';
+  % The host's name for what imread gives from the channels without a
+  % layer prefix.
+  switch halfexr.colour_kind(channels, '')
+    case {'rgb', 'luminance-chroma'}
+      type = 'truecolor';
+    case 'gray'
+      type = 'grayscale';
+    otherwise
+      type = 'unknown';
   end
 end

@@ -23,10 +23,12 @@ end
 
 function two_headers(fuzzdir)
   % Files made by make_wrapped_headers.py: each shows OpenEXR's core a 4 x
-  % 3 image, and its C++ library another file's header hidden inside it:
+  % 3 image, and 3.1's C++ library another file's header hidden inside it:
   % a 5 x 7 image, or each kept crasher. And an idmanifest, which the two
   % read at different lengths, an attribute named twice, and a string of a
-  % string vector that runs past its value.
+  % string vector that runs past its value. From 3.3 the library reads
+  % headers through the core: each file is then refused by the parse, or
+  % read as the core's 4 x 3 image, never as the hidden one.
   tools = fullfile(fuzzdir, '..', 'tests', 'tools');
   [status, output] = system(sprintf('/usr/bin/python3 "%s" made "%s"', fullfile(tools, 'make_wrapped_headers.py'), ...
                                     fullfile(fuzzdir, 'crashers')));
@@ -38,15 +40,26 @@ function two_headers(fuzzdir)
   if numel(made) ~= nnz(~[crashers.isdir]) + 4
     error('%d wrapped files for %d crashers', numel(made), nnz(~[crashers.isdir]));
   end
+  one_parser = openexr_at_least('3.3');
   for k = 1:numel(made)
     file = fullfile('made', made(k).name);
     reason = 'two parsers';
-    if strcmp(made(k).name, 'named-twice.exr')
-      reason = 'owner';
+    if strcmp(made(k).name, 'named-twice.exr') || one_parser
+      reason = 'its header does not parse';
     end
     start = tic();
-    expect_error(@() halfload(file), 'halfload:damaged', reason);
-    expect_error(@() halfinfo(file), 'halfinfo:damaged', reason);
+    try
+      img = halfload(file);
+    catch err
+      img = [];
+    end
+    if one_parser && ~isempty(img)
+      expect_same(size(img), [3 4 3], [made(k).name ': the image the core sees']);
+      expect_same(halfinfo(file).Size, [3 4], [made(k).name ': halfinfo''s size']);
+    else
+      expect_error(@() halfload(file), 'halfload:damaged', reason);
+      expect_error(@() halfinfo(file), 'halfinfo:damaged', reason);
+    end
     if toc(start) > 2
       error('%s took %.1f s', made(k).name, toc(start));
     end
@@ -100,14 +113,15 @@ function crafted(extra)
     % a few hundred bytes that claim 10^8 pixels, as many lines or as one line
     with_box(good, 'dataWindow', [0 0 9999 9999]), 'table of 313 chunks does not fit'
     with_box(good, 'dataWindow', [0 0 99999999 0]), 'claims more pixel data than its bytes can hold'
-    % a chunk table entry inside the header, which neither parser mends
-    with_int64(good, table, 8), 'Corrupt chunk offset table'
+    % a chunk table entry inside the header (entries beyond the end and
+    % negative ones name chunks the file lacks: below)
+    with_int64(good, table, 8), 'its part 1 has a chunk at offset 8 that lies outside its pixel data'
     % channel list: size beyond the file, too small, name without its end
-    with_int32(good, 21, 2^30), 'End of file attempting to read header'
-    with_int32(good, 21, 10), 'End of file attempting to read header'
-    with_byte(good, 26, 'B'), 'Attribute ''channels'', type ''chlist'': Invalid size'
-    good(1:85), 'End of file attempting to read header'
-    good(1:table + 3), 'chunk table size (8) too big for file size'
+    with_int32(good, 21, 2^30), 'its header does not parse'
+    with_int32(good, 21, 10), 'its header does not parse'
+    with_byte(good, 26, 'B'), 'its header does not parse'
+    good(1:85), 'its header does not parse'
+    good(1:table + 3), 'it is cut short: its last chunks lie past the end of the file'
   };
   for k = 1:rows(files)
     write_bytes('bad.exr', files{k, 1});
@@ -185,11 +199,11 @@ function deep_and_parts(fuzzdir, extra)
   files = {
     % a deep chunk: its y, then the sizes of its count table, its packed
     % and its unpacked samples
-    with_int64(deep, chunk + 4, 2^40), {}, 'access past end of the file'
-    with_int64(deep, chunk + 12, 2^40), {}, 'invalid packed data size'
+    with_int64(deep, chunk + 4, 2^40), {}, 'its chunk at row 0 has a damaged table entry or leader'
+    with_int64(deep, chunk + 12, 2^40), {}, 'its chunk at row 0 has a damaged table entry or leader'
     with_int64(deep, chunk + 20, 2^30), {}, 'claims more pixel data than its bytes can hold'
     with_int64(parts, second, 8), {'Part', 2}, 'outside its pixel data'
-    with_int32(parts, second_chunk, 0), {'Part', 2}, 'part says 0, expected 1'
+    with_int32(parts, second_chunk, 0), {'Part', 2}, 'its chunk at row 0 has a damaged table entry or leader'
   };
   for k = 1:rows(files)
     write_bytes('bad.exr', files{k, 1});
@@ -212,10 +226,15 @@ function as_strict()
   views = file_bytes('views.exr');
   halfsave(ones(2, 3), 'key.exr', 'Attributes', struct('keyCode', struct('PerfsPerCount', 64)));
   key = file_bytes('key.exr');
+  % The C++ library of 3.1 reads the strings by their lengths; from 3.3 it
+  % takes the core's parse, which refuses the file from 3.4 on.
+  overrun = 'header attribute "multiView" (stringvector) does not end where its size of 17 bytes says';
+  if openexr_at_least('3.3')
+    overrun = 'its header does not parse';
+  end
   files = {
     % the second string's length runs past the attribute into the header
-    with_int32(views, value_at(views, 'multiView', 'stringvector') + 8, 100), ...
-      'header attribute "multiView" (stringvector) does not end where its size of 17 bytes says'
+    with_int32(views, value_at(views, 'multiView', 'stringvector') + 8, 100), overrun
     % perforations per count, the seventh number, beyond 20 to 120
     with_int32(key, value_at(key, 'keyCode', 'keycode') + 24, 500), ...
       'key code attribute "keyCode" has PerfsPerCount 500, out of its range 20 to 120'

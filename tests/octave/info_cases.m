@@ -9,6 +9,7 @@ function cases = info_cases(datadir)
     'parts, layers and sizes are what halfload reads', @() agrees_with_halfload(datadir)
     'a preview and the deep and tiled parts', @() special_values(datadir)
     'an attribute of a type OpenEXR does not define comes as its type and bytes', @unknown_type
+    'each type of the linked release has its value; deepImageState the same on every release', @() every_type(datadir)
     'bad calls and unreadable files are errors, session goes on', @bad_calls
   };
 end
@@ -137,6 +138,28 @@ function unknown_type()
   write_bytes('u.exr', bytes);
   info = halfinfo('u.exr');
   expect_equal(info.Attributes.note, struct('Type', 'vendor', 'Bytes', uint8('abc')), 'unknown type');
+end
+
+function every_type(datadir)
+  % attributes.exr of make_render_files holds an attribute of every type
+  % the linked release defines. From 3.3 the core parses deepImageState,
+  % from 3.4 bytes, each a type of its own.
+  got = halfinfo(fullfile(datadir, 'attributes.exr')).Attributes;
+  expect_equal(got.deepImageState, 'tidy', 'the standard deepImageState');
+  expect_equal(got.proxyState, struct('Type', 'deepImageState', 'Bytes', uint8(2)), 'a deepImageState of another name');
+  expect_equal(got.vendorData, struct('Type', 'vendorThing', 'Bytes', uint8([1 0 255 'vendor'])), 'a type no release defines');
+  if openexr_at_least('3.4')
+    hint = 'application/x-test';
+    expect_equal(got.blob, struct('Type', 'bytes', 'Bytes', uint8([numel(hint) 0 0 0 hint 0 1 2 255 0 'x'])), 'bytes');
+    expect_equal(got.blobUnhinted, struct('Type', 'bytes', 'Bytes', uint8([0 0 0 0 255 0 'x'])), 'bytes without a hint');
+  else
+    expect_equal(isfield(got, 'blob'), false, 'bytes, which releases before 3.4 lack');
+  end
+  states = {'messy', 'sorted', 'nonOverlapping', 'tidy'};
+  for k = 1:numel(states)
+    halfsave(ones(2), 'state.exr', 'Attributes', struct('deepImageState', states{k}));
+    expect_equal(halfinfo('state.exr').Attributes.deepImageState, states{k}, 'each state');
+  end
 end
 
 function bad_calls()

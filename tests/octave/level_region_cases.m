@@ -129,8 +129,8 @@ function damaged_elsewhere()
   line5 = numel(bytes) - 5 * (8 + 7 * 6) + 1;
   bytes(line5 + 4 + (0:3)) = typecast(int32(1e9), 'uint8');
   write_bytes('broken.exr', bytes);
-  expect_error(@() halfload('broken.exr'), 'halfload:damaged', 'scanline 5 (chunk 5), found corrupt leader');
-  expect_error(@() halfload('broken.exr', 'Region', [0 4 6 5]), 'halfload:damaged', 'corrupt leader');
+  expect_error(@() halfload('broken.exr'), 'halfload:damaged', 'its chunk at row 5 has a damaged table entry or leader');
+  expect_error(@() halfload('broken.exr', 'Region', [0 4 6 5]), 'halfload:damaged', 'at row 5 has a damaged');
   expect_same(halfload('broken.exr', 'Region', [0 0 6 4]), halfload('lines.exr', 'Region', [0 0 6 4]), ...
               'the lines above the damaged one');
   expect_same(halfload('broken.exr', 'Region', [0 6 6 9]), halfload('lines.exr', 'Region', [0 6 6 9]), ...

@@ -14,6 +14,7 @@ function cases = save_layout_cases(datadir)
     'bad options are errors that leave no file and an old file as it was', @() bad_options()
     'every whole number is one rule: any numeric class, finite, no fraction, within its range', @() whole_numbers()
     'appends copy the file''s parts, deep ones included, and refuse what cannot be appended', @() appends(datadir)
+    'appends keep a part''s channel list of another name apart from its channels', @appends_keep_channel_lists
   };
 end
 
@@ -368,6 +369,43 @@ function appends(datadir)
     delete('pipe.exr');
   end
   expect_files_here({'damaged.exr', 'md.exr', 'single.exr', 'text.exr'}, 'after the refusals');
+end
+
+function appends_keep_channel_lists()
+  % A chlist attribute under a name of its own (B, G, R float) beside the
+  % part's channel (Y): the old parts' headers after each append are what
+  % exrheader read before it, and the part reads as written. From 3.3 the
+  % library reads such a list into the part's channels, and the append is
+  % refused, the file kept.
+  extra = uint8([]);
+  for c = 'BGR'  % in the order the library keeps channels
+    extra = [extra uint8(c) 0 typecast(int32([2 0 1 1]), 'uint8')];
+  end
+  extra = [extra 0];
+  img = reshape(1:12, 3, 4) / 16;
+  list = struct('extraChannels', struct('Type', 'chlist', 'Bytes', extra));
+  halfsave(img, 'lists.exr', 'Channels', 'Y', 'PartName', 'first', 'Attributes', list);
+  if openexr_at_least('3.3')
+    before = file_bytes('lists.exr');
+    expect_error(@() halfsave(2 * img, 'lists.exr', 'Channels', 'Y', 'PartName', 'second', 'Append', true), ...
+                 'halfsave:cannotAppend', 'its part 1 holds a channel list under the name ''extraChannels''');
+    expect_same(file_bytes('lists.exr'), before, 'the file refused');
+    return;
+  end
+  halfsave(2 * img, 'lists.exr', 'Channels', 'Y', 'PartName', 'second', 'Attributes', list, 'Append', true);
+  info = halfinfo('lists.exr');
+  expect_equal({info.Name}, {'first', 'second'}, 'part names');
+  expect_equal({info(1).Channels.Name}, {'Y'}, 'the first part''s channels');
+  expect_same(info(1).Attributes.extraChannels.Bytes, extra, 'the first part''s own channel list');
+  was = header_parts('lists.exr');
+  halfsave(3 * img, 'lists.exr', 'Channels', 'Y', 'PartName', 'third', 'Append', true);
+  now = header_parts('lists.exr');
+  for k = 1:2
+    if ~strcmp(strtrim(now{k}), strtrim(was{k}))
+      error('part %d''s header changed: %s, was %s', k, now{k}, was{k});
+    end
+    expect_same(halfload('lists.exr', 'Part', k, 'Channels', 'Y'), k * img, sprintf('part %d', k));
+  end
 end
 
 function parts = header_parts(name)

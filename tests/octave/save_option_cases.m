@@ -5,6 +5,7 @@ function cases = save_option_cases(datadir)
     'the two-argument call writes the same bytes as before', @() same_bytes(datadir)
     'alpha comes back through halfload, in either class', @alpha_round_trip
     'each compression writes a file that loads, the lossless ones exactly', @compressions
+    'a compression the linked release lacks is unsupported, in the same words for each plug-in', @compressions_lacked
     'attributes reach the header with their standard or chosen types', @attributes
     'AttributeNames writes each attribute under its own name, as exrheader reads it', @attribute_names
     'bad options are errors that leave no file and an old file as it was', @bad_options
@@ -57,6 +58,10 @@ function compressions()
   [want, want_alpha] = halfload('ref.exr');
   names = {'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44', 'b44a', 'dwaa', 'dwab'};
   lossless = {'none', 'rle', 'zips', 'zip', 'piz', 'pxr24'};
+  if openexr_at_least('3.4')
+    names = [names {'htj2k256', 'htj2k32'}];
+    lossless = [lossless {'htj2k256', 'htj2k32'}];
+  end
   for k = 1:numel(names)
     if any(strcmp(names{k}, lossless))
       halfsave(img, 'c.exr', 'Compression', upper(names{k}), 'Alpha', alpha);
@@ -69,6 +74,51 @@ function compressions()
       if max(abs(got(:) - smooth(:))) > 0.05 || max(abs(got_alpha(:) - smooth_alpha(:))) > 0.05
         error('%s: differs by %g', names{k}, max(abs(got(:) - smooth(:))));
       end
+    end
+  end
+end
+
+function compressions_lacked()
+  % A file's stored compression set to HTJ2K (10, 11; OpenEXR reads them
+  % from 3.4 on) and to numbers that no release defines. Before 3.4 halfload
+  % and halfinfo refuse the first two as unsupported, naming the
+  % compression, 3.4 and the release in use, and halfsave refuses to write
+  % them in those words; from 3.4 halfinfo names them.
+  linked = getenv('HALFEXR_OPENEXR_VERSION');
+  img = reshape(mod((1:60) * 0.37, 1), 4, 5, 3);
+  halfsave(img, 'zip.exr', 'Compression', 'zip');
+  zip = file_bytes('zip.exr');
+  value_at = strfind(char(zip(:)'), ['compression' char(0) 'compression' char(0)]) + 28;
+  htj2k = {'htj2k256', 'htj2k32'};
+  for value = [10 11 12 255]
+    bytes = zip;
+    bytes(value_at) = value;
+    write_bytes('c.exr', bytes);
+    if value <= 11
+      words = {htj2k{value - 9}, 'which OpenEXR reads from 3.4 on', ['uses OpenEXR ' linked]};
+      if openexr_at_least('3.4')
+        expect_equal(halfinfo('c.exr').Compression, htj2k{value - 9}, 'the compression''s name');
+        continue;
+      end
+    else
+      words = {sprintf('compression %d, which no OpenEXR release up to 3.4 defines', value), ['uses OpenEXR ' linked]};
+    end
+    load_message = expect_error(@() halfload('c.exr'), 'halfload:unsupported', 'its part 1 uses').message;
+    info_message = expect_error(@() halfinfo('c.exr'), 'halfinfo:unsupported', 'its part 1 uses').message;
+    expect_equal(strrep(load_message, 'halfload', 'halfinfo'), info_message, 'halfinfo''s words');
+    for w = words
+      if isempty(strfind(load_message, w{1}))
+        error('compression %d: the message lacks "%s": %s', value, w{1}, load_message);
+      end
+    end
+    if value <= 11
+      saved = expect_error(@() halfsave(img, 'h.exr', 'Compression', htj2k{value - 9}), 'halfsave:unsupported', ...
+                           'option ''Compression'': ').message;
+      said = regexprep(load_message, '.*its part 1 uses ', '');
+      if isempty(strfind(saved, said))
+        error('halfsave says "%s", halfload "%s"', saved, said);
+      end
+      expect_files_here({'c.exr', 'zip.exr'}, 'after the refusal');
     end
   end
 end
