@@ -88,7 +88,9 @@
 %                 gets V: a real scalar such as NaN or 0, or a row of one
 %                 value a channel, R G B (alpha then 0) or R G B A for
 %                 colour, one for each channel named with 'Channels';
-%                 with 'Class', 'uint32' whole numbers. One warning a call,
+%                 with 'Class', 'uint32' whole numbers. In a deep part a
+%                 chunk it lacks holds no samples, and its pixels get V
+%                 as well, not the empty composite. One warning a call,
 %                 halfload:incomplete, says how many chunks were missing;
 %                 a part that lacks none reads as without the option. In a
 %                 luminance-chroma image whose chroma is at 2 x 2 the 14

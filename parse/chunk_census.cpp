@@ -65,8 +65,12 @@ bool ChunkCensus::take(exr_const_context_t context, ByteSource& source, uint64_t
         exr_get_chunk_count(context, p, &chunks);  // read by tableEntries
         chunks_[size_t(p)] = chunks;
         if (whole) missing_[size_t(p)].assign(size_t(chunks), 0);
-        for (int32_t k = 0; k < chunks; ++k, ++entry) {
-            const uint64_t offset = entry < held ? getLittle(&table[size_t(entry) * 8], 8) : 0;
+        // The entries past the end, counted at once: a header may claim
+        // 2^31 chunks.
+        const int32_t read = int32_t(std::min<uint64_t>(uint64_t(chunks), held - std::min(held, entry)));
+        counts_[size_t(p)] = chunks - read;
+        for (int32_t k = 0; k < read; ++k, ++entry) {
+            const uint64_t offset = getLittle(&table[size_t(entry) * 8], 8);
             if (offset == 0 || offset >= size) {
                 pastTheEnd_ = pastTheEnd_ || offset != 0;
                 if (whole) missing_[size_t(p)][size_t(k)] = 1;
@@ -77,6 +81,7 @@ bool ChunkCensus::take(exr_const_context_t context, ByteSource& source, uint64_t
                 cut_ = CutChunk{false, p, k, offset};
             }
         }
+        entry += uint64_t(chunks - read);
     }
     if (cut_.offset != 0 && chunkEnd(context, source, cut_.offset, parts) > size) {
         cut_.found = true;
