@@ -82,12 +82,8 @@ end
 
 % The whole file's read with the fill in the boxes the copy lacks, of an
 % image whose pixel (1, 1) lies at origin [x y]; fill one value a plane.
-% Rows within reach of a missing row of 2 x 2 chroma (the library's
-% filter of 27 rows and the desaturation's row either side) take their
-% chroma from what is missing: those are held only to hold no fill.
-function [want, exact] = expected(whole, boxes, origin, fill)
+function want = expected(whole, boxes, origin, fill)
   want = whole;
-  exact = true(size(whole, 1), size(whole, 2));
   for b = 1:rows(boxes)
     x = max(1, boxes(b, 4) - origin(1) + 1):min(size(whole, 2), boxes(b, 6) - origin(1) + 1);
     y = max(1, boxes(b, 5) - origin(2) + 1):min(size(whole, 1), boxes(b, 7) - origin(2) + 1);
@@ -97,6 +93,7 @@ function [want, exact] = expected(whole, boxes, origin, fill)
   end
 end
 
+% GOT against WANT where EXACT holds; elsewhere no fill.
 function check_read(got, want, exact, what)
   if ~isequal(size(got), size(want)) || ~strcmp(class(got), class(want))
     error('%s: got %s %s, want %s %s', what, class(got), mat2str(size(got)), class(want), mat2str(size(want)));
@@ -111,7 +108,10 @@ function check_read(got, want, exact, what)
   end
 end
 
-% Rows of 2 x 2 chroma within 14 rows of a missing row, as a mask.
+% Where the read must equal the whole file's: everywhere but the rows of
+% 2 x 2 chroma within reach of a missing row (the library's filter of 27
+% rows and the desaturation's row either side), which take their chroma
+% from what is missing; those are held only to hold no fill.
 function exact = chroma_reach(part, boxes, origin, height, width)
   exact = true(height, width);
   if ~any(strcmp({part.Channels.Name}, 'RY')) || part.Channels(strcmp({part.Channels.Name}, 'RY')).YSampling ~= 2
