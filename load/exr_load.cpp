@@ -84,7 +84,9 @@ Strips stripsOf(const ReadPlan& plan, int64_t bytesPerRow, int threads)
     const int64_t chunks = std::max<int64_t>({1, stripBytes / std::max<int64_t>(1, bytesPerRow * unit),
                                               threads > 1 ? 2 * int64_t(threads) : 1});
     strips.stripRows = unit * chunks;
-    const int64_t reach = plan.tiled ? strips.window.height() : strips.met.height();
+    // Channels by name from the first row decoded for the box (forStrips).
+    const int64_t above = plan.channels.empty() ? 0 : plan.ySampling - 1;
+    const int64_t reach = plan.tiled ? strips.window.height() : strips.met.height() + above;
     strips.bufferRows = std::min(strips.stripRows, std::max<int64_t>(1, reach));
     return strips;
 }
@@ -108,10 +110,12 @@ void forPresentRows(const ReadPlan& plan, int64_t y0, int64_t y1, EachRun each)
 }
 
 // The strips that meet the box's rows: each as the rows y0 <= y <= y1 that
-// it holds of them, and the row top at which its buffer starts (a row of
-// whole tiles, or the first row of the box in it). Scan lines that the
-// file lacks are left out, a strip going by the runs between them; the
-// tiles it lacks are left out where they are read (readRows).
+// it holds of them, and the row top at which its buffer starts: a row of
+// whole tiles, or the first row of the box in it, or for channels by name
+// the first row decoded for it (firstDecodedRow), which a strip's first
+// row is for every channel after the first strip. Scan lines that the file lacks are left out, a strip going by the
+// runs between them; the tiles it lacks are left out where they are read
+// (readRows).
 template <typename EachStrip>
 void forStrips(const Strips& strips, const ReadPlan& plan, EachStrip each)
 {
@@ -119,10 +123,13 @@ void forStrips(const Strips& strips, const ReadPlan& plan, EachStrip each)
     for (int64_t at = window + (strips.met.y0 - window) / strips.stripRows * strips.stripRows;
          at <= strips.met.y1; at += strips.stripRows) {
         const int64_t y0 = std::max(at, strips.met.y0), y1 = std::min(at + strips.stripRows - 1, strips.met.y1);
+        const auto top = [&](int64_t row) {
+            return plan.channels.empty() ? row : std::max(at, firstDecodedRow(plan, row));
+        };
         if (plan.tiled)
             each(at, y0, y1);
         else
-            forPresentRows(plan, y0, y1, [&](int64_t ya, int64_t yb) { each(ya, ya, yb); });
+            forPresentRows(plan, y0, y1, [&](int64_t ya, int64_t yb) { each(top(ya), ya, yb); });
     }
 }
 
@@ -351,7 +358,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
                                                   sizeof(uint32_t) * across, c.xSampling, c.ySampling));
         }
         setFrame(file, frame);
-        readRows(file, strips, y0, y1);
+        readRows(file, strips, file.plan.tiled ? y0 : at, y1);
         const int64_t offset = (y0 - strips.region.y0) + (strips.met.x0 - strips.region.x0) * planeRows;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];

@@ -45,6 +45,8 @@ octave "header_speed('$mex', '$work', 3)"
 /usr/bin/python3 bench/oiio_headers.py 3 "$work"/{comment,preview,parts,names}.exr
 echo "== the layout options beside the two-argument save; an append beside copying the file"
 octave "layout_speed('$mex', '$work', $height, $width, $rounds)"
+echo "== small calls: the plug-ins as built, and behind function files in front of them"
+octave "front_cost('$mex', '$work', 2000, $rounds)"
 echo "== peak resident memory (kB), one call a session"
 octave "peak_memory('prepare', '$mex', '$benchmex', '$work', $height, $width)" >/dev/null
 for what in image save create load load_single comment save_comment; do
