@@ -11,6 +11,7 @@ function cases = incomplete_cases(datadir)
     'Missing goes with Layer, Channels, Region, Class and Threads, and takes a value a channel', @() with_options(datadir)
     'a chunk cut short whose leader names another line or claims more bytes is damage', @() lying_leaders(datadir)
     'a part that lacks every chunk reads as the fill alone', @unstarted
+    'channels sampled every 2 rows resume after a chunk the file lacks at a row that holds their samples', @() sampled(datadir)
     'Missing takes a real scalar or a row of one value a channel, whole numbers for uint32', @bad_values
   };
 end
@@ -138,7 +139,7 @@ function each_copy(datadir)
     [~, stem] = fileparts(sources{s});
     info = halfinfo(sources{s});
     every = missing_boxes(fullfile('copies', [stem '.unstarted.exr']));
-    for kind = {'interrupted', 'unstarted', 'cut'}
+    for kind = {'interrupted', 'unstarted', 'cut', 'holed'}
       copy = fullfile('copies', sprintf('%s.%s.exr', stem, kind{1}));
       boxes = missing_boxes(copy);
       copy_info = halfinfo(copy);
@@ -166,7 +167,7 @@ function each_copy(datadir)
       end
     end
   end
-  printf('      %d reads of %d copies judged\n', checked, 3 * numel(sources));
+  printf('      %d reads of %d copies judged\n', checked, 4 * numel(sources));
 end
 
 % The planes a read gives: colour and alpha, or the channels named.
@@ -302,6 +303,27 @@ function unstarted()
               cat(3, [0 0; 0 2], [0 0; 0 2], [0 0; 0 2], [0 0; 0 2]), 'a box over the window''s corner');
   info = halfinfo(copy);
   expect_equal(info.MissingChunks, 3, 'MissingChunks');
+end
+
+% The luminance-chroma render, RY and BY sampled every 2 rows, one row a
+% chunk, every third row left out: by name, an odd row after a missing even
+% one takes its chroma from it, so it holds the fill too; as colour, the
+% rows that the file holds read (chroma_reach, each_copy).
+function sampled(datadir)
+  source = fullfile(datadir, 'part.4.exr');
+  make_copies({source});
+  copy = fullfile('copies', 'part.4.holed.exr');
+  boxes = missing_boxes(copy);
+  info = halfinfo(source);
+  resumed = boxes;
+  resumed(:, 7) = boxes(:, 7) + (mod(boxes(:, 7), 2) == 0);   % through the odd row after an even one
+  options = {'Channels', {'Y', 'RY', 'A'}};
+  got = quiet_read(copy, [options, {'Missing', NaN}], rows(boxes), copy);
+  want = expected(halfload(source, options{:}), resumed, info.DataWindow(1:2), NaN(1, 3));
+  check_read(got, want, true(size(want, 1), size(want, 2)), [copy ' by name']);
+  if ~any(mod(boxes(:, 7), 2) == 0)
+    error('no even row is missing: the case tests nothing');
+  end
 end
 
 % The file lacks its 3 chunks.

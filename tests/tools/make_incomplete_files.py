@@ -8,6 +8,9 @@ the order the chunks lie in it; --fraction F puts it at F instead):
                           file ended where chunk k begins
   SOURCE.unstarted.exr    the same from the first chunk: no chunk written
   SOURCE.cut.exr          the table whole, the file ended inside chunk k
+  SOURCE.holed.exr        the table 0 for every third chunk from the second
+                          on, the file whole: chunks that a writer in random
+                          order had not written, between ones it had
   SOURCE.cut-lying-line.exr, SOURCE.cut-lying-size.exr
                           the cut copy with chunk k's leader naming another
                           line or tile, or claiming more bytes than its
@@ -98,6 +101,15 @@ def interrupted(layout, order, k):
     return data[:cut], {(part, index) for _, part, index in order[k:]}
 
 
+def holed(layout, order):
+    """Every third chunk from the second left out of the table."""
+    data, missing = layout.data, set()
+    for _, part, index in order[1::3]:
+        data = put(data, layout.tables[part][0] + 8 * index, "<Q", 0)
+        missing.add((part, index))
+    return data, missing
+
+
 def leader_field(layout, part, index, name):
     fields, _, _ = layout.leader(part, index)
     return fields[name]
@@ -144,6 +156,7 @@ def main():
         write(outdir, stem + ".interrupted.exr", *interrupted(layout, order, k), boxes)
         write(outdir, stem + ".unstarted.exr", *interrupted(layout, order, 0), boxes)
         write(outdir, stem + ".cut.exr", *cut(layout, order, k), boxes)
+        write(outdir, stem + ".holed.exr", *holed(layout, order), boxes)
         for change, data in lying(layout, order, k):
             write(outdir, "%s.%s.exr" % (stem, change), data)
 
