@@ -96,7 +96,9 @@
 %                 luminance-chroma image whose chroma is at 2 x 2 the 14
 %                 rows either side of a missing chunk take their chroma
 %                 from it, as from a gray one, so those differ from the
-%                 whole file. halfinfo's MissingChunks counts a part's.
+%                 whole file; read by name, a row after a missing chunk
+%                 whose samples of a channel sampled every n rows lie in
+%                 it gets V too. halfinfo's MissingChunks counts a part's.
 %   All options combine, but 'Channels' with 'Layer' or with two outputs.
 %   The result for a part is exactly what the RGBA interface reads from a
 %   single-part file holding that part alone (exrmultipart -separate
