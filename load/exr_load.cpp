@@ -40,6 +40,7 @@ struct ExrReader::File {
     std::unique_ptr<ByteSource> source;
     std::unique_ptr<SourceStream> stream;
     ReadPlan plan;
+    std::vector<double> fill;  // of each plane, for the chunks the file lacks
     std::unique_ptr<Imf::MultiPartInputFile> file;
     std::unique_ptr<Imf::InputPart> lines;
     std::unique_ptr<Imf::TiledInputPart> tiles;
@@ -66,7 +67,8 @@ int64_t sampledRow(int64_t y, int ySampling)
 }
 
 // Decodes rows y0 to y1 into the frame buffer set: scan lines directly,
-// tiles a row of them at a time, those that meet the box only.
+// tiles those that meet the box only, all at once, or where the level
+// lacks some, a row at a time in runs of the tiles that the file holds.
 void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y1)
 {
     if (file.lines) {
@@ -75,9 +77,20 @@ void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y
     }
     const ReadPlan& plan = file.plan;
     const int64_t left = strips.window.x0, top = strips.window.y0;
-    file.tiles->readTiles(int((strips.met.x0 - left) / plan.tileWidth), int((strips.met.x1 - left) / plan.tileWidth),
-                          int((y0 - top) / plan.chunkRows), int((y1 - top) / plan.chunkRows), plan.levelX,
-                          plan.levelY);
+    const int tx0 = int((strips.met.x0 - left) / plan.tileWidth), tx1 = int((strips.met.x1 - left) / plan.tileWidth);
+    const int ty0 = int((y0 - top) / plan.chunkRows), ty1 = int((y1 - top) / plan.chunkRows);
+    if (plan.missing.empty()) {
+        file.tiles->readTiles(tx0, tx1, ty0, ty1, plan.levelX, plan.levelY);
+        return;
+    }
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        int run = tx0;
+        for (int tx = tx0; tx <= tx1 + 1; ++tx) {
+            if (tx <= tx1 && !plan.chunkMissing(tx, ty)) continue;
+            if (run < tx) file.tiles->readTiles(run, tx - 1, ty, ty, plan.levelX, plan.levelY);
+            run = tx + 1;
+        }
+    }
 }
 
 void setFrame(ExrReader::File& file, const Imf::FrameBuffer& frame)
@@ -109,9 +122,11 @@ struct Records {
     int64_t stride;
     std::vector<Imf::Rgba> strip;
 
+    // Zeroed, so that the tiles that a file lacks, which the copy passes
+    // over before their fill, hold no memory that nothing wrote.
     Records(bool byColumns, int64_t width, int64_t rows)
         : columns(byColumns), stride(byColumns ? oddLines(rows) : width),
-          strip(size_t(stride * (byColumns ? width : rows)))
+          strip(size_t(stride * (byColumns ? width : rows)), Imf::Rgba(0.0f, 0.0f, 0.0f, 0.0f))
     {
     }
     static int64_t oddLines(int64_t rows)
@@ -254,7 +269,7 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
         // OpenEXR allows subsampled channels in scan-line parts only,
         // which the core's strict parse holds every file to.
         if (!file.lines) throw std::invalid_argument("chroma sampled at 2 x 2 in a tiled part");
-        chroma = std::make_unique<ChromaRows>(*file.lines, plan.prefix);
+        chroma = std::make_unique<ChromaRows>(*file.lines, plan);
     }
     Out* out[4];
     for (int k = 0; k < 4; ++k) out[k] = static_cast<Out*>(k < int(planes.size()) ? planes[size_t(k)] : nullptr);
@@ -352,6 +367,33 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
     });
 }
 
+// The pixels of the box in the chunks that the file lacks, each plane set
+// to its fill: after the strips, over whatever a strip of tiles left there.
+template <typename Out>
+void fillMissing(const ReadPlan& plan, const std::vector<void*>& planes, const std::vector<double>& fill)
+{
+    if (plan.missing.empty()) return;
+    const Box window = boxOf(plan.window), region = boxOf(plan.region);
+    const int64_t rows = region.height();
+    const int64_t chunkWidth = plan.tiled ? plan.tileWidth : window.width();
+    for (size_t k = 0; k < plan.missing.size(); ++k) {
+        if (!plan.missing[k]) continue;
+        const int64_t x0 = window.x0 + int64_t(k) % plan.chunksAcross * chunkWidth;
+        const int64_t y0 = window.y0 + int64_t(k) / plan.chunksAcross * plan.chunkRows;
+        // Scan lines up to where a read resumes after the chunk.
+        const int64_t y1 = plan.tiled ? y0 + plan.chunkRows - 1 : resumeRow(plan, y0 + plan.chunkRows) - 1;
+        const Box chunk = meet(meet(Box{x0, y0, x0 + chunkWidth - 1, y1}, window), region);
+        if (chunk.empty()) continue;
+        for (size_t p = 0; p < planes.size(); ++p) {
+            if (!planes[p]) continue;
+            const Out value = static_cast<Out>(p < fill.size() ? fill[p] : 0.0);
+            Out* plane = static_cast<Out*>(planes[p]) + (chunk.y0 - region.y0);
+            for (int64_t x = chunk.x0; x <= chunk.x1; ++x)
+                std::fill_n(plane + (x - region.x0) * rows, size_t(chunk.height()), value);
+        }
+    }
+}
+
 template <typename Out>
 void readPlanes(ExrReader::File& file, const std::vector<void*>& planes, int threads)
 {
@@ -359,6 +401,15 @@ void readPlanes(ExrReader::File& file, const std::vector<void*>& planes, int thr
         readColour<Out>(file, planes, threads);
     else
         readChannels<Out>(file, planes, threads);
+}
+
+// Reads what the file holds, then the fill of what it lacks. A part that
+// holds no chunk is not given to the library: only its fill is read.
+template <typename Out, typename Read>
+void readThenFill(ExrReader::File& file, const std::vector<void*>& planes, Read read)
+{
+    if (file.lines || file.tiles || file.deepTiles) read();
+    fillMissing<Out>(file.plan, planes, file.fill);
 }
 
 // Runs a read of the library's, turning what it throws into an outcome:
@@ -389,7 +440,9 @@ bool sameWindow(const Imath::Box2i& window, const ReadPlan& plan, Reason& reason
 bool openLibrary(ExrReader::File& file, const char* shown, int threads, bool samples, Reason& reason)
 {
     file.stream = std::make_unique<SourceStream>(*file.source, shown);
-    file.file = std::make_unique<Imf::MultiPartInputFile>(*file.stream, threads);
+    // The chunk table as it stands, unmended: its entries are the chunks
+    // checked, and those the file lacks are never asked for.
+    file.file = std::make_unique<Imf::MultiPartInputFile>(*file.stream, threads, false);
     const ReadPlan& plan = file.plan;
     if (file.file->parts() != plan.parts) {
         reason.format("its headers read as %d parts in one parser and %d in another", plan.parts, file.file->parts());
@@ -458,8 +511,12 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
     Outcome outcome = guardedRead(source, [&] {
         checked.failure = planRead(source, shown.text, request, file_->plan, checked.reason);
         if (!checked.ok()) return;
-        const bool opened = openLibrary(*file_, shown.text, startThreads(request.threads), request.deepSamples,
-                                        checked.reason);
+        const int threads = startThreads(request.threads);
+        const bool opened = file_->plan.nonePresent() ||
+                            openLibrary(*file_, shown.text, threads, request.deepSamples, checked.reason);
+        file_->fill = request.fill;
+        chunks_ = file_->plan.partChunks;
+        missing_ = file_->plan.partMissing;
         source.headersDone();
         if (!opened) {
             checked.failure = Failure::damaged;
@@ -478,6 +535,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
         file_.reset();
         threads_.reset();
         height_ = width_ = 0;
+        chunks_ = missing_ = 0;
     }
     sampleClass_ = request.sampleClass;
     return outcome;
@@ -493,10 +551,17 @@ Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
     }
     outcome = guardedRead(*file_->source, [&] {
         const int threads = this->threads();
+        File& file = *file_;
         switch (sampleClass_) {
-        case SampleClass::real64: readPlanes<double>(*file_, planes, threads); break;
-        case SampleClass::real32: readPlanes<float>(*file_, planes, threads); break;
-        case SampleClass::uint32: readChannels<uint32_t>(*file_, planes, threads); break;
+        case SampleClass::real64:
+            readThenFill<double>(file, planes, [&] { readPlanes<double>(file, planes, threads); });
+            break;
+        case SampleClass::real32:
+            readThenFill<float>(file, planes, [&] { readPlanes<float>(file, planes, threads); });
+            break;
+        case SampleClass::uint32:
+            readThenFill<uint32_t>(file, planes, [&] { readChannels<uint32_t>(file, planes, threads); });
+            break;
         }
     });
     file_.reset();  // the file is closed as soon as its pixels are in
@@ -516,8 +581,11 @@ Outcome ExrReader::readCounts(uint32_t* counts, uint64_t& total) noexcept
         outcome.fail(Failure::readFailed, "the file is not open for this read");
         return outcome;
     }
+    // A part that holds no chunk at all has no library part and no samples.
     const DeepPart part{file_->plan, file_->deepLines.get(), file_->deepTiles.get()};
-    outcome = guardedRead(*file_->source, [&] { total = readDeepCounts(part, counts, threads()); });
+    total = 0;
+    if (part.lines || part.tiles)
+        outcome = guardedRead(*file_->source, [&] { total = readDeepCounts(part, counts, threads()); });
     // Nothing is sized by the counts until they are known to fit the
     // chunks they came from.
     const ReadPlan& plan = file_->plan;
@@ -543,8 +611,9 @@ Outcome ExrReader::readSamples(const std::vector<void*>& columns) noexcept
         return outcome;
     }
     const DeepPart part{file_->plan, file_->deepLines.get(), file_->deepTiles.get()};
-    outcome = guardedRead(*file_->source,
-                          [&] { readDeepSamples(part, counts_, total_, columns, sampleClass_, threads()); });
+    if (part.lines || part.tiles)
+        outcome = guardedRead(*file_->source,
+                              [&] { readDeepSamples(part, counts_, total_, columns, sampleClass_, threads()); });
     file_.reset();
     counts_ = nullptr;
     return outcome;

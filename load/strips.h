@@ -55,19 +55,58 @@ inline Strips stripsOf(const ReadPlan& plan, int64_t bytesPerRow, int threads)
     return strips;
 }
 
+// The first row at or below y from which a read of scan lines can start
+// after a chunk that the file lacks: for channels by name, a row that
+// holds samples of every channel read, so that no row after it takes its
+// samples from above it (a channel sampled every 2 rows gives an odd row
+// the even row's samples); the rows between get the fill too.
+inline int64_t resumeRow(const ReadPlan& plan, int64_t y)
+{
+    int64_t unit = 1;
+    for (const ChannelFacts& c : plan.channels) unit = std::lcm(unit, int64_t(c.ySampling));
+    const int64_t aligned = y / unit * unit;  // rounded towards 0
+    return aligned < y ? aligned + unit : aligned;
+}
+
+// Rows y0 to y1 of a strip of scan lines from at, in runs of the chunks
+// that the file holds: each(top, ya, yb) for each run, top the row from
+// which it is decoded. The first run starts as the strip does: from the
+// first row decoded for y0 (firstDecodedRow), which a strip's first row is
+// for every channel after the first strip; a run after a chunk the file
+// lacks from its resumeRow.
+template <typename EachRun>
+void forPresentRows(const ReadPlan& plan, int64_t at, int64_t y0, int64_t y1, EachRun each)
+{
+    const int64_t window = plan.window[1], rows = plan.chunkRows;
+    int64_t run = y0;  // where the run being gathered starts
+    int64_t top = plan.channels.empty() ? y0 : std::max(at, firstDecodedRow(plan, y0));
+    for (int64_t y = y0; y <= y1;) {
+        const int64_t next = std::min(y1 + 1, window + ((y - window) / rows + 1) * rows);
+        if (plan.chunkMissing(0, (y - window) / rows)) {
+            if (run < y) each(top, run, y - 1);
+            run = top = resumeRow(plan, next);
+        }
+        y = next;
+    }
+    if (run <= y1) each(top, run, y1);
+}
+
 // The strips that meet the box's rows: each as the rows y0 <= y <= y1 that
 // it holds of them, and the row top at which its buffer starts: a row of
 // whole tiles, or the first row of the box in it, or for channels by name
-// the first row decoded for it (firstDecodedRow), which a strip's first
-// row is for every channel after the first strip.
+// the first row decoded for it. Scan lines that the file lacks are left
+// out, a strip going by the runs between them (forPresentRows); the tiles
+// it lacks are left out where they are read (readRows).
 template <typename EachStrip>
 void forStrips(const Strips& strips, const ReadPlan& plan, EachStrip each)
 {
     const int64_t window = strips.window.y0;
     for (int64_t at = window + (strips.met.y0 - window) / strips.stripRows * strips.stripRows;
          at <= strips.met.y1; at += strips.stripRows) {
-        const int64_t y0 = std::max(at, strips.met.y0);
-        const int64_t top = plan.tiled ? at : plan.channels.empty() ? y0 : std::max(at, firstDecodedRow(plan, y0));
-        each(top, y0, std::min(at + strips.stripRows - 1, strips.met.y1));
+        const int64_t y0 = std::max(at, strips.met.y0), y1 = std::min(at + strips.stripRows - 1, strips.met.y1);
+        if (plan.tiled)
+            each(at, y0, y1);
+        else
+            forPresentRows(plan, at, y0, y1, each);
     }
 }

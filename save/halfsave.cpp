@@ -9,6 +9,7 @@
 #include "host_call.h"
 #include "layout_options.h"
 #include "options.h"
+#include "replacing_file.h"
 #include "report.h"
 
 #include <cstdint>
@@ -249,11 +250,14 @@ void reportOverflow(int64_t overflows, const char* name, HostError& warning)
                 (long long)overflows, overflows == 1 ? "" : "s", ShownName(name).text);
 }
 
-// One warning a call: an overflow, which changes the image, before a hint
-// on the attributes' names.
-void reportWarnings(const SaveCall& call, const Outcome& outcome, int64_t overflows, const char* name,
-                    HostError& warning)
+// A save's end: its failure, with what lies in its folder; and one warning
+// a call, an overflow, which changes the image, before a hint on the
+// attributes' names.
+void reportSave(const SaveCall& call, Outcome outcome, int64_t overflows, const char* name, HostError& error,
+                HostError& warning)
 {
+    noteLeftovers(name, outcome);
+    reportFailure("halfsave", outcome, name, error);
     if (!call.notice.empty()) warning.set("halfsave:attributeName", "%s", call.notice.c_str());
     if (outcome.ok()) reportOverflow(overflows, name, warning);
 }
@@ -437,8 +441,7 @@ void savePartCall(const std::string& name, const mxArray* img, SaveCall& call, H
     }
     int64_t overflows = 0;
     const Outcome outcome = savePart(name.c_str(), levels, layout, std::move(call.settings), &overflows);
-    reportFailure("halfsave", outcome, name.c_str(), error);
-    reportWarnings(call, outcome, overflows, name.c_str(), warning);
+    reportSave(call, outcome, overflows, name.c_str(), error, warning);
 }
 
 // A field of the deep struct, or null with the error.
@@ -543,8 +546,7 @@ void saveDeepCall(const std::string& name, const mxArray* s, SaveCall& call, Hos
     if (!deepLevelOf(s, layout, levels[0], error) || !applyTypes(call.types, layout.channels, error)) return;
     int64_t overflows = 0;
     const Outcome outcome = savePart(name.c_str(), levels, layout, std::move(call.settings), &overflows);
-    reportFailure("halfsave", outcome, name.c_str(), error);
-    reportWarnings(call, outcome, overflows, name.c_str(), warning);
+    reportSave(call, outcome, overflows, name.c_str(), error, warning);
 }
 
 // One call; every resource it takes is released when it returns. A
@@ -602,8 +604,7 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
     const Outcome outcome =
         mxIsDouble(img) ? saveAs<double>(name, img, call.alpha, height, width, std::move(call.settings), overflows)
                         : saveAs<float>(name, img, call.alpha, height, width, std::move(call.settings), overflows);
-    reportFailure("halfsave", outcome, name.c_str(), error);
-    reportWarnings(call, outcome, overflows, name.c_str(), warning);
+    reportSave(call, outcome, overflows, name.c_str(), error, warning);
 }
 
 }  // namespace
