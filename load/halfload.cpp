@@ -1,14 +1,20 @@
 // [img, alpha] = halfload(name, 'Part', P, 'Layer', L, ...): reads the R,
 // G, B samples of one image in an OpenEXR file as an H x W x 3 array sized
 // by its data window (or the level or region asked for), and its A samples
-// as an H x W one, in the class asked for; or channels by name.
+// as an H x W one, in the class asked for; or channels by name. With a cell
+// array of names, a cell array of such images, the files spread over the
+// threads asked for.
+#include "batch_call.h"
 #include "exr_load.h"
+#include "file_batch.h"
 #include "file_name.h"
 #include "host_call.h"
 #include "options.h"
 #include "report.h"
 
+#include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -82,6 +88,7 @@ private:
 struct LoadCall {
     PartRequest request;
     bool layer = false;
+    bool progress = false;
 };
 
 // 'Part': a number from 1, or a part's name.
@@ -173,17 +180,18 @@ const Option<LoadCall> options[] = {
      "a box [xMin yMin xMax yMax] of whole pixel coordinates, as DataWindow gives it, with xMin <= xMax and "
      "yMin <= yMax",
      readRegion},
+    {"Progress", progressTakes,
+     [](const mxArray* value, LoadCall& call, HostError&) { return optionFlag(value, call.progress); }},
     {"Class", "'double', 'single' or 'uint32' (uint32 with 'Channels' naming uint channels)", readClass},
 };
 
 // The part, layer, level, box and class asked for, or the channels; the
 // first part's unprefixed colour, all of it, as doubles when no option is
 // given.
-bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], PartRequest& request, HostError& error)
+bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], LoadCall& call, HostError& error)
 {
-    LoadCall call;
     if (!readOptions("halfload", options, nrhs, prhs, 1, call, error)) return false;
-    request = call.request;
+    const PartRequest& request = call.request;
     if (request.channels.empty() && request.sampleClass == SampleClass::uint32) {
         error.set("halfload:badArguments",
                   "option 'Class', 'uint32' holds uint channels only: name them with 'Channels', as in "
@@ -238,6 +246,138 @@ std::vector<void*> planesOf(mxArray* result, int planes, size_t elementBytes, mx
     return out;
 }
 
+// The result of one file, made on the host's thread before any pixel is
+// decoded, so that an image too large for memory fails at once: the planes
+// and, when asked for, alpha. Both null, with the error set, when it did
+// not fit.
+struct Result {
+    mxArray* image = nullptr;
+    mxArray* alpha = nullptr;
+
+    void release()
+    {
+        if (image) mxDestroyArray(image);
+        if (alpha) mxDestroyArray(alpha);
+        image = alpha = nullptr;
+    }
+};
+
+// The host's zeros for every file of a call.
+struct ResultMaker {
+    ResultMaker(const PartRequest& request, bool wantAlpha)
+        : colour(request.channels.empty()), planes(colour ? 3 : int(request.channels.size())),
+          sampleClass(request.sampleClass), wantAlpha(wantAlpha), zeros(planes, sampleClass),
+          zerosAlpha(1, sampleClass)
+    {
+    }
+
+    bool make(const ExrReader& reader, const std::string& name, Result& result, HostError& error)
+    {
+        result.image = zeros.make(reader.height(), reader.width());
+        result.alpha = result.image && wantAlpha ? zerosAlpha.make(reader.height(), reader.width()) : nullptr;
+        if (result.image && (!wantAlpha || result.alpha)) return true;
+        result.release();
+        reportNoRoom(reader, name, planes + (wantAlpha ? 1 : 0), sampleClass, error);
+        return false;
+    }
+
+    Outcome read(ExrReader& reader, const Result& result) const
+    {
+        return reader.read(planesOf(result.image, planes, classBytes[int(sampleClass)], result.alpha, colour));
+    }
+
+    const bool colour;
+    const int planes;
+    const SampleClass sampleClass;
+    const bool wantAlpha;
+    ZerosCall zeros;
+    ZerosCall zerosAlpha;
+};
+
+void loadOne(int nlhs, mxArray* plhs[], const std::string& name, const PartRequest& request, HostError& error)
+{
+    ResultMaker maker(request, nlhs == 2);
+    ExrReader reader;
+    if (!openReader(reader, name, request, error)) return;
+    Result result;
+    if (!maker.make(reader, name, result, error)) return;
+    const Outcome outcome = maker.read(reader, result);
+    if (!outcome.ok()) {
+        result.release();
+        reportFailure("halfload", outcome, name.c_str(), error);
+        return;
+    }
+    plhs[0] = result.image;
+    if (result.alpha) plhs[1] = result.alpha;
+}
+
+// A cell array of the results, of the names' size.
+mxArray* cellOf(const mxArray* names, std::vector<Result>& results, mxArray* Result::*member)
+{
+    mxArray* cell = mxCreateCellArray(mxGetNumberOfDimensions(names), mxGetDimensions(names));
+    for (size_t k = 0; k < results.size(); ++k) {
+        mxSetCell(cell, k, results[k].*member);
+        results[k].*member = nullptr;
+    }
+    return cell;
+}
+
+// Many files: with at least as many files as threads, each file is read
+// whole on one worker; with fewer, one file at a time on one worker, its
+// chunks spread over the threads. A file's failure stops the call with
+// the first failing file of the list; nothing made is returned then.
+void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall& call, HostError& error)
+{
+    std::vector<std::string> names;
+    if (!readNameList(nameCell, "halfload", names, error)) return;
+    const size_t count = names.size();
+    const int threads = std::max(call.request.threads, 1);
+    const bool fileEach = count >= size_t(threads);
+    PartRequest request = call.request;
+    request.threads = fileEach ? 0 : threads;
+
+    ResultMaker maker(request, nlhs == 2);
+    std::vector<std::unique_ptr<ExrReader>> readers(count);  // only those in flight are open
+    std::vector<Result> results(count);
+    std::vector<Outcome> outcomes(count);
+    std::vector<HostError> hostErrors(1);  // the host step's error, for the file that failed there
+    size_t hostFailed = count;
+    ProgressLine progress(call.progress, count);
+
+    FileBatchSteps steps;
+    steps.open = [&](size_t k) {
+        readers[k] = std::make_unique<ExrReader>();
+        outcomes[k] = readers[k]->open(names[k].c_str(), request);
+        if (!outcomes[k].ok()) readers[k].reset();
+        return outcomes[k].ok();
+    };
+    steps.host = [&](size_t k) {
+        if (maker.make(*readers[k], names[k], results[k], hostErrors[0])) return true;
+        hostFailed = k;
+        readers[k].reset();
+        return false;
+    };
+    steps.finish = [&](size_t k) {
+        outcomes[k] = maker.read(*readers[k], results[k]);
+        readers[k].reset();
+        return outcomes[k].ok();
+    };
+    steps.tick = [&](size_t done) {
+        progress.show(done);
+        return true;
+    };
+    const FileBatchResult ran = runFileBatch(count, fileEach ? threads : 1, steps);
+    if (ran.failed < count) {
+        for (Result& result : results) result.release();
+        if (ran.failed == hostFailed) error = hostErrors[0];
+        else reportFailure("halfload", outcomes[ran.failed], names[ran.failed].c_str(), error);
+        noteListIndex(error, ran.failed, count);
+        return;
+    }
+    plhs[0] = cellOf(nameCell, results, &Result::image);
+    if (nlhs == 2) plhs[1] = cellOf(nameCell, results, &Result::alpha);
+}
+
 // One call; every resource it takes is released when it returns.
 void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error)
 {
@@ -251,43 +391,22 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
                   "halfload returns at most two outputs, [img, alpha] = halfload(name, ...); asked for %d", nlhs);
         return;
     }
+    if (mxIsCell(prhs[0])) {
+        LoadCall call;
+        if (readRequest(nlhs, nrhs, prhs, call, error)) loadList(nlhs, plhs, prhs[0], call, error);
+        return;
+    }
     const CharName nameArray(prhs[0]);
     if (!checkFileName(nameArray.get(), "halfload", error)) return;
-    PartRequest request;
-    if (!readRequest(nlhs, nrhs, prhs, request, error)) return;
+    LoadCall call;
+    if (!readRequest(nlhs, nrhs, prhs, call, error)) return;
 
     HostText text(nameArray.get());
     if (!text.get()) {
         error.set("halfload:badName", "name cannot be converted to a file name");
         return;
     }
-    const std::string name = expandHome(text.get());
-    const bool colour = request.channels.empty();
-    const int planes = colour ? 3 : int(request.channels.size());
-    ZerosCall zeros(planes, request.sampleClass);
-    ZerosCall zerosAlpha(1, request.sampleClass);
-    const bool wantAlpha = nlhs == 2;
-    ExrReader reader;
-    if (!openReader(reader, name, request, error)) return;
-    // The result is made before any pixel is decoded, so that an image too
-    // large for memory fails at once; it reaches plhs only once it is full.
-    mxArray* result = zeros.make(reader.height(), reader.width());
-    mxArray* alpha = result && wantAlpha ? zerosAlpha.make(reader.height(), reader.width()) : nullptr;
-    if (!result || (wantAlpha && !alpha)) {
-        if (result) mxDestroyArray(result);
-        reportNoRoom(reader, name, planes + (wantAlpha ? 1 : 0), request.sampleClass, error);
-        return;
-    }
-    const Outcome outcome =
-        reader.read(planesOf(result, planes, classBytes[int(request.sampleClass)], alpha, colour));
-    if (!outcome.ok()) {
-        mxDestroyArray(result);
-        if (alpha) mxDestroyArray(alpha);
-        reportFailure("halfload", outcome, name.c_str(), error);
-        return;
-    }
-    plhs[0] = result;
-    if (alpha) plhs[1] = alpha;
+    loadOne(nlhs, plhs, expandHome(text.get()), call.request, error);
 }
 
 }  // namespace
