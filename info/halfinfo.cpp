@@ -1,6 +1,9 @@
 // info = halfinfo(name): what an OpenEXR file holds, one struct element for
-// each part, from its headers alone.
+// each part, from its headers alone. With a cell array of names, a cell
+// array of such structs, the files read on the threads asked for.
+#include "batch_call.h"
 #include "exr_info.h"
+#include "file_batch.h"
 #include "file_name.h"
 #include "host_call.h"
 #include "options.h"
@@ -135,11 +138,57 @@ mxArray* hostInfo(const ExrInfo& info)
     return s;
 }
 
-// 'Threads' is taken as halfsave and halfload take it, so that one set of
-// options serves all three; reading headers needs no threads.
-const Option<int> options[] = {
-    {"Threads", threadsTakes, [](const mxArray* value, int& threads, HostError&) { return optionThreads(value, threads); }},
+struct InfoCall {
+    int threads = 0;
+    bool progress = false;
 };
+
+// 'Threads' is taken as halfsave and halfload take it, so that one set of
+// options serves all three; one file's headers need no threads, a list of
+// files is spread over them.
+const Option<InfoCall> options[] = {
+    {"Threads", threadsTakes,
+     [](const mxArray* value, InfoCall& call, HostError&) { return optionThreads(value, call.threads); }},
+    {"Progress", progressTakes,
+     [](const mxArray* value, InfoCall& call, HostError&) { return optionFlag(value, call.progress); }},
+};
+
+// Many files: each file's headers read on a worker, its struct made on the
+// host's thread. A file's failure stops the call with the first failing
+// file of the list; nothing made is returned then.
+void infoList(mxArray* plhs[], const mxArray* nameCell, const InfoCall& call, HostError& error)
+{
+    std::vector<std::string> names;
+    if (!readNameList(nameCell, "halfinfo", names, error)) return;
+    const size_t count = names.size();
+    std::vector<ExrInfo> infos(count);  // only those in flight hold anything
+    std::vector<Outcome> outcomes(count);
+    mxArray* cell = mxCreateCellArray(mxGetNumberOfDimensions(nameCell), mxGetDimensions(nameCell));
+    ProgressLine progress(call.progress, count);
+    FileBatchSteps steps;
+    steps.open = [&](size_t k) {
+        outcomes[k] = readExrInfo(names[k].c_str(), infos[k]);
+        return outcomes[k].ok();
+    };
+    steps.host = [&](size_t k) {
+        mxSetCell(cell, k, hostInfo(infos[k]));
+        infos[k] = ExrInfo();
+        return true;
+    };
+    steps.finish = [](size_t) { return true; };
+    steps.tick = [&](size_t done) {
+        progress.show(done);
+        return true;
+    };
+    const FileBatchResult ran = runFileBatch(count, call.threads, steps);
+    if (ran.failed < count) {
+        mxDestroyArray(cell);
+        reportFailure("halfinfo", outcomes[ran.failed], names[ran.failed].c_str(), error);
+        noteListIndex(error, ran.failed, count);
+        return;
+    }
+    plhs[0] = cell;
+}
 
 // One call; every resource it takes is released when it returns.
 void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error)
@@ -152,10 +201,14 @@ void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
         error.set("halfinfo:badArguments", "halfinfo returns one output, info = halfinfo(name); asked for %d", nlhs);
         return;
     }
+    InfoCall call;
+    if (mxIsCell(prhs[0])) {
+        if (readOptions("halfinfo", options, nrhs, prhs, 1, call, error)) infoList(plhs, prhs[0], call, error);
+        return;
+    }
     const CharName nameArray(prhs[0]);
     if (!checkFileName(nameArray.get(), "halfinfo", error)) return;
-    int threads = 0;
-    if (!readOptions("halfinfo", options, nrhs, prhs, 1, threads, error)) return;
+    if (!readOptions("halfinfo", options, nrhs, prhs, 1, call, error)) return;
     HostText text(nameArray.get());
     if (!text.get()) {
         error.set("halfinfo:badName", "name cannot be converted to a file name");
