@@ -60,7 +60,12 @@ void describeValue(const mxArray* value, char* out, size_t cap)
 {
     std::string text;
     const size_t n = mxGetNumberOfElements(value);
-    if (optionText(value, text)) {
+    // A long text is counted, not copied: a message shows 60 bytes of it,
+    // and a copy of 2 GB could fail where the refusal must not.
+    constexpr size_t copied = size_t(1) << 16;
+    if (mxIsChar(value) && mxGetNumberOfDimensions(value) == 2 && mxGetM(value) == 1 && n > copied) {
+        std::snprintf(out, cap, "a text of %zu characters", n);
+    } else if (optionText(value, text)) {
         std::snprintf(out, cap, "'%s'", shortText(text).c_str());
     } else if (mxIsChar(value) && mxGetNumberOfDimensions(value) == 2 && mxGetM(value) == 1) {
         size_t at = 0;

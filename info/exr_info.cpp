@@ -6,7 +6,6 @@
 #include "layers.h"
 #include "openexr_versions.h"
 #include "part_header.h"
-#include "safe_text.h"
 
 #include <ImfTimeCode.h>
 
@@ -21,16 +20,12 @@
 
 namespace {
 
-// Text from the file as the user may see it: control bytes and invalid
-// UTF-8 written as \xHH (at most 4 bytes for each byte).
-std::string safe(const char* text, size_t n)
-{
-    std::vector<char> out(4 * n + 1, '\0');
-    const size_t used = appendSafe(out.data(), 0, out.size(), text, n);
-    return std::string(out.data(), used);
-}
+// Text from the file as it is stored, control bytes and invalid UTF-8
+// included: what halfinfo gives, halfload and halfsave take back to the
+// same bytes. Messages escape it where they show it.
+std::string fileText(const exr_attr_string_t& s) { return std::string(s.str, s.length > 0 ? size_t(s.length) : 0); }
 
-std::string safe(const exr_attr_string_t& s) { return safe(s.str, s.length > 0 ? size_t(s.length) : 0); }
+bool holdsNul(const exr_attr_string_t& s) { return std::memchr(s.str, 0, s.length > 0 ? size_t(s.length) : 0); }
 
 InfoValue text(std::string t)
 {
@@ -148,7 +143,7 @@ InfoValue chromaticities(const exr_attr_chromaticities_t& c)
 // for any type.
 InfoValue raw(const exr_attribute_t& a, const uint8_t* data, size_t n)
 {
-    return record({"Type", "Bytes"}, {text(safe(a.type_name, a.type_name_length)), bytes(data, n, {1, n})});
+    return record({"Type", "Bytes"}, {text(std::string(a.type_name, size_t(a.type_name_length))), bytes(data, n, {1, n})});
 }
 
 // An attribute by its stored bytes: its type name and bytes, but the
@@ -185,12 +180,34 @@ InfoValue fromFile(const exr_attribute_t& a, const PartBytes& part)
         if (part.source.readAt(data.data(), s.size, s.at) != int64_t(s.size)) break;
         return stored(a, data.data(), data.size());
     }
-    throw std::runtime_error(std::string("its attribute \"") + safe(a.name, a.name_length) + "\" cannot be read");
+    throw std::runtime_error(std::string("its attribute \"") + std::string(a.name, size_t(a.name_length)) +
+                             "\" cannot be read");  // escaped where the reason shows it
 }
 
 void putInt(std::vector<uint8_t>& out, int32_t v)
 {
     for (int k = 0; k < 4; ++k) out.push_back(uint8_t(uint32_t(v) >> (8 * k)));
+}
+
+// A string or string vector as text, or, where a text holds a NUL, which
+// no host text given to halfsave may, as its type and bytes as stored.
+InfoValue texts(const exr_attribute_t& a)
+{
+    if (a.type == EXR_ATTR_STRING)
+        return holdsNul(*a.string) ? raw(a, reinterpret_cast<const uint8_t*>(a.string->str), size_t(a.string->length))
+                                   : text(fileText(*a.string));
+    InfoValue v;
+    v.kind = InfoValue::Kind::texts;
+    std::vector<uint8_t> packed;
+    bool nul = false;
+    for (int32_t k = 0; k < a.stringvector->n_strings; ++k) {
+        const exr_attr_string_t& s = a.stringvector->strings[k];
+        v.texts.push_back(fileText(s));
+        nul |= holdsNul(s);
+        putInt(packed, s.length);
+        packed.insert(packed.end(), v.texts.back().begin(), v.texts.back().end());
+    }
+    return nul ? raw(a, packed.data(), packed.size()) : v;
 }
 
 #if HALFEXR_OPENEXR_HAS_BYTES
@@ -272,13 +289,8 @@ InfoValue value(const exr_attribute_t& a, const PartBytes& part)
                       {number(double(w)), number(double(h)), bytes(planes.data(), planes.size(), {h, w, 4})});
     }
     case EXR_ATTR_RATIONAL: return record({"Numerator", "Denominator"}, {number(a.rational->num), number(a.rational->denom)});
-    case EXR_ATTR_STRING: return text(safe(*a.string));
-    case EXR_ATTR_STRING_VECTOR: {
-        InfoValue v;
-        v.kind = InfoValue::Kind::texts;
-        for (int32_t k = 0; k < a.stringvector->n_strings; ++k) v.texts.push_back(safe(a.stringvector->strings[k]));
-        return v;
-    }
+    case EXR_ATTR_STRING:
+    case EXR_ATTR_STRING_VECTOR: return texts(a);
     case EXR_ATTR_TIMECODE: return timeCode(*a.timecode);
     case EXR_ATTR_V2I: return ints({double(a.v2i->x), double(a.v2i->y)});
     case EXR_ATTR_V2F: return singles({a.v2f->x, a.v2f->y});
@@ -336,20 +348,19 @@ bool describePart(exr_const_context_t context, int part, const PartBytes& bytes,
     }
     info.type = nameOf(partTypes, unsigned(storage));
     const char* name = nullptr;
-    if (exr_get_name(context, part, &name) == EXR_ERR_SUCCESS && name) info.name = safe(name, std::strlen(name));
+    if (exr_get_name(context, part, &name) == EXR_ERR_SUCCESS && name) info.name = name;
     box(data, info.dataWindow);
     box(display, info.displayWindow);
     info.width = int64_t(data.max.x) - data.min.x + 1;
     info.height = int64_t(data.max.y) - data.min.y + 1;
-    std::vector<std::string> raw;
+    std::vector<std::string> names;
     for (int k = 0; k < channels->num_channels; ++k) {
         const exr_attr_chlist_entry_t& c = channels->entries[k];
         const char* type = nameOf(pixelTypes, unsigned(c.pixel_type), "uint");
-        info.channels.push_back(ChannelInfo{safe(c.name), type, c.x_sampling, c.y_sampling, c.p_linear != 0});
-        raw.emplace_back(c.name.str, size_t(c.name.length));
+        info.channels.push_back(ChannelInfo{fileText(c.name), type, c.x_sampling, c.y_sampling, c.p_linear != 0});
+        names.push_back(info.channels.back().name);
     }
-    for (const std::string& layer : namedLayers(raw, defaultView(context, part)))
-        info.layers.push_back(safe(layer.data(), layer.size()));
+    info.layers = namedLayers(names, defaultView(context, part));
     const exr_attribute_t* compression = nullptr;
     const exr_attribute_t* order = nullptr;
     if (exr_get_attribute_by_name(context, part, "compression", &compression) != EXR_ERR_SUCCESS || !compression ||
@@ -384,7 +395,7 @@ bool describePart(exr_const_context_t context, int part, const PartBytes& bytes,
         if (exr_get_attribute_by_index(context, part, EXR_ATTR_LIST_FILE_ORDER, k, &a) != EXR_ERR_SUCCESS || !a ||
             hasItsOwnField(a->name))
             continue;
-        info.attributeNames.push_back(safe(a->name, a->name_length));
+        info.attributeNames.push_back(std::string(a->name, size_t(a->name_length)));
         info.attributeValues.push_back(value(*a, bytes));
     }
     return true;

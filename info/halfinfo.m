@@ -67,8 +67,11 @@
 %   goes before a name that does not start with a letter, the name is cut to
 %   63 characters, and _2, _3, ... tell apart names that then collide;
 %   AttributeNames keeps the originals, and halfsave's 'AttributeNames'
-%   writes them back. Names and text taken from the file
-%   come with control characters and invalid UTF-8 written as \xHH.
+%   writes them back. Names and text taken from the file come as it holds
+%   them, control characters and invalid UTF-8 included, so that halfload
+%   and halfsave take them back to the same bytes (a text holding a NUL,
+%   which halfsave takes in no text, comes as its Type and Bytes); messages
+%   show them with those written as \xHH.
 %
 %   Errors (identifier: cause; what each means and what to do: the
 %   README's Errors):

@@ -409,7 +409,12 @@ void savePartCall(const std::string& name, const mxArray* img, SaveCall& call, H
     std::vector<const mxArray*> arrays;
     if (!levelsOf(img, layout, levels, arrays, error)) return;
     const mxArray* alpha = call.alpha;
-    if (alpha && (levels.size() > 1 || !checkAlpha(alpha, levels[0].height, levels[0].width))) {
+    if (alpha && levels.size() > 1) {
+        error.set("halfsave:badArguments", "option 'Alpha' gives one plane, and img holds %zu levels; name 'A' "
+                  "among the 'Channels' and give its plane in every level", levels.size());
+        return;
+    }
+    if (alpha && !checkAlpha(alpha, levels[0].height, levels[0].width)) {
         badOption("halfsave", "Alpha", alphaTakes, alpha, error);
         return;
     }

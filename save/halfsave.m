@@ -35,7 +35,9 @@
 %     'Alpha'        H x W real, full double or single array (either class,
 %                    whatever img's): written as a half channel A, rounded
 %                    as the colour samples are. [img, alpha] = halfload(name)
-%                    gives it back. Without it the file has no A.
+%                    gives it back. Without it the file has no A. One
+%                    level's: for a mip or rip map name 'A' among the
+%                    'Channels' and give its plane in every level.
 %     'Attributes'   scalar struct: each field becomes a header attribute of
 %                    that name. OpenEXR's standard attributes take their
 %                    standard types, so that other readers understand
@@ -76,7 +78,12 @@
 %                    being row i, column j of the file's matrix; a struct as
 %                    halfinfo gives a rational, chromaticities, key code,
 %                    time code or preview -> that type; struct('Type', t,
-%                    'Bytes', b) -> an attribute of type t holding bytes b.
+%                    'Bytes', b) -> an attribute of type t holding bytes b
+%                    (uint8); for a type OpenEXR knows (box2i, chlist,
+%                    compression, int, ...) the bytes must be its form as
+%                    OpenEXR's readers read it, or the error gives their
+%                    reason. A standard attribute takes this form too with
+%                    its own type, as halfinfo gives a text holding a NUL.
 %                    So halfinfo(f).Attributes saves back with every type
 %                    and value. The attributes that the layout owns
 %                    (channels, compression, dataWindow, displayWindow,
@@ -87,7 +94,9 @@
 %                    chunkCount and version, which the library writes, are
 %                    skipped. Names must stay apart in the file: an empty
 %                    name, one over 255 bytes, or two that agree up to a
-%                    NUL are refused. A standard name in another case
+%                    NUL are refused, and so is a value of 2^31 bytes or
+%                    more (tooLarge), which OpenEXR cannot store. A
+%                    standard name in another case
 %                    ('Owner') is written as given, with a warning
 %                    (halfsave:attributeName).
 %     'AttributeNames' cell of texts, one a field of 'Attributes' in field
@@ -112,7 +121,8 @@
 %   the field of its name, so that a part is written back as it was read:
 %     'Channels'     a cell of C names for an H x W x C img, plane k the k-th
 %                    name (one name as text for an H x W img); any names,
-%                    layers included ('diffuse.R'), each once. Or halfinfo's
+%                    layers included ('diffuse.R'), each once and of at
+%                    most 255 bytes, OpenEXR's limit. Or halfinfo's
 %                    Channels struct array: its Type, XSampling, YSampling
 %                    and PLinear are then used. The file lists the channels
 %                    sorted by name, as OpenEXR does. Without it: R, G, B
@@ -132,7 +142,9 @@
 %                    then be multiples of XSampling, its yMin and height of
 %                    YSampling. Scan-line parts only, as in OpenEXR.
 %     'DataWindow'   [xMin yMin xMax yMax], whole numbers, as large as img:
-%                    where the pixels lie (default [0 0 W-1 H-1]).
+%                    where the pixels lie (default [0 0 W-1 H-1]). Both
+%                    windows lie within OpenEXR's limit, -1073741822 to
+%                    1073741822.
 %     'DisplayWindow'  [xMin yMin xMax yMax] (default: the data window).
 %     'LineOrder'    'increasingY' (the default), 'decreasingY', or
 %                    'randomY' (tiled parts only).
@@ -150,7 +162,10 @@
 %                    gives it (its W and H halved k times, rounded down or
 %                    up, at least 1) and the same planes; the error names
 %                    the level. No level is filtered or made up: give them
-%                    all.
+%                    all. A side holds 1 to 536870911 pixels; tiles of
+%                    more than 4096 x 4096 pixels may be no larger than the
+%                    image, and a tile of all channels holds under 2 GB, as
+%                    OpenEXR's readers take them.
 %     'CompressionLevel' for 'zip' and 'zips' zlib's level, 1 to 9 (the
 %                    file holds no trace of it); for 'dwaa' and 'dwab' the
 %                    DWA level (the library's default is 45; higher is
@@ -222,10 +237,11 @@
 %     halfsave:cannotAppend  'Append' to a missing or non-OpenEXR file, a
 %                            part name already there, a part without a name,
 %                            another display window or aspect ratio (the
-%                            rules under 'Append'); with OpenEXR 3.3 or
-%                            later, a part holding a chlist attribute
-%                            beside its channels, which the library reads
-%                            into them
+%                            rules under 'Append'), a file whose parts
+%                            cannot be copied (damaged, or changed
+%                            meanwhile); with OpenEXR 3.3 or later, a part
+%                            holding a chlist attribute beside its
+%                            channels, which the library reads into them
 %     halfsave:unsupported   a 'Compression' that the OpenEXR release of
 %                            this build lacks (the message names the
 %                            release that has it)
@@ -235,10 +251,12 @@
 %                            (for H x W x 4, the message shows the call with
 %                            'Alpha')
 %     halfsave:emptyImage    a zero extent
-%     halfsave:tooLarge      more than 2^31-1 rows, or rows wider than the
-%                            compression's chunks allow (see above)
+%     halfsave:tooLarge      more than 2^31-1 rows, rows wider than the
+%                            compression's chunks allow (see above), or an
+%                            attribute of 2^31 bytes or more
 %     halfsave:badName       name not a non-empty character row vector
-%     halfsave:writeFailed   the file cannot be written (the message says why)
+%     halfsave:writeFailed   the system cannot write the file (the message
+%                            says why)
 %     halfsave:outOfMemory   not enough memory
 %
 %   Warnings (identifier: cause):

@@ -4,6 +4,7 @@
 #include "exr_names.h"
 #include "openexr_versions.h"
 #include "parallel_copy.h"
+#include "tile_fit.h"
 
 #include <ImfChannelList.h>
 #include <ImfFloatAttribute.h>
@@ -174,13 +175,29 @@ bool checkCompressionLevel(const PartLayout& layout, Imf::Compression compressio
     return false;
 }
 
-// The library's readers refuse a chunk of more than INT_MAX bytes.
+// Tiles must fit the image as halfload holds files to it (tile_fit.h).
+bool checkTiles(const SaveLevel& full, const PartLayout& layout, Reason& reason)
+{
+    if (!layout.tiled || tilesFitTheImage(layout.tiles.xSize, layout.tiles.ySize, uint64_t(full.width),
+                                          uint64_t(full.height)))
+        return true;
+    reason.format("'Tiles' of %u x %u pixels are far larger than the %d x %d image (W x H), and OpenEXR's readers "
+                  "take tiles of more than 4096 x 4096 pixels only where they are no larger than the image; give "
+                  "smaller tiles",
+                  layout.tiles.xSize, layout.tiles.ySize, full.width, full.height);
+    return false;
+}
+static_assert(tilePixelsAlwaysTaken == 4096 * 4096, "checkTiles names the rule");
+
+// The library's readers refuse a chunk of more than INT_MAX bytes, and its
+// writer a tile whose buffer, as large as the declared tile however little
+// of it the image covers, would hold more.
 bool checkChunkSize(const SaveLevel& full, const PartLayout& layout, Imf::Compression compression, Reason& reason)
 {
     int64_t bytes = 0;
     for (const SaveChannel& c : layout.channels) {
-        const int64_t across = layout.tiled ? std::min<int64_t>(layout.tiles.xSize, full.width) : full.width / c.xSampling;
-        const int64_t down = layout.tiled ? std::min<int64_t>(layout.tiles.ySize, full.height)
+        const int64_t across = layout.tiled ? int64_t(layout.tiles.xSize) : full.width / c.xSampling;
+        const int64_t down = layout.tiled ? int64_t(layout.tiles.ySize)
                                           : std::max<int64_t>(1, linesPerChunk(compression) / c.ySampling);
         bytes += across * down * bytesOf(c.type);
         if (bytes > INT_MAX) {
@@ -378,7 +395,8 @@ bool checkPart(const std::vector<SaveLevel>& levels, const PartLayout& layout, I
         return false;
     }
     if (!checkSampling(layout, window, reason) || !checkLevels(levels, layout, window, reason) ||
-        !checkCompressionLevel(layout, compression, reason) || !checkChunkSize(full, layout, compression, reason))
+        !checkCompressionLevel(layout, compression, reason) || !checkTiles(full, layout, reason) ||
+        !checkChunkSize(full, layout, compression, reason))
         return false;
     for (const SaveLevel& level : levels)
         for (size_t c = 0; c < layout.channels.size(); ++c)

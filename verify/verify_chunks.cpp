@@ -5,6 +5,7 @@
 #include "cut_short.h"
 #include "openexr_versions.h"
 #include "rip_chunks.h"
+#include "tile_fit.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,10 +27,10 @@ bool leaderRefused(Reason& reason, const std::string& chunk)
     return false;
 }
 
-// The rows y0 <= y <= y1 of the box that lie in the window, or false.
+// The rows y0 <= y <= y1 that the library decodes for the box, or false.
 bool rowsMet(const ReadPlan& plan, int64_t& y0, int64_t& y1)
 {
-    y0 = std::max(plan.region[1], plan.window[1]);
+    y0 = firstDecodedRow(plan, std::max(plan.region[1], plan.window[1]));
     y1 = std::min(plan.region[3], plan.window[3]);
     return y0 <= y1 && std::max(plan.region[0], plan.window[0]) <= std::min(plan.region[2], plan.window[2]);
 }
@@ -72,16 +73,12 @@ bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const 
     return true;
 }
 
-// The library sizes its tile buffers by the declared tile, however little of
-// it the image covers (measured: a 1.5 kB file of 9 x 6 pixels with tiles
-// of 4 x 12255236 made it reserve more than 1.2 GB). A tile larger than the
-// image itself and larger than 4096 x 4096 pixels is never needed.
-bool tilesFitTheImage(const PartShape& shape, Reason& reason)
+// The part's tiles against its full resolution (tile_fit.h).
+bool tilesFit(const PartShape& shape, Reason& reason)
 {
-    const uint64_t tile = uint64_t(shape.tileWidth) * uint64_t(shape.chunkRows);
     const int32_t width = shape.levelWidths.front(), height = shape.levelHeights.front();
-    const uint64_t image = uint64_t(width) * uint64_t(height);
-    if (tile <= image || tile <= (uint64_t(1) << 24)) return true;
+    if (tilesFitTheImage(uint32_t(shape.tileWidth), uint32_t(shape.chunkRows), uint32_t(width), uint32_t(height)))
+        return true;
     reason.format("its tiles of %u x %u pixels are far larger than its %d x %d image", unsigned(shape.tileWidth),
                   unsigned(shape.chunkRows), width, height);
     return false;
@@ -93,7 +90,7 @@ bool tileChunksFit(exr_const_context_t context, [[maybe_unused]] ByteSource& sou
                    [[maybe_unused]] const HeaderSpans& spans, const PartShape& shape, const ReadPlan& plan,
                    const PixelBytes& bytes, Reason& reason)
 {
-    if (!tilesFitTheImage(shape, reason)) return false;
+    if (!tilesFit(shape, reason)) return false;
     int64_t y0 = 0, y1 = 0;
     if (!rowsMet(plan, y0, y1)) return true;
     const int part = plan.part;

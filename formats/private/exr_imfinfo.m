@@ -2,8 +2,7 @@ function info = exr_imfinfo(name, varargin)
   % imfinfo's reader for OpenEXR: halfinfo's parts, one element each, after
   % the fields every imfinfo result has.
   parts = halfinfo(name, varargin{:});
-  listed = dir(name);
-  common = struct('Filename', name, 'FileModDate', listed.date, 'FileSize', listed.bytes, ...
+  common = struct('Filename', name, 'FileModDate', modified(name), 'FileSize', parts(1).FileSize, ...
                   'Format', 'EXR', 'FormatVersion', halfexr.exr_version(name), 'Width', 0, 'Height', 0, ...
                   'BitDepth', 0, 'ColorType', '');
   names = [fieldnames(common); setdiff(fieldnames(parts), fieldnames(common), 'stable')];
@@ -32,5 +31,22 @@ function type = color_type(channels)
       type = 'grayscale';
     otherwise
       type = 'unknown';
+  end
+end
+
+function date = modified(name)
+  % The file's time as dir gives it, of the file named and no other: dir
+  % takes wildcards, so that 'take?.exr' would list take1.exr beside it.
+  if exist('OCTAVE_VERSION', 'builtin')
+    [status, err, message] = stat(name);
+    if err ~= 0
+      error('halfexr:readFailed', 'cannot read the time of "%s": %s', name, message);
+    end
+    date = strftime('%d-%b-%Y %H:%M:%S', localtime(status.mtime));
+  else
+    [~, leaf, extension] = fileparts(name);
+    listed = dir(name);
+    listed = listed(strcmp({listed.name}, [leaf extension]));
+    date = listed(1).date;
   end
 end

@@ -10,6 +10,7 @@ function cases = image_format_cases(datadir)
     'imread is halfload: image, alpha third, options passed on', @() reads(datadir)
     'imwrite is halfsave: the same bytes, Alpha as for PNG, options passed on', @writes
     'imfinfo: the fields every imfinfo has, then halfinfo''s, one element a part', @() infos(datadir)
+    'imfinfo takes a name with wildcard characters as written, beside the files it would match', @wildcard_names
     'bad calls through the host functions are the plug-ins'' errors', @bad_calls
     'imread picks parts by a number, Index or Frames; several stack along the fourth dimension', @() by_index(datadir)
     'imread''s PixelRegion is halfload''s Region: rows and columns from 1, with steps', @() pixel_regions(datadir)
@@ -155,6 +156,22 @@ function infos(datadir)
   % Y alone, written by OpenImageIO: grayscale (the gray case reads it).
   gray = fullfile(fileparts(datadir), 'foreign', 'luminance.exr');
   expect_equal(imfinfo(gray).ColorType, 'grayscale', 'colour type of Y alone');
+end
+
+function wildcard_names()
+  cleanup = registered();
+  % Each name would match the others as a pattern; each file has its own
+  % size and time.
+  names = {'take1.exr', 'take?.exr', 'take*.exr', 'take[1].exr'};
+  for k = 1:numel(names)
+    halfsave(ones(k, k + 1), names{k});
+    system(sprintf('touch -d ''2001-02-0%d 04:05:06'' ''%s''', k, names{k}));
+  end
+  for k = 1:numel(names)
+    info = imfinfo(names{k});
+    expect_equal({info.FileModDate, info.FileSize, info.Height, info.Width}, ...
+                 {sprintf('0%d-Feb-2001 04:05:06', k), numel(file_bytes(names{k})), k, k + 1}, names{k});
+  end
 end
 
 function bad_calls()

@@ -9,9 +9,50 @@ function cases = info_cases(datadir)
     'parts, layers and sizes are what halfload reads', @() agrees_with_halfload(datadir)
     'a preview and the deep and tiled parts', @() special_values(datadir)
     'an attribute of a type OpenEXR does not define comes as its type and bytes', @unknown_type
+    'names and texts with control bytes or invalid UTF-8 come as stored, and go back to the same bytes', @stored_bytes
     'each type of the linked release has its value; deepImageState the same on every release', @() every_type(datadir)
     'bad calls and unreadable files are errors, session goes on', @bad_calls
   };
+end
+
+function stored_bytes()
+  % A tab, a terminal's escape and bell, and a byte that is not UTF-8 in
+  % channel, layer, part and attribute names and texts; a NUL, which no
+  % host text holds, in a string given as its bytes.
+  odd = {['a' char(9) 'b'], ['Z' char(27) '[2J' char(27) ']0;owned' char(7)], ['Z' char([195 40])], ...
+         ['l' char(1) '.R'], ['l' char(1) '.G']};
+  img = reshape(1:60, 3, 4, 5) / 8;
+  texts = {['x' char(27) 'y'], ['bad' char(255)]};
+  attributes = struct('owner', texts{2}, 'f1', texts{1}, 'f2', {texts}, ...
+                      'f3', struct('Type', 'string', 'Bytes', uint8([97 0 98])), ...
+                      'f4', struct('Type', 'stringvector', 'Bytes', uint8([1 0 0 0 0 2 0 0 0 99 100])));
+  names = {'owner', ['tab' char(9) 'name'], ['esc' char(27)], 'nul', 'multiView'};
+  halfsave(img, 'odd.exr', 'Channels', odd, 'PartName', ['part' char(8)], 'Attributes', attributes, ...
+           'AttributeNames', names, 'Compression', 'none');
+  info = halfinfo('odd.exr');
+  expect_equal(sort({info.Channels.Name}), sort(odd), 'channel names as stored');
+  expect_equal(info.Layers, {['l' char(1)]}, 'layers as stored');
+  expect_equal(info.Name, ['part' char(8)], 'part name as stored');
+  expect_equal(info.AttributeNames, sort(names), 'attribute names as stored');
+  expect_equal(info.Attributes.owner, texts{2}, 'a string as stored');
+  expect_equal(info.Attributes.tab_name, texts{1}, 'a string under an odd name');
+  expect_equal(info.Attributes.esc_, texts, 'a string vector as stored');
+  expect_equal(info.Attributes.nul, struct('Type', 'string', 'Bytes', uint8([97 0 98])), 'a string with a NUL');
+  expect_equal(info.Attributes.multiView, attributes.f4, 'a standard string vector with a NUL');
+  % halfload takes the names back: the channels in their order, a layer.
+  expect_same(halfload('odd.exr', 'Channels', odd), img, 'channels by their stored names');
+  expect_same(halfload('odd.exr', 'Channels', {info.Channels.Name}), ...
+              img(:, :, cellfun(@(n) find(strcmp(odd, n)), {info.Channels.Name})), 'channels in halfinfo''s order');
+  colour = halfload('odd.exr', 'Part', info.Name, 'Layer', info.Layers{1});
+  expect_same(colour(:, :, 1:2), img(:, :, 4:5), 'the odd layer''s colour');
+  % halfsave writes what halfinfo gives back to the same header.
+  halfsave(halfload('odd.exr', 'Channels', {info.Channels.Name}), 'back.exr', 'Channels', info.Channels, ...
+           'PartName', info.Name, 'Attributes', info.Attributes, 'AttributeNames', info.AttributeNames, ...
+           'Compression', 'none');
+  expect_same(file_bytes('back.exr'), file_bytes('odd.exr'), 'written back');
+  % Messages show the names escaped.
+  err = expect_error(@() halfload('odd.exr', 'Channels', 'missing'), 'halfload:noSuchChannel', 'a\x09b');
+  expect_safe_text(err.message);
 end
 
 function round_trip()

@@ -10,6 +10,8 @@ function cases = save_option_cases(datadir)
     'AttributeNames writes each attribute under its own name, as exrheader reads it', @attribute_names
     'bad options are errors that leave no file and an old file as it was', @bad_options
     'rows too wide for a compression''s chunks are tooLarge before any file', @widest_rows
+    'an attribute of 2^31 bytes or more is tooLarge before anything is copied or written', @largest_attributes
+    'an attribute''s Type and Bytes are written only as OpenEXR''s readers read them', @stored_bytes
   };
 end
 
@@ -305,5 +307,113 @@ function widest_rows()
     end
     expect_error(@() halfsave(img, 'w.exr', options{:}), 'halfsave:tooLarge', sprintf('at most %d pixels', widest));
     expect_files_here({}, sprintf('%s too wide', limits{k, 1}));
+  end
+end
+
+function largest_attributes()
+  % OpenEXR stores an attribute's size in 32 bits. A list of 2048 texts of
+  % 1 MB (one text, shared by the host) takes 2048 * (4 + 2^20) bytes; the
+  % 2 GB text is refused with 2 GB of address space to spare, less than a
+  % copy of it needs.
+  text = repmat('a', 1, 2^20);
+  list = repmat({text}, 1, 2048);
+  for name = {'multiView', 'takes'}
+    expect_error(@() halfsave(ones(2), 'l.exr', 'Attributes', struct(name{1}, {list})), 'halfsave:tooLarge', ...
+                 sprintf('attribute ''%s'' takes 2147491840 bytes; OpenEXR stores at most 2147483647', name{1}));
+  end
+  clear list;
+  whole = repmat('a', 1, 2^31);
+  for name = {'comments', 'note'}
+    expect_error(@() with_2gb_more(@() halfsave(ones(2), 'c.exr', 'Attributes', struct(name{1}, whole))), ...
+                 'halfsave:tooLarge', sprintf('attribute ''%s'' takes 2147483648 bytes', name{1}));
+  end
+  % The part's name is a string attribute too.
+  expect_error(@() with_2gb_more(@() halfsave(ones(2), 'c.exr', 'PartName', whole)), 'halfsave:badArguments', ...
+               'option ''PartName'' takes a part name as text of less than 2 GB');
+  expect_files_here({}, 'attributes too large');
+end
+
+function stored_bytes()
+  % struct('Type', t, 'Bytes', b) under a name of no standard attribute:
+  % bytes of the type's form (true) are written as given and read by
+  % halfload, halfinfo, exrheader and OpenImageIO; others (false: a size
+  % not the type's, a value beyond its range, a list without its end) are
+  % refused, naming the attribute and its type, by the library's reader of
+  % the type or by what OpenEXR's readers make of a file that holds them.
+  i32 = @(x) typecast(int32(x), 'uint8');
+  u32 = @(x) typecast(uint32(x), 'uint8');
+  f32 = @(x) typecast(single(x), 'uint8');
+  f64 = @(x) typecast(double(x), 'uint8');
+  channel = [uint8('A') 0 i32(1) uint8([0 0 0 0]) i32([1 1])];  % half, sampling 1 x 1
+  table = {
+    'box2i', i32([1 2 3 4]), true
+    'box2i', uint8(1:3), false
+    'box2i', i32(1:5), false
+    'box2f', uint8(1:15), false
+    'int', i32(-7), true
+    'int', uint8([1 2]), false
+    'float', uint8([]), false
+    'double', f32(1), false
+    'v2i', uint8(1:4), false
+    'v2f', f32([1 2]), true
+    'v2d', f64(1), false
+    'v3i', i32([1 2]), false
+    'v3f', f32(1:4), false
+    'v3d', f64([1 2]), false
+    'compression', uint8(3), true
+    'compression', uint8(200), false
+    'compression', uint8([1 1]), false
+    'lineOrder', uint8(7), false
+    'envmap', uint8(9), false
+    'tiledesc', [i32([8 8]) uint8(0)], true
+    'tiledesc', uint8(1:5), false
+    'tiledesc', [i32([8 8]) uint8(7)], false
+    'chlist', [channel 0], true
+    'chlist', uint8([65 0 1]), false
+    'chlist', channel, false
+    'chlist', [channel(1:2) i32(9) channel(7:end) 0], false
+    'chlist', [channel(1:14) i32(0) 0], false
+    'chromaticities', f32(1:4), false
+    'rational', [i32(24) u32(1)], true
+    'rational', i32(24), false
+    'keycode', i32([1 2 3 4 5 6 20]), true
+    'keycode', i32(1:6), false
+    'keycode', i32([100 2 3 4 5 6 20]), false
+    'timecode', u32(1), false
+    'm33f', f32(1:8), false
+    'm44d', f64(1:15), false
+    'preview', [u32([1 1]) uint8(1:4)], true
+    'preview', [u32([2 2]) uint8(1:4)], false
+    'preview', u32([0 0]), false
+    'floatvector', f32(1:3), true
+    'floatvector', uint8(1:6), false
+    'string', uint8([0 1 2 255]), true
+    'stringvector', [i32(3) uint8('abc') i32(1) uint8('x')], true
+    'stringvector', [i32(10) uint8('abc')], false
+    'stringvector', [i32(-1) uint8('abc')], false
+    'deepImageState', uint8([1 1]), false
+    'vendor', uint8(1:7), true
+  };
+  for k = 1:rows(table)
+    [type, bytes, good] = table{k, :};
+    value = struct('x', struct('Type', type, 'Bytes', bytes));
+    what = sprintf('%s %s', type, mat2str(bytes));
+    if good
+      halfsave(ones(2), 'b.exr', 'Attributes', value);
+      header = expect_read_by_others('b.exr');
+      if isempty(strfind(header, ['x (type ' type ')']))
+        error('%s: exrheader lacks the attribute: %s', what, header);
+      end
+      expect_same(halfload('b.exr'), ones(2, 2, 3), what);
+      halfinfo('b.exr');
+      delete('b.exr');
+    else
+      err = expect_error(@() halfsave(ones(2), 'b.exr', 'Attributes', value), 'halfsave:badArguments', ...
+                         'option ''Attributes'': attribute ''x'':');
+      if isempty(strfind(err.message, type))
+        error('%s: the refusal does not name the type: %s', what, err.message);
+      end
+      expect_files_here({}, what);
+    end
   end
 end
