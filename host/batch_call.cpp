@@ -48,17 +48,6 @@ ProgressLine::~ProgressLine()
     if (shown_) mexPrintf("\n");
 }
 
-// Flushed as the host's own output is, so that the line shows while the
-// call still runs.
-static void flushHostOutput()
-{
-#if defined(HAVE_OCTAVE)
-    mexEvalString("fflush(stdout);");
-#else
-    mexEvalString("drawnow;");
-#endif
-}
-
 void ProgressLine::show(size_t done)
 {
     if (!on_) return;
@@ -69,5 +58,22 @@ void ProgressLine::show(size_t done)
     // The spaces at the end cover a longer line shown before.
     mexPrintf("\r%zu of %zu files, %.1f files/s, %s left    ", done, total_, rate, left);
     shown_ = true;
-    flushHostOutput();
+}
+
+bool HostInterrupt::check() noexcept
+{
+    if (caught_) return false;
+    try {
+        // The host's output flushed, as its own long operations do, so
+        // that a progress line shows while the call runs.
+#if defined(HAVE_OCTAVE)
+        mexEvalString("fflush(stdout);");
+#else
+        mexEvalString("drawnow;");
+#endif
+    } catch (...) {
+        caught_ = std::current_exception();
+        return false;
+    }
+    return true;
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
+    // Writes the line; HostInterrupt::check shows it.
     void show(size_t done);
 
 private:
@@ -37,4 +39,24 @@ private:
     bool shown_ = false;
     size_t total_;
     std::chrono::steady_clock::time_point start_;
+};
+
+// The user's interrupt (Ctrl-C) between files. Octave keeps an interrupt
+// until the host next runs a statement and raises it there as an exception
+// of its own, which must not unwind through the batch while its threads
+// run. So the batch lets the host run one, flushing its output, at each
+// tick, catches the interrupt, stops and joins its threads, and raises it
+// again once every resource of the call is gone.
+class HostInterrupt {
+public:
+    // False once the host raised an interrupt, now or before.
+    bool check() noexcept;
+    // Raises the caught interrupt again, in mexFunction after the call.
+    void raiseIfCaught() const
+    {
+        if (caught_) std::rethrow_exception(caught_);
+    }
+
+private:
+    std::exception_ptr caught_;
 };

@@ -156,7 +156,8 @@ const Option<InfoCall> options[] = {
 // Many files: each file's headers read on a worker, its struct made on the
 // host's thread. A file's failure stops the call with the first failing
 // file of the list; nothing made is returned then.
-void infoList(mxArray* plhs[], const mxArray* nameCell, const InfoCall& call, HostError& error)
+void infoList(mxArray* plhs[], const mxArray* nameCell, const InfoCall& call, HostInterrupt& interrupt,
+              HostError& error)
 {
     std::vector<std::string> names;
     if (!readNameList(nameCell, "halfinfo", names, error)) return;
@@ -178,11 +179,12 @@ void infoList(mxArray* plhs[], const mxArray* nameCell, const InfoCall& call, Ho
     steps.finish = [](size_t) { return true; };
     steps.tick = [&](size_t done) {
         progress.show(done);
-        return true;
+        return interrupt.check();
     };
     const FileBatchResult ran = runFileBatch(count, call.threads, steps);
-    if (ran.failed < count) {
+    if (ran.stopped || ran.failed < count) {
         mxDestroyArray(cell);
+        if (ran.failed == count) return;  // interrupted: the host raises it once all is gone
         reportFailure("halfinfo", outcomes[ran.failed], names[ran.failed].c_str(), error);
         noteListIndex(error, ran.failed, count);
         return;
@@ -191,7 +193,8 @@ void infoList(mxArray* plhs[], const mxArray* nameCell, const InfoCall& call, Ho
 }
 
 // One call; every resource it takes is released when it returns.
-void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error)
+void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostInterrupt& interrupt,
+              HostError& error)
 {
     if (nrhs < 1) {
         error.set("halfinfo:badArguments", "halfinfo takes a file name, info = halfinfo(name); got no input");
@@ -203,7 +206,7 @@ void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
     }
     InfoCall call;
     if (mxIsCell(prhs[0])) {
-        if (readOptions("halfinfo", options, nrhs, prhs, 1, call, error)) infoList(plhs, prhs[0], call, error);
+        if (readOptions("halfinfo", options, nrhs, prhs, 1, call, error)) infoList(plhs, prhs[0], call, interrupt, error);
         return;
     }
     const CharName nameArray(prhs[0]);
@@ -228,5 +231,7 @@ void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    runCall("halfinfo", [&](HostError& error) { infoCall(nlhs, plhs, nrhs, prhs, error); });
+    HostInterrupt interrupt;
+    runCall("halfinfo", [&](HostError& error) { infoCall(nlhs, plhs, nrhs, prhs, interrupt, error); });
+    interrupt.raiseIfCaught();
 }

@@ -326,7 +326,8 @@ mxArray* cellOf(const mxArray* names, std::vector<Result>& results, mxArray* Res
 // whole on one worker; with fewer, one file at a time on one worker, its
 // chunks spread over the threads. A file's failure stops the call with
 // the first failing file of the list; nothing made is returned then.
-void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall& call, HostError& error)
+void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall& call, HostInterrupt& interrupt,
+              HostError& error)
 {
     std::vector<std::string> names;
     if (!readNameList(nameCell, "halfload", names, error)) return;
@@ -364,11 +365,12 @@ void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall
     };
     steps.tick = [&](size_t done) {
         progress.show(done);
-        return true;
+        return interrupt.check();
     };
     const FileBatchResult ran = runFileBatch(count, fileEach ? threads : 1, steps);
-    if (ran.failed < count) {
+    if (ran.stopped || ran.failed < count) {
         for (Result& result : results) result.release();
+        if (ran.failed == count) return;  // interrupted: the host raises it once all is gone
         if (ran.failed == hostFailed) error = hostErrors[0];
         else reportFailure("halfload", outcomes[ran.failed], names[ran.failed].c_str(), error);
         noteListIndex(error, ran.failed, count);
@@ -379,7 +381,8 @@ void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall
 }
 
 // One call; every resource it takes is released when it returns.
-void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error)
+void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostInterrupt& interrupt,
+              HostError& error)
 {
     if (nrhs < 1) {
         error.set("halfload:badArguments",
@@ -393,7 +396,7 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
     }
     if (mxIsCell(prhs[0])) {
         LoadCall call;
-        if (readRequest(nlhs, nrhs, prhs, call, error)) loadList(nlhs, plhs, prhs[0], call, error);
+        if (readRequest(nlhs, nrhs, prhs, call, error)) loadList(nlhs, plhs, prhs[0], call, interrupt, error);
         return;
     }
     const CharName nameArray(prhs[0]);
@@ -413,5 +416,7 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, error); });
+    HostInterrupt interrupt;
+    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, interrupt, error); });
+    interrupt.raiseIfCaught();
 }
