@@ -45,7 +45,7 @@ ProgressLine::ProgressLine(bool on, size_t total)
 
 ProgressLine::~ProgressLine()
 {
-    if (shown_) mexPrintf("\n");
+    if (shown_ && !ended_) mexPrintf("\n");
 }
 
 void ProgressLine::show(size_t done)
@@ -56,7 +56,10 @@ void ProgressLine::show(size_t done)
     char left[32] = "?";
     if (rate > 0) std::snprintf(left, sizeof left, "%.0f s", double(total_ - done) / rate);
     // The spaces at the end cover a longer line shown before.
-    mexPrintf("\r%zu of %zu files, %.1f files/s, %s left    ", done, total_, rate, left);
+    // The line ends with the last file, so that what the host shows next
+    // (a warning) starts on a line of its own.
+    ended_ = done == total_;
+    mexPrintf("\r%zu of %zu files, %.1f files/s, %s left    %s", done, total_, rate, left, ended_ ? "\n" : "");
     shown_ = true;
 }
 

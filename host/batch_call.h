@@ -37,6 +37,7 @@ public:
 private:
     bool on_;
     bool shown_ = false;
+    bool ended_ = false;
     size_t total_;
     std::chrono::steady_clock::time_point start_;
 };

@@ -10,6 +10,8 @@ function cases = batch_cases(datadir)
     'bad names and options are refused before any file is read', @refused_first
     'an empty list gives an empty cell; lists keep their shape', @shapes
     'Progress shows files done of the total on one line, and nothing when off', @progress_line
+    'each file of a list is written byte for byte as the one-file halfsave writes it', @same_files
+    'a list save refuses a bad image before any file, and says which files a failure left written', @save_failures
   };
 end
 
@@ -132,6 +134,73 @@ function progress_line()
   expect_text(shown, '40 of 40 files, ');
   expect_equal(evalc('halfload(names, ''Threads'', 4);'), '', 'output without Progress');
   expect_equal(evalc('halfload(names, ''Progress'', false);'), '', 'output with Progress false');
+end
+
+function same_files()
+  imgs = cell(2, 4);
+  for k = 1:numel(imgs)
+    imgs{k} = reshape(linspace(-1, 2, 33 * (10 + k) * 3), 33, 10 + k, 3);
+  end
+  imgs{2}(1, 1, :) = [NaN -0 1e6];
+  imgs{5} = single(imgs{5});
+  list = arrayfun(@(k) sprintf('list_%d.exr', k), reshape(1:numel(imgs), size(imgs)), 'UniformOutput', false);
+  options = {
+    {}
+    {'Compression', 'zip', 'Alpha', ones(33, 13) / 3}
+    {'Tiles', [16 8], 'Compression', 'dwab'}
+    {'Channels', {'X', 'Y', 'Z'}, 'PixelType', 'float'}
+    {'Attributes', struct('owner', 'batch', 'comments', 'a list')}
+  };
+  for o = 1:rows(options)
+    opts = options{o};
+    these = imgs;
+    if o == 2
+      these = repmat(imgs(3), size(imgs));  % one size, for the one alpha
+    end
+    for threads = {0, 3, 16}
+      warning('off', 'halfsave:overflow', 'local');
+      halfsave(these, list, opts{:}, 'Threads', threads{1});
+      for k = 1:numel(list)
+        halfsave(these{k}, 'one.exr', opts{:});
+        if ! isequal(file_bytes(list{k}), file_bytes('one.exr'))
+          error('%s with options %d and %s threads differs from its one-file save', list{k}, o, num2str(threads{1}));
+        end
+      end
+    end
+  end
+  % A cell of levels with one name is still one mip-mapped file.
+  halfsave({rand(8, 8, 3), rand(4, 4, 3), rand(2, 2, 3), rand(1, 1, 3)}, 'mip.exr', 'Tiles', ...
+           struct('XSize', 4, 'YSize', 4, 'Mode', 'mipmap'));
+  expect_equal(halfinfo('mip.exr').Tiles.Levels, [4 4], 'levels of a mip map');
+end
+
+function save_failures()
+  imgs = repmat({rand(20, 30, 3)}, 1, 12);
+  list = arrayfun(@(k) sprintf('s_%02d.exr', k), 1:12, 'UniformOutput', false);
+  bad = imgs;
+  bad{9} = rand(20, 30, 4);
+  err = expect_error(@() halfsave(bad, list, 'Threads', 4), 'halfsave:badChannels', '(file 9 of 12 in the list)');
+  bad{9} = 'text';
+  expect_error(@() halfsave(bad, list), 'halfsave:badClass', '(file 9 of 12 in the list)');
+  expect_error(@() halfsave(imgs, list, 'Channels', {'R', 'G'}), 'halfsave:badArguments', '(file 1 of 12 in the list)');
+  expect_error(@() halfsave(imgs(1:11), list), 'halfsave:badArguments', 'same size');
+  expect_error(@() halfsave(imgs, reshape(list, 3, 4)), 'halfsave:badArguments', 'same size');
+  expect_error(@() halfsave(imgs, list, 'Progress', 2), 'halfsave:badArguments', 'Progress');
+  if ! isempty(dir('s_*.exr'))
+    error('a refused list save touched a file');
+  end
+  % A folder that is not there fails its file; the files before it were
+  % written whole, and the message says which files were.
+  list{5} = fullfile('no_such_folder', 'x.exr');
+  err = expect_error(@() halfsave(imgs, list, 'Threads', 4), 'halfsave:writeFailed', '"no_such_folder/x.exr"');
+  expect_text(err.message, '(file 5 of 12 in the list)');
+  written = regexp(err.message, 'the files written, each whole: (.*)$', 'tokens', 'once');
+  if isempty(written) || ! strncmp(written{1}, '1 to 4', 6)
+    error('the message does not list files 1 to 4 as written: %s', err.message);
+  end
+  for k = 1:4
+    expect_equal(size(halfload(list{k})), [20 30 3], list{k});
+  end
 end
 
 function expect_text(text, part)

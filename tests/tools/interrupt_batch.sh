@@ -1,5 +1,5 @@
 #!/bin/bash
-# Ctrl-C during a batch of halfload and of halfinfo, as an interactive
+# Ctrl-C during a batch of halfload, halfinfo and halfsave, as an interactive
 # session gets it (SIGINT): the call stops between files, raising the host's
 # interrupt, no thread of the call is left, nothing is assigned, and the
 # session goes on and reads the same files again.
@@ -24,16 +24,17 @@ for k = 1:numel(names), halfsave(rand(200, 300, 3), names{k}, 'Compression', 'pi
 threads = @() numel(dir('/proc/self/task')) - 2;
 pause(1); before = threads();
 OCTAVE
-interrupt_during() {  # $1: a call of some seconds, with its progress line
-  echo "fclose(fopen('waiting', 'w')); tic; x = $1;" >&3
+interrupt_during() {  # $1: a call of some seconds, with its progress line, that sets x
+  echo "fclose(fopen('waiting', 'w')); tic; $1;" >&3
   for _ in $(seq 300); do [ -e waiting ] && break; sleep 0.1; done
   rm -f waiting
   sleep 1.5
   kill -INT "$session"
   echo "printf('stopped after %.1f s\n', toc); printf('assigned %d\n', exist('x', 'var')); pause(0.5); printf('threads left %d\n', threads() - before);" >&3
 }
-interrupt_during "halfload(repmat(names, 1, 20), 'Threads', 4, 'Progress', true)"
-interrupt_during "halfinfo(repmat(names, 1, 300), 'Threads', 4, 'Progress', true)"
+interrupt_during "x = halfload(repmat(names, 1, 20), 'Threads', 4, 'Progress', true)"
+interrupt_during "x = halfinfo(repmat(names, 1, 300), 'Threads', 4, 'Progress', true)"
+interrupt_during "halfsave(repmat({rand(200, 300, 3)}, 1, 5000), repmat(names(1:250), 1, 20), 'Threads', 4, 'Progress', true); x = 1"
 cat >&3 <<OCTAVE
 y = halfload(names(1:3), 'Threads', 4);
 printf('read again %d\n', isequal(y{3}, halfload(names{3})));
@@ -46,13 +47,13 @@ cat out.log
 fail() { echo "FAIL: $*"; exit 1; }
 [ "$status" -eq 0 ] || fail "the session ended with status $status"
 # (Lines start with the session's prompt.)
-[ "$(grep -c 'stopped after' out.log)" -eq 2 ] || fail "not both calls were interrupted and the session went on"
+[ "$(grep -c 'stopped after' out.log)" -eq 3 ] || fail "not both calls were interrupted and the session went on"
 # The last progress line of each call shows it stopped short.
-for total in 6000 90000; do
+for total in 6000 90000 5000; do
   last=$(grep -o "[0-9]* of $total files" out.log | tail -1 | cut -d' ' -f1)
   [ -n "$last" ] && [ "$last" -lt "$total" ] || fail "the call over $total files ran to $last of them"
 done
-[ "$(grep -c 'assigned 0' out.log)" -eq 2 ] || fail "an interrupted call assigned its result"
-[ "$(grep -c 'threads left 0' out.log)" -eq 2 ] || fail "threads of an interrupted call were left"
+[ "$(grep -c 'assigned 0' out.log)" -eq 3 ] || fail "an interrupted call assigned its result"
+[ "$(grep -c 'threads left 0' out.log)" -eq 3 ] || fail "threads of an interrupted call were left"
 grep -q 'read again 1' out.log || fail "the session did not read the files again"
-echo "both batches stopped on the interrupt, leaving nothing"
+echo "the three batches stopped on the interrupt, leaving nothing"
