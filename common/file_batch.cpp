@@ -46,6 +46,7 @@ void work(Shared& s, const FileBatchSteps& steps)
         }
         s.opened.push_back(k);
         s.toHost.notify_one();
+        if (!steps.finish) continue;  // nothing after the host's step: on to the next file
         s.toWorker.wait(held, [&] { return s.hosted[k] != 0; });
         if (s.hosted[k] == 2) break;  // the host's step failed and stopped the batch
         held.unlock();
@@ -68,7 +69,9 @@ void serve(Shared& s, const FileBatchSteps& steps, bool& stopped)
     std::unique_lock<std::mutex> held(s.lock);
     while (s.running > 0 || !s.opened.empty()) {
         s.toHost.wait_until(held, nextTick, [&] { return !s.opened.empty() || s.running == 0; });
-        while (!s.opened.empty()) {
+        // Up to the tick at most: workers may hand over files as fast as
+        // the host takes them.
+        while (!s.opened.empty() && Clock::now() < nextTick) {
             const size_t k = s.opened.front();
             s.opened.pop_front();
             // Once the batch stops, a file still waiting goes no further.
@@ -80,9 +83,10 @@ void serve(Shared& s, const FileBatchSteps& steps, bool& stopped)
                 if (!ok) s.fail(k);
             }
             s.hosted[k] = ok ? 1 : 2;
+            if (ok && !steps.finish) ++s.done;
             s.toWorker.notify_all();
         }
-        if (Clock::now() >= nextTick && s.running > 0) {
+        if (Clock::now() >= nextTick) {
             const size_t done = s.done;
             held.unlock();
             const bool goOn = !steps.tick || steps.tick(done);
@@ -123,7 +127,7 @@ FileBatchResult runFileBatch(size_t count, int threads, const FileBatchSteps& st
     if (pool.empty()) {
         // No thread at all: the files one after another on this one.
         for (size_t k = 0; k < count; ++k) {
-            if (!steps.open(k) || !steps.host(k) || !steps.finish(k)) {
+            if (!steps.open(k) || !steps.host(k) || (steps.finish && !steps.finish(k))) {
                 result.failed = k;
                 break;
             }

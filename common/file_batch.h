@@ -13,7 +13,10 @@
 struct FileBatchSteps {
     std::function<bool(size_t)> open;    // on a worker; false: the file failed
     std::function<bool(size_t)> host;    // on the calling thread; false: failed
-    std::function<bool(size_t)> finish;  // on the worker; false: failed
+    // On the worker; false: failed. Without one, the worker goes on to its
+    // next file once it has handed this one to the host, and the files
+    // waiting for the host's step are not bounded by the threads.
+    std::function<bool(size_t)> finish;
     // On the calling thread, about every `tickSeconds`, while files are in
     // flight and once at the end: how many files are done. It returns false
     // to stop the batch between files (the user's interrupt).

@@ -176,7 +176,6 @@ void infoList(mxArray* plhs[], const mxArray* nameCell, const InfoCall& call, Ho
         infos[k] = ExrInfo();
         return true;
     };
-    steps.finish = [](size_t) { return true; };
     steps.tick = [&](size_t done) {
         progress.show(done);
         return interrupt.check();

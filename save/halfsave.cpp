@@ -535,13 +535,13 @@ void saveList(const mxArray* imgs, const mxArray* nameCell, const SaveCall& call
     std::vector<char> written(count, 0);
     ProgressLine progress(call.progress, count);
     FileBatchSteps steps;
-    steps.open = [](size_t) { return true; };
-    steps.host = [](size_t) { return true; };
-    steps.finish = [&](size_t k) {
+    // The whole save on the worker; the host has nothing to make.
+    steps.open = [&](size_t k) {
         outcomes[k] = writeJob(names[k], jobs[k], call, fileEach ? 0 : threads, overflows[k]);
         written[k] = outcomes[k].ok();
         return outcomes[k].ok();
     };
+    steps.host = [](size_t) { return true; };
     steps.tick = [&](size_t done) {
         progress.show(done);
         return interrupt.check();

@@ -28,12 +28,12 @@ interrupt_during() {  # $1: a call of some seconds, with its progress line, that
   echo "fclose(fopen('waiting', 'w')); tic; $1;" >&3
   for _ in $(seq 300); do [ -e waiting ] && break; sleep 0.1; done
   rm -f waiting
-  sleep 1.5
+  sleep 0.8
   kill -INT "$session"
   echo "printf('stopped after %.1f s\n', toc); printf('assigned %d\n', exist('x', 'var')); pause(0.5); printf('threads left %d\n', threads() - before);" >&3
 }
 interrupt_during "x = halfload(repmat(names, 1, 20), 'Threads', 4, 'Progress', true)"
-interrupt_during "x = halfinfo(repmat(names, 1, 300), 'Threads', 4, 'Progress', true)"
+interrupt_during "x = halfinfo(repmat(names, 1, 1000), 'Threads', 4, 'Progress', true)"
 interrupt_during "halfsave(repmat({rand(200, 300, 3)}, 1, 5000), repmat(names(1:250), 1, 20), 'Threads', 4, 'Progress', true); x = 1"
 cat >&3 <<OCTAVE
 y = halfload(names(1:3), 'Threads', 4);
@@ -49,7 +49,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 # (Lines start with the session's prompt.)
 [ "$(grep -c 'stopped after' out.log)" -eq 3 ] || fail "not both calls were interrupted and the session went on"
 # The last progress line of each call shows it stopped short.
-for total in 6000 90000 5000; do
+for total in 6000 300000 5000; do
   last=$(grep -o "[0-9]* of $total files" out.log | tail -1 | cut -d' ' -f1)
   [ -n "$last" ] && [ "$last" -lt "$total" ] || fail "the call over $total files ran to $last of them"
 done
