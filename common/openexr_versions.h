@@ -33,9 +33,17 @@
 
 // 3.1, 3.2: the core finds a rip level's chunk by a sum that leaves out
 // the levels right of it on the rows of levels above, so it refuses every
-// valid rip map's levels below the first row (verify/rip_chunks). 3.3 sums
+// valid rip map's levels below the first row (parse/rip_chunks). 3.3 sums
 // every level of those rows, as the C++ library does.
 #define HALFEXR_CORE_MISPLACES_RIP_CHUNKS (!HALFEXR_OPENEXR_AT_LEAST(3, 3))
+
+// 3.1, 3.2: the C++ library copies a single-part file's flat chunks (an
+// append's copyPixels) one after another, each read from where the last
+// one ended: tiles from the end of the tables whatever the table says,
+// scan lines after the first in line order. From 3.3 it reads every chunk
+// through the core, by its table entry, as 3.4.15's source shows
+// (save/copied_chunks).
+#define HALFEXR_CPP_COPIES_CHUNKS_IN_FILE_ORDER (!HALFEXR_OPENEXR_AT_LEAST(3, 3))
 
 // From 3.3 the core parses a deepImageState as a type of its own
 // (EXR_ATTR_DEEP_IMAGE_STATE, one byte); before, it keeps it opaque.

@@ -100,7 +100,7 @@ mxArray* attributes(const PartInfo& part)
 const char* const partFields[] = {"Name", "Type", "DataWindow", "DisplayWindow", "Size", "Channels", "Layers",
                                   "Compression", "LineOrder", "PixelAspectRatio", "ScreenWindowCenter",
                                   "ScreenWindowWidth", "Tiles", "Attributes", "AttributeNames", "FileSize",
-                                  "MultiPart"};
+                                  "MultiPart", "MissingChunks"};
 
 mxArray* hostInfo(const ExrInfo& info)
 {
@@ -132,10 +132,30 @@ mxArray* hostInfo(const ExrInfo& info)
                              attributes(part),
                              texts(part.attributeNames),
                              mxCreateDoubleScalar(double(info.fileSize)),
-                             mxCreateLogicalScalar(info.multiPart)};
+                             mxCreateLogicalScalar(info.multiPart),
+                             mxCreateDoubleScalar(double(part.missingChunks))};
         for (int f = 0; f < count; ++f) mxSetFieldByNumber(s, p, f, values[f]);
     }
     return s;
+}
+
+// halfinfo of one name takes no options: reading headers has no use for
+// threads or any other setting, and an option that changed nothing would only seem
+// to. Whatever follows the name is refused as an unknown option is.
+bool noOptions(int nrhs, const mxArray* prhs[], HostError& error)
+{
+    if (nrhs < 2) return true;
+    std::string given;
+    if (optionText(prhs[1], given)) {
+        error.set("halfinfo:badArguments", "unknown option '%s'; halfinfo takes none: info = halfinfo(name)",
+                  shortText(given).c_str());
+    } else {
+        char what[128];
+        describeValue(prhs[1], what, sizeof what);
+        error.set("halfinfo:badArguments",
+                  "argument 2 must be an option name, and halfinfo takes none: info = halfinfo(name); got %s", what);
+    }
+    return false;
 }
 
 struct InfoCall {
@@ -143,9 +163,8 @@ struct InfoCall {
     bool progress = false;
 };
 
-// 'Threads' is taken as halfsave and halfload take it, so that one set of
-// options serves all three; one file's headers need no threads, a list of
-// files is spread over them.
+// A list of names takes 'Threads', as halfsave and halfload take it, to
+// spread its files over them, and 'Progress'.
 const Option<InfoCall> options[] = {
     {"Threads", threadsTakes,
      [](const mxArray* value, InfoCall& call, HostError&) { return optionThreads(value, call.threads); }},
@@ -203,14 +222,14 @@ void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostIn
         error.set("halfinfo:badArguments", "halfinfo returns one output, info = halfinfo(name); asked for %d", nlhs);
         return;
     }
-    InfoCall call;
     if (mxIsCell(prhs[0])) {
+        InfoCall call;
         if (readOptions("halfinfo", options, nrhs, prhs, 1, call, error)) infoList(plhs, prhs[0], call, interrupt, error);
         return;
     }
     const CharName nameArray(prhs[0]);
     if (!checkFileName(nameArray.get(), "halfinfo", error)) return;
-    if (!readOptions("halfinfo", options, nrhs, prhs, 1, call, error)) return;
+    if (!noOptions(nrhs, prhs, error)) return;
     HostText text(nameArray.get());
     if (!text.get()) {
         error.set("halfinfo:badName", "name cannot be converted to a file name");

@@ -1,8 +1,6 @@
 % HALFINFO  What an OpenEXR file holds, from its headers alone.
 %
 %   info = halfinfo(name)
-%   info = halfinfo(name, 'Threads', n)   (taken as halfload takes it, and
-%                                         ignored: headers need no threads)
 %   infos = halfinfo({name1, name2, ...}, 'Threads', n, 'Progress', true)
 %                                         (a cell array of the names' size,
 %                                         each element halfinfo of that name;
@@ -50,6 +48,10 @@
 %                        of fieldnames(Attributes)
 %     FileSize           the file's size in bytes
 %     MultiPart          true for a multi-part file
+%     MissingChunks      how many of the part's chunks the file lacks: 0 for a
+%                        whole part; more where a render was interrupted or a
+%                        copy cut short (from the chunk table and the file's
+%                        size: halfload(name, 'Missing', NaN) reads the rest)
 %
 %   Attribute values, in forms that halfsave's 'Attributes' takes back with
 %   the same types: strings as character rows, string vectors as cell
@@ -80,7 +82,8 @@
 %
 %   Errors (identifier: cause; what each means and what to do: the
 %   README's Errors):
-%     halfinfo:badArguments  no name, an unknown option, or more than one output
+%     halfinfo:badArguments  no name, anything after it (halfinfo takes no
+%                            options), or more than one output
 %     halfinfo:badName       name not a non-empty character row vector
 %     halfinfo:readFailed    the file cannot be opened or read
 %     halfinfo:damaged       the file is damaged or not an OpenEXR image

@@ -11,6 +11,7 @@
 #include "host_call.h"
 #include "options.h"
 #include "report.h"
+#include "whole_number.h"
 
 #include <algorithm>
 #include <climits>
@@ -89,6 +90,7 @@ struct LoadCall {
     PartRequest request;
     bool layer = false;
     bool progress = false;
+    std::vector<double> missing;  // 'Missing' as given, checked against the planes once all are read
 };
 
 // 'Part': a number from 1, or a part's name.
@@ -169,6 +171,18 @@ bool readClass(const mxArray* value, LoadCall& call, HostError&)
     return true;
 }
 
+// 'Missing': a value for the pixels of chunks that the file lacks; how
+// many values it takes is checked once the other options are read.
+bool readMissing(const mxArray* value, LoadCall& call, HostError&)
+{
+    call.request.fillMissing = true;
+    return optionReals(value, call.missing);
+}
+
+constexpr const char* missingTakes =
+    "the value of the pixels of the chunks that the file lacks: a real scalar such as NaN or 0, or a row with a "
+    "value for each channel (R G B, or R G B A for colour)";
+
 const Option<LoadCall> options[] = {
     {"Part", "a part number counted from 1 or a part's name", readPart},
     {"Layer", "a layer name as text, '' for the channels without a prefix", readLayer},
@@ -183,14 +197,45 @@ const Option<LoadCall> options[] = {
     {"Progress", progressTakes,
      [](const mxArray* value, LoadCall& call, HostError&) { return optionFlag(value, call.progress); }},
     {"Class", "'double', 'single' or 'uint32' (uint32 with 'Channels' naming uint channels)", readClass},
+    {"Missing", missingTakes, readMissing},
 };
+
+// The fill of each plane from 'Missing': one value for all, or one for
+// each channel, where colour takes R G B (alpha 0: nothing is there) or
+// R G B A. In uint32 each must be a whole number that class holds.
+bool readFill(const LoadCall& call, PartRequest& request, HostError& error)
+{
+    if (!request.fillMissing) return true;
+    const std::vector<double>& given = call.missing;
+    const bool colour = request.channels.empty();
+    const size_t planes = colour ? 4 : request.channels.size();
+    const bool fits = given.size() == 1 || given.size() == planes || (colour && given.size() == 3);
+    if (!fits) {
+        error.set("halfload:badArguments",
+                  "option 'Missing' takes one value, or one for each of the %zu %s; got %zu", colour ? 3 : planes,
+                  colour ? "colour channels R G B (R G B A with alpha)" : "channels named", given.size());
+        return false;
+    }
+    request.fill.assign(planes, given[0]);
+    for (size_t k = 0; k < given.size(); ++k) request.fill[k] = given[k];
+    if (colour && given.size() == 3) request.fill[3] = 0;
+    if (request.sampleClass != SampleClass::uint32) return true;
+    for (double v : request.fill)
+        if (!isWholeNumber(v, 0, 4294967295.0)) {
+            error.set("halfload:badArguments",
+                      "option 'Missing' with 'Class', 'uint32' takes whole numbers from 0 to 4294967295; got %g", v);
+            return false;
+        }
+    return true;
+}
 
 // The part, layer, level, box and class asked for, or the channels; the
 // first part's unprefixed colour, all of it, as doubles when no option is
 // given.
 bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], LoadCall& call, HostError& error)
 {
-    if (!readOptions("halfload", options, nrhs, prhs, 1, call, error)) return false;
+    if (!readOptions("halfload", options, nrhs, prhs, 1, call, error) || !readFill(call, call.request, error))
+        return false;
     const PartRequest& request = call.request;
     if (request.channels.empty() && request.sampleClass == SampleClass::uint32) {
         error.set("halfload:badArguments",
@@ -246,6 +291,18 @@ std::vector<void*> planesOf(mxArray* result, int planes, size_t elementBytes, mx
     return out;
 }
 
+// Once a call: how many chunks the part read lacks, which read as the
+// fill asked for.
+void reportMissing(int64_t missing, int64_t chunks, const std::string& name, HostError& warning)
+{
+    if (missing == 0) return;
+    warning.set("halfload:incomplete",
+                "\"%s\" lacks %lld of the %lld chunks of the part read, as a render that was interrupted or a copy "
+                "cut short leaves them; their pixels hold the value of 'Missing' (warning('off', 'halfload:incomplete') "
+                "silences this)",
+                ShownName(name.c_str()).text, (long long)missing, (long long)chunks);
+}
+
 // The result of one file, made on the host's thread before any pixel is
 // decoded, so that an image too large for memory fails at once: the planes
 // and, when asked for, alpha. Both null, with the error set, when it did
@@ -294,7 +351,8 @@ struct ResultMaker {
     ZerosCall zerosAlpha;
 };
 
-void loadOne(int nlhs, mxArray* plhs[], const std::string& name, const PartRequest& request, HostError& error)
+void loadOne(int nlhs, mxArray* plhs[], const std::string& name, const PartRequest& request, HostError& error,
+             HostError& warning)
 {
     ResultMaker maker(request, nlhs == 2);
     ExrReader reader;
@@ -309,6 +367,7 @@ void loadOne(int nlhs, mxArray* plhs[], const std::string& name, const PartReque
     }
     plhs[0] = result.image;
     if (result.alpha) plhs[1] = result.alpha;
+    reportMissing(reader.missingChunks(), reader.chunks(), name, warning);
 }
 
 // A cell array of the results, of the names' size.
@@ -327,7 +386,7 @@ mxArray* cellOf(const mxArray* names, std::vector<Result>& results, mxArray* Res
 // chunks spread over the threads. A file's failure stops the call with
 // the first failing file of the list; nothing made is returned then.
 void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall& call, HostInterrupt& interrupt,
-              HostError& error)
+              HostError& error, HostError& warning)
 {
     std::vector<std::string> names;
     if (!readNameList(nameCell, "halfload", names, error)) return;
@@ -341,6 +400,7 @@ void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall
     std::vector<std::unique_ptr<ExrReader>> readers(count);  // only those in flight are open
     std::vector<Result> results(count);
     std::vector<Outcome> outcomes(count);
+    std::vector<std::pair<int64_t, int64_t>> missing(count);  // chunks lacked, of all the part's
     std::vector<HostError> hostErrors(1);  // the host step's error, for the file that failed there
     size_t hostFailed = count;
     ProgressLine progress(call.progress, count);
@@ -360,6 +420,7 @@ void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall
     };
     steps.finish = [&](size_t k) {
         outcomes[k] = maker.read(*readers[k], results[k]);
+        missing[k] = {readers[k]->missingChunks(), readers[k]->chunks()};
         readers[k].reset();
         return outcomes[k].ok();
     };
@@ -378,11 +439,18 @@ void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall
     }
     plhs[0] = cellOf(nameCell, results, &Result::image);
     if (nlhs == 2) plhs[1] = cellOf(nameCell, results, &Result::alpha);
+    // One warning a call, as for one file: the first incomplete file's.
+    for (size_t k = 0; k < count; ++k)
+        if (missing[k].first) {
+            reportMissing(missing[k].first, missing[k].second, names[k], warning);
+            noteListIndex(warning, k, count);
+            return;
+        }
 }
 
 // One call; every resource it takes is released when it returns.
 void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostInterrupt& interrupt,
-              HostError& error)
+              HostError& error, HostError& warning)
 {
     if (nrhs < 1) {
         error.set("halfload:badArguments",
@@ -396,7 +464,7 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostIn
     }
     if (mxIsCell(prhs[0])) {
         LoadCall call;
-        if (readRequest(nlhs, nrhs, prhs, call, error)) loadList(nlhs, plhs, prhs[0], call, interrupt, error);
+        if (readRequest(nlhs, nrhs, prhs, call, error)) loadList(nlhs, plhs, prhs[0], call, interrupt, error, warning);
         return;
     }
     const CharName nameArray(prhs[0]);
@@ -409,14 +477,17 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostIn
         error.set("halfload:badName", "name cannot be converted to a file name");
         return;
     }
-    loadOne(nlhs, plhs, expandHome(text.get()), call.request, error);
+    loadOne(nlhs, plhs, expandHome(text.get()), call.request, error, warning);
 }
 
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
+    HostError warning;
     HostInterrupt interrupt;
-    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, interrupt, error); });
+    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, interrupt, error, warning); });
     interrupt.raiseIfCaught();
+    // Only once no error was raised; it may become one (warning('error', id)).
+    warning.warnIfSet();
 }

@@ -2,6 +2,7 @@
 
 #include "exr_names.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -90,6 +91,20 @@ bool everyCompressionRead(ByteSource& source, Reason& reason)
     return true;
 }
 
+// Every OpenEXR file starts with these four bytes. A file that does not is
+// said to be of another kind first, rather than by the core's report of
+// the two words as numbers. Shorter files are left to the core's report.
+bool otherKindOfFile(ByteSource& source, Reason& reason)
+{
+    static const unsigned char magic[4] = {0x76, 0x2f, 0x31, 0x01};
+    unsigned char first[4] = {};
+    if (source.readAt(first, 4, 0) != 4 || std::memcmp(first, magic, 4) == 0) return false;
+    reason.format("it is not an OpenEXR file: it starts with the bytes %02x %02x %02x %02x, where every OpenEXR "
+                  "file starts with 76 2f 31 01",
+                  first[0], first[1], first[2], first[3]);
+    return true;
+}
+
 }  // namespace
 
 CoreFile::~CoreFile()
@@ -100,6 +115,10 @@ CoreFile::~CoreFile()
 bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
 {
     state_ = State{&source, &reason, false};
+    if (otherKindOfFile(source, reason)) {
+        source.headersParsed();
+        return false;
+    }
     exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
     init.error_handler_fn = keepFirstError;
     init.user_data = &state_;
@@ -110,6 +129,12 @@ bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
     // attribute by its declared size (measured: a 570-byte file whose
     // attribute claims 1.6 GB). A conforming writer never makes the core
     // report anything, so any report refuses the file.
+    // The core would mend a chunk table with entries outside the pixel data
+    // by walking the chunks from the first; the C++ library is told not to
+    // mend it, and the chunks checked must be the ones it reads. A chunk
+    // whose entry the core cannot follow is one the file lacks (when it is
+    // 0 or points past the end) or damage.
+    init.flags |= EXR_CONTEXT_FLAG_DISABLE_CHUNK_RECONSTRUCTION;
     if (exr_start_read(&context_, name, &init) != EXR_ERR_SUCCESS || state_.reported) {
         const Reason words = reason;
         if (state_.reported) reason.format("its header does not parse (the parser: %s)", words.text);

@@ -1,5 +1,6 @@
 #include "append_parts.h"
 
+#include "copied_chunks.h"
 #include "core_file.h"
 #include "openexr_versions.h"
 #include "safe_text.h"
@@ -31,6 +32,27 @@ void copyPart(Imf::MultiPartOutputFile& out, Imf::MultiPartInputFile& in, int pa
     In from(in, part);
     Out to(out, part);
     to.copyPixels(from);
+}
+
+// Whether the new part's attribute of this name and type, if it has one,
+// is the value of the first part's; false with what to do.
+template <typename Attribute>
+bool sharesValue(const char* name, const Imf::Header& first,
+                 const std::vector<std::pair<std::string, std::shared_ptr<Imf::Attribute>>>& attributes,
+                 Reason& reason)
+{
+    for (const auto& attribute : attributes) {
+        const auto* given = dynamic_cast<const Attribute*>(attribute.second.get());
+        if (attribute.first != name || !given) continue;
+        const auto* had = first.findTypedAttribute<Attribute>(name);
+        if (!had || !(had->value() == given->value())) {
+            reason.format("the parts of a file share their %s, and its first part has %s; give the new part its "
+                          "first part's, or leave it out",
+                          name, had ? "another" : "none");
+            return false;
+        }
+    }
+    return true;
 }
 
 #if HALFEXR_CPP_HEADERS_FROM_CORE
@@ -69,10 +91,12 @@ bool asStored(Imf::Header& header, const HeaderSpans& spans, int part, Reason& r
 
 // The file is opened once, as halfload opens it: a pipe or a device is
 // refused at once rather than waited on, and its headers must pass the
-// same strict parse before the library sizes anything by them. The
-// library then reads it through that one descriptor.
+// same strict parse, and every chunk the checks of copiedChunksFit, before
+// the library sizes anything by them. The library then reads it through
+// that one descriptor.
 bool ExistingParts::open(const char* name, const std::string& newName, int threads, Reason& reason)
 {
+    if (!lock_.acquire(std::filesystem::u8path(name), reason)) return false;
     auto bytes = std::make_unique<FileBytes>();
     Reason why;
     if (!bytes->open(name, why)) {
@@ -96,6 +120,10 @@ bool ExistingParts::open(const char* name, const std::string& newName, int threa
                                                               : "its headers are damaged: %s; write a new file "
                                                                 "without 'Append'",
                       why.text);
+        return false;
+    }
+    if (!copiedChunksFit(core, *bytes, why)) {
+        reason.format("its chunks are damaged: %s; write the new part to a file of its own", why.text);
         return false;
     }
     try {
@@ -156,17 +184,9 @@ bool ExistingParts::share(PartLayout& layout,
                           Reason& reason) const
 {
     const Imf::Header& first = headers_.front();
-    for (const auto& attribute : attributes) {
-        const auto* given = dynamic_cast<const Imf::ChromaticitiesAttribute*>(attribute.second.get());
-        if (attribute.first != "chromaticities" || !given) continue;
-        const auto* had = first.findTypedAttribute<Imf::ChromaticitiesAttribute>("chromaticities");
-        if (!had || !(had->value() == given->value())) {
-            reason.format("the parts of a file share their chromaticities, and its first part has %s; give the new "
-                          "part its first part's, or leave them out",
-                          had ? "others" : "none");
-            return false;
-        }
-    }
+    if (!sharesValue<Imf::ChromaticitiesAttribute>("chromaticities", first, attributes, reason) ||
+        !sharesValue<Imf::TimeCodeAttribute>("timeCode", first, attributes, reason))
+        return false;
     const Imath::Box2i& display = first.displayWindow();
     if (!layout.hasDisplayWindow) {
         layout.hasDisplayWindow = true;

@@ -136,7 +136,7 @@ Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const P
                     return;
                 }
             }
-            ReplacingFile output;
+            ReplacingFile output(existing ? existing->handOverLock() : TargetLock());
             if (!output.open(name, outcome.reason)) {
                 outcome.failure = Failure::writeFailed;
                 return;
@@ -156,7 +156,8 @@ Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const P
             // The old file is closed before the new one takes its name:
             // Windows renames nothing over a file that is open.
             existing.reset();
-            if (!output.commit(stream.error(), outcome.reason)) outcome.failure = Failure::writeFailed;
+            if (!output.commit(stream.finish(), outcome.reason))
+                outcome.failure = output.targetChanged() ? Failure::cannotAppend : Failure::writeFailed;
         },
         [](Outcome& written, const char* what) { written.libraryFailed(Failure::writeFailed, what); });
 }

@@ -11,6 +11,7 @@
 #include "host_call.h"
 #include "layout_options.h"
 #include "options.h"
+#include "replacing_file.h"
 #include "report.h"
 
 #include <algorithm>
@@ -255,11 +256,14 @@ void reportOverflow(int64_t overflows, const char* name, HostError& warning)
                 (long long)overflows, overflows == 1 ? "" : "s", ShownName(name).text);
 }
 
-// One warning a call: an overflow, which changes the image, before a hint
-// on the attributes' names.
-void reportWarnings(const SaveCall& call, const Outcome& outcome, int64_t overflows, const char* name,
-                    HostError& warning)
+// A save's end: its failure, with what lies in its folder; and one warning
+// a call, an overflow, which changes the image, before a hint on the
+// attributes' names.
+void reportSave(const SaveCall& call, Outcome outcome, int64_t overflows, const char* name, HostError& error,
+                HostError& warning)
 {
+    noteLeftovers(name, outcome);
+    reportFailure("halfsave", outcome, name, error);
     if (!call.notice.empty()) warning.set("halfsave:attributeName", "%s", call.notice.c_str());
     if (outcome.ok()) reportOverflow(overflows, name, warning);
 }
@@ -549,7 +553,7 @@ void saveList(const mxArray* imgs, const mxArray* nameCell, const SaveCall& call
     const FileBatchResult ran = runFileBatch(count, fileEach ? threads : 1, steps);
     const std::string list = writtenList(written);
     if (ran.failed < count) {
-        reportFailure("halfsave", outcomes[ran.failed], names[ran.failed].c_str(), error);
+        reportSave(call, outcomes[ran.failed], 0, names[ran.failed].c_str(), error, warning);
         noteListIndex(error, ran.failed, count);
         const size_t used = std::strlen(error.text);
         std::snprintf(error.text + used, sizeof error.text - used, "; the files written, each whole: %s",
@@ -559,11 +563,11 @@ void saveList(const mxArray* imgs, const mxArray* nameCell, const SaveCall& call
     if (ran.stopped) return;  // interrupted: the host raises it once all is gone
     for (size_t k = 0; k < count; ++k)
         if (overflows[k]) {
-            reportWarnings(call, outcomes[k], overflows[k], names[k].c_str(), warning);
+            reportSave(call, outcomes[k], overflows[k], names[k].c_str(), error, warning);
             noteListIndex(warning, k, count);
             return;
         }
-    reportWarnings(call, Outcome(), 0, "", warning);
+    reportSave(call, Outcome(), 0, "", error, warning);
 }
 
 // One call; every resource it takes is released when it returns. A
@@ -611,8 +615,7 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostInterrupt& interrup
     if (call.layoutGiven && !checkLayout(img, call, job, error)) return;
     int64_t overflows = 0;
     const Outcome outcome = writeJob(name, job, call, call.settings.threads, overflows);
-    reportFailure("halfsave", outcome, name.c_str(), error);
-    reportWarnings(call, outcome, overflows, name.c_str(), warning);
+    reportSave(call, outcome, overflows, name.c_str(), error, warning);
 }
 
 }  // namespace

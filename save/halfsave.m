@@ -194,12 +194,14 @@
 %                    have one. The parts share the file's display window and
 %                    pixel aspect ratio: the new part takes them unless
 %                    given (then they must be the file's); chromaticities
-%                    given must be its first part's. A file that is not
-%                    OpenEXR (a pipe or device included, refused without
-%                    waiting on it) or whose headers halfload would refuse
-%                    as damaged is refused. As every save,
-%                    the new file replaces the old one only when complete:
-%                    a failed append leaves the file byte for byte.
+%                    and a timeCode given must be its first part's. A file
+%                    that is not OpenEXR (a pipe or device included, refused
+%                    without waiting on it) or whose headers halfload would
+%                    refuse as damaged is refused. As every save, the new
+%                    file replaces the old one only when complete: a failed
+%                    append leaves the file byte for byte. Sessions may
+%                    append to one file at once: each waits for the others
+%                    (see below), and every part appended is kept.
 %   So a loop over halfinfo's parts writes a flat file back, part by part
 %   and level by level: the README's cookbook, "Copy a file whole", has it.
 %   Every bad option is an error before any file is touched.
@@ -215,11 +217,12 @@
 %   magnitudes up to 2^-25 become zero of the same sign. Doubles that
 %   single rounds to 65520 or more (from about 65519.998: 65519.999 does)
 %   become +-Inf; below that they round to at most +-65504. The call then
-%   warns once, with the count of such samples in any half channel, every
-%   level included, and the file's name (identifier halfsave:overflow;
-%   warning('off', 'halfsave:overflow') silences it, warning('error',
-%   'halfsave:overflow') makes it an error, raised after the file is
-%   written); Inf itself is written without a warning. Counting them
+%   warns once, with the count of such samples given (in img and 'Alpha')
+%   that went to a half channel, every level included, a gray sample once
+%   though the file holds it as R, G and B, and the file's name
+%   (identifier halfsave:overflow; warning('off', 'halfsave:overflow')
+%   silences it, warning('error', 'halfsave:overflow') makes it an error,
+%   raised after the file is written); Inf itself is written without a warning. Counting them
 %   costs the save nothing measurable (docs/performance.md, "Counting
 %   overflows"). Rounding twice can land a value just above a half-way
 %   point on it, which then goes to even: 2^-25 + 2^-60 becomes 0, and
@@ -240,7 +243,21 @@
 %   name only once everything was written: a failed save leaves an
 %   existing file as it was. A symbolic link is followed; a read-only
 %   file, a loop of links, a pipe or a socket is refused, as a write
-%   would refuse it (the details: docs/saving.md).
+%   would refuse it (the details: docs/saving.md). A save that is killed
+%   (or a computer that goes down) before it is done leaves its temporary
+%   file beside name, named .halfsave-<16 hexadecimal digits>.tmp: it holds
+%   no image, and once no save is writing it, it can be removed. A later
+%   save that fails in that folder says how many such files it holds.
+%
+%   Saves of one file from several sessions at once wait for each other:
+%   an append locks the file before it reads it and until its new file has
+%   taken the name, and every save waits for that lock before it puts its
+%   file in place. So no append loses another's part, and no append puts an
+%   older file back over a save made while it ran. A save that waited two
+%   minutes for the lock fails (writeFailed, or cannotAppend for an
+%   append). Other programs do not take the lock: an append refuses a file
+%   that another program changed while it ran (cannotAppend) and keeps
+%   that file.
 %
 %   Errors (identifier: cause; what each means and what to do: the
 %   README's Errors):
@@ -250,12 +267,15 @@
 %                            samples, levels, windows, sampling)
 %     halfsave:cannotAppend  'Append' to a missing or non-OpenEXR file, a
 %                            part name already there, a part without a name,
-%                            another display window or aspect ratio (the
-%                            rules under 'Append'), a file whose parts
-%                            cannot be copied (damaged, or changed
-%                            meanwhile); with OpenEXR 3.3 or later, a part
-%                            holding a chlist attribute beside its
-%                            channels, which the library reads into them
+%                            another display window, aspect ratio,
+%                            chromaticities or timeCode (the rules under
+%                            'Append'), a file whose parts cannot be copied
+%                            (damaged chunks, or changed meanwhile by
+%                            another program), or one another save kept
+%                            locked for two minutes; with OpenEXR 3.3 or
+%                            later, a part holding a chlist attribute
+%                            beside its channels, which the library reads
+%                            into them
 %     halfsave:unsupported   a 'Compression' that the OpenEXR release of
 %                            this build lacks (the message names the
 %                            release that has it)

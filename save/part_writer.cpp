@@ -237,7 +237,7 @@ int64_t samplingStep(const PartLayout& layout)
 struct Strip {
     std::unique_ptr<char[]> block;
     std::vector<char*> buffers;
-    int64_t overflows = 0;  // samples of half channels that became +-Inf
+    int64_t overflows = 0;  // samples of the host's that became +-Inf in a half channel
 
     // The rows are never more than the level's: a buffer holds no more
     // samples than a host's plane, whose bytes int64_t holds and size_t
@@ -262,30 +262,25 @@ struct Strip {
     // those rows start at (xMin, yMin + y0). y0 and the pieces start on a
     // multiple of every channel's y sampling. A channel of the same plane,
     // type and sampling as the one before it (gray as R = G = B) is
-    // described with that one's samples rather than converted again; its
-    // samples are counted all the same, as the file holds them twice.
+    // described with that one's samples rather than converted again.
     Imf::FrameBuffer fill(const SaveLevel& level, const PartLayout& layout, int64_t y0, int64_t y1,
                           const Imath::Box2i& window, int threads)
     {
         const size_t count = layout.channels.size();
         std::vector<size_t> source(count);  // the channel whose samples each one's are
-        std::vector<int64_t> uses(count, 0);
-        for (size_t c = 0; c < count; ++c) {
-            source[c] = c > 0 && sameSamples(level, layout, c - 1, c) ? source[c - 1] : c;
-            uses[source[c]] += 1;
-        }
+        for (size_t c = 0; c < count; ++c) source[c] = c > 0 && sameSamples(level, layout, c - 1, c) ? source[c - 1] : c;
         std::atomic<int64_t> overflowed{0};
         forPiecesOnThreads(y0, y1, samplingStep(layout), threads, [&](int64_t from, int64_t to) {
-            int64_t piece = 0;
+            std::vector<int64_t> found(count, 0);  // each converted channel's overflows in the piece
             for (size_t c = 0; c < count; ++c) {
                 if (source[c] != c) continue;
                 const SaveChannel& channel = layout.channels[c];
                 const PlaneRows rows{level.planes[c].samples, level.planes[c].isDouble, level.height, level.width,
                                      from, to, channel.xSampling, channel.ySampling};
                 char* out = buffers[c] + (from - y0) / channel.ySampling * rowBytes(channel, level.width);
-                piece += uses[c] * planeToChannel(rows, channelType(channel.type), out);
+                found[c] = planeToChannel(rows, channelType(channel.type), out);
             }
-            overflowed += piece;
+            overflowed += samplesOverflowed(level, found);
         });
         overflows += overflowed;
         Imf::FrameBuffer frame;
@@ -300,6 +295,25 @@ struct Strip {
                                                   channel.xSampling, channel.ySampling));
         }
         return frame;
+    }
+
+    // The warning counts the samples the user gave: a plane that several
+    // channels take (gray as R = G = B) counts once, as many as the channel
+    // that found most (a half one, where another is float).
+    static int64_t samplesOverflowed(const SaveLevel& level, const std::vector<int64_t>& found)
+    {
+        int64_t total = 0;
+        for (size_t c = 0; c < found.size(); ++c) {
+            int64_t most = found[c];
+            bool first = true;
+            for (size_t d = 0; d < found.size(); ++d) {
+                if (d == c || level.planes[d].samples != level.planes[c].samples) continue;
+                first = first && d > c;
+                most = std::max(most, found[d]);
+            }
+            if (first) total += most;
+        }
+        return total;
     }
 
     static bool sameSamples(const SaveLevel& level, const PartLayout& layout, size_t a, size_t b)

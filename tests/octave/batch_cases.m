@@ -80,7 +80,7 @@ function first_failure()
   names(8:2:24) = {'missing.exr'};
   for round = 1:10
     for threads = [1 4 16]
-      err = expect_error(@() halfload(names, 'Threads', threads), 'halfload:damaged', '"cut.exr"');
+      err = expect_error(@() halfload(names, 'Threads', threads), 'halfload:incomplete', '"cut.exr"');
       expect_text(err.message, '(file 7 of 24 in the list)');
     end
   end

@@ -208,11 +208,14 @@ function bad_calls()
   bytes = file_bytes('good.exr');
   write_bytes('cut.exr', bytes(1:40));
   write_bytes('text.exr', uint8('not an image at all'));
+  imwrite(uint8(magic(8)), 'photo.jpg');
   calls = {
     @() halfinfo(), 'halfinfo:badArguments', 'takes a file name'
-    @() halfinfo('good.exr', 'good.exr'), 'halfinfo:badArguments', 'unknown option ''good.exr''; the options are ''Threads'''
-    @() halfinfo('good.exr', 'Threads', -2), 'halfinfo:badArguments', 'option ''Threads'' takes a whole number'
-    @() halfinfo('good.exr', 'Threads', 2, 'threads', 2), 'halfinfo:badArguments', 'option ''Threads'' is given more than once'
+    @() halfinfo('good.exr', 'good.exr'), 'halfinfo:badArguments', 'unknown option ''good.exr''; halfinfo takes none'
+    @() halfinfo('good.exr', 'Threads', 2), 'halfinfo:badArguments', 'unknown option ''Threads''; halfinfo takes none: info = halfinfo(name)'
+    @() halfinfo('good.exr', 'threads', 'auto'), 'halfinfo:badArguments', 'unknown option ''threads'''
+    @() halfinfo('good.exr', 'Threads'), 'halfinfo:badArguments', 'unknown option ''Threads'''
+    @() halfinfo('good.exr', 5), 'halfinfo:badArguments', 'argument 2 must be an option name, and halfinfo takes none: info = halfinfo(name); got 5'
     @() two_outputs(), 'halfinfo:badArguments', 'one output'
     @() halfinfo(5), 'halfinfo:badName', 'got double'
     @() halfinfo(''), 'halfinfo:badName', 'non-empty'
@@ -221,12 +224,12 @@ function bad_calls()
     @() halfinfo('.'), 'halfinfo:readFailed', 'folder'
     @() halfinfo('cut.exr'), 'halfinfo:damaged', '"cut.exr"'
     @() halfinfo('text.exr'), 'halfinfo:damaged', '"text.exr"'
+    @() halfinfo('photo.jpg'), 'halfinfo:damaged', 'cannot read "photo.jpg": it is not an OpenEXR file: it starts with the bytes ff d8 ff e0,'
   };
   for k = 1:rows(calls)
     expect_error(calls{k, 1}, calls{k, 2}, calls{k, 3});
   end
   expect_same(halfinfo('good.exr').Size, [2 3], 'after bad calls');
-  expect_equal(halfinfo('good.exr', 'threads', 'auto'), halfinfo('good.exr'), 'Threads is taken and changes nothing');
 end
 
 function two_outputs()

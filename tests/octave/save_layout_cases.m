@@ -397,9 +397,14 @@ function appends(datadir)
   at = strfind(char(damaged'), ['compression' char(0) 'compression' char(0)]);
   damaged(at(1) + 24) = 2;
   write_bytes('damaged.exr', damaged);
+  % The time code all parts share: the first part's may be given again.
+  timed = struct('timeCode', struct('Hours', 1, 'Frame', 12));
+  halfsave(img, 'timed.exr', 'PartName', 'a', 'Attributes', timed);
+  halfsave(img, 'timed.exr', 'PartName', 'b', 'Append', true, 'Attributes', timed);
+  timed_before = file_bytes('timed.exr');
   % Chunks damaged under sound headers: uncompressed scan lines of a
-  % named part, the last one's y or size, as a file damaged or rewritten
-  % since its headers were read would meet the copy.
+  % named part, the last one's y, size or end, as a file damaged or
+  % rewritten since its headers were read would meet the copy.
   halfsave(reshape(1:60, 4, 5, 3) / 8, 'lines.exr', 'PartName', 'a', 'Compression', 'none');
   lines = file_bytes('lines.exr');
   last = numel(lines) - (8 + 5 * 6) + 1;
@@ -409,16 +414,21 @@ function appends(datadir)
     bytes(chunks{k, 3} + (0:3)) = typecast(chunks{k, 4}, 'uint8');
     write_bytes(chunks{k, 1}, bytes);
   end
-  chunk_files = {'chunk_y.exr', 'chunk_size.exr'};
+  write_bytes('chunk_cut.exr', lines(1:end - 10));
+  chunk_files = {'chunk_y.exr', 'chunk_size.exr', 'chunk_cut.exr'};
   chunk_bytes = cellfun(@file_bytes, chunk_files, 'UniformOutput', false);
   refusals = {
     'chunk_y.exr', {'PartName', 'x'}, 'cannot append a part to "chunk_y.exr"'
     'chunk_size.exr', {'PartName', 'x'}, 'cannot append a part to "chunk_size.exr"'
+    'chunk_cut.exr', {'PartName', 'x'}, 'cannot append a part to "chunk_cut.exr": its chunks are damaged'
     'md.exr', {'PartName', 'deep'}, 'cannot append a part to "md.exr": its part 2 is named ''deep'' already'
     'md.exr', {'PartName', 'x', 'DisplayWindow', [0 0 1 1]}, 'share one display window'
     'md.exr', {'PartName', 'x', 'PixelAspectRatio', 2}, 'share one pixel aspect ratio'
     'md.exr', {'PartName', 'x', 'Attributes', struct('chromaticities', [0.64 0.33 0.3 0.6 0.15 0.06 0.3127 0.329])}, ...
       'share their chromaticities, and its first part has none'
+    'md.exr', {'PartName', 'x', 'Attributes', timed}, 'share their timeCode, and its first part has none'
+    'timed.exr', {'PartName', 'x', 'Attributes', struct('timeCode', struct('Hours', 1, 'Frame', 13))}, ...
+      'share their timeCode, and its first part has another; give the new part its first part''s, or leave it out'
     'single.exr', {'PartName', 'x'}, '"single.exr": its part 1 has no name'
     'text.exr', {'PartName', 'x'}, '"text.exr": it is not an OpenEXR file'
     'none.exr', {'PartName', 'x'}, '"none.exr": there is no such file'
@@ -435,13 +445,14 @@ function appends(datadir)
   expect_same(file_bytes('md.exr'), before, 'the multi-part file');
   expect_same(file_bytes('single.exr'), single_before, 'the single-part file');
   expect_same(file_bytes('damaged.exr'), damaged, 'the damaged file');
+  expect_same(file_bytes('timed.exr'), timed_before, 'the file with a time code');
   for k = 1:numel(chunk_files)
     expect_same(file_bytes(chunk_files{k}), chunk_bytes{k}, chunk_files{k});
   end
   if exist('pipe.exr', 'file')
     delete('pipe.exr');
   end
-  expect_files_here(sort([chunk_files, {'damaged.exr', 'lines.exr', 'md.exr', 'single.exr', 'text.exr'}]), ...
+  expect_files_here(sort([chunk_files, {'damaged.exr', 'lines.exr', 'md.exr', 'single.exr', 'text.exr', 'timed.exr'}]), ...
                     'after the refusals');
 end
 
