@@ -194,10 +194,10 @@ const Option<LoadCall> options[] = {
      "a box [xMin yMin xMax yMax] of whole pixel coordinates, as DataWindow gives it, with xMin <= xMax and "
      "yMin <= yMax",
      readRegion},
-    {"Progress", progressTakes,
-     [](const mxArray* value, LoadCall& call, HostError&) { return optionFlag(value, call.progress); }},
     {"Class", "'double', 'single' or 'uint32' (uint32 with 'Channels' naming uint channels)", readClass},
     {"Missing", missingTakes, readMissing},
+    {"Progress", progressTakes,
+     [](const mxArray* value, LoadCall& call, HostError&) { return optionFlag(value, call.progress); }},
 };
 
 // The fill of each plane from 'Missing': one value for all, or one for
