@@ -4,6 +4,7 @@
 // have is refused with what it does have (plan_messages).
 #pragma once
 
+#include "level_chunks.h"
 #include "outcome.h"
 
 #include <openexr.h>
@@ -51,15 +52,9 @@ struct PartRequest {
 // The chosen part's layout as its header gives it, read where it is
 // checked (verifyPart): what the level is planned by and the chunks met
 // are found by.
-struct PartShape {
-    bool tiled = false, deep = false, rip = false;
+struct PartShape : LevelGrid {
+    bool deep = false;
     exr_attr_box2i_t window = {};  // the data window of level 0
-    // Rows of one chunk: scan lines a block, or the tile's height; and the
-    // tile's width.
-    int32_t chunkRows = 1, tileWidth = 0;
-    // The width of each level along x and the height of each along y, by
-    // the level's number: one each for scan lines and a single level.
-    std::vector<int32_t> levelWidths, levelHeights;
     const exr_attr_chlist_t* channels = nullptr;  // the core's, while the file is open
 };
 

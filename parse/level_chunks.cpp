@@ -1,19 +1,19 @@
 #include "level_chunks.h"
 
-int64_t chunksAcross(const PartShape& shape, int levelX)
+int64_t chunksAcross(const LevelGrid& shape, int levelX)
 {
     if (!shape.tiled) return 1;
     return (int64_t(shape.levelWidths[size_t(levelX)]) + shape.tileWidth - 1) / shape.tileWidth;
 }
 
-int64_t chunksDown(const PartShape& shape, int levelY)
+int64_t chunksDown(const LevelGrid& shape, int levelY)
 {
     return (int64_t(shape.levelHeights[size_t(levelY)]) + shape.chunkRows - 1) / shape.chunkRows;
 }
 
 namespace {
 
-int64_t levelChunks(const PartShape& shape, int levelX, int levelY)
+int64_t levelChunks(const LevelGrid& shape, int levelX, int levelY)
 {
     return chunksAcross(shape, levelX) * chunksDown(shape, levelY);
 }
@@ -21,7 +21,7 @@ int64_t levelChunks(const PartShape& shape, int levelX, int levelY)
 // The levels in the table's order, each as (levelX, levelY), until each
 // returns false.
 template <typename Each>
-void forLevels(const PartShape& shape, Each each)
+void forLevels(const LevelGrid& shape, Each each)
 {
     const int levelsX = int(shape.levelWidths.size()), levelsY = int(shape.levelHeights.size());
     if (!shape.rip) {
@@ -36,7 +36,7 @@ void forLevels(const PartShape& shape, Each each)
 
 }  // namespace
 
-int64_t firstChunk(const PartShape& shape, int levelX, int levelY)
+int64_t firstChunk(const LevelGrid& shape, int levelX, int levelY)
 {
     int64_t index = 0;
     forLevels(shape, [&](int lx, int ly) {
@@ -47,7 +47,7 @@ int64_t firstChunk(const PartShape& shape, int levelX, int levelY)
     return index;
 }
 
-bool chunkPlace(const PartShape& shape, int64_t index, ChunkPlace& place)
+bool chunkPlace(const LevelGrid& shape, int64_t index, ChunkPlace& place)
 {
     bool found = false;
     forLevels(shape, [&](int lx, int ly) {
