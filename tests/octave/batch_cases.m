@@ -12,6 +12,7 @@ function cases = batch_cases(datadir)
     'Progress shows files done of the total on one line, and nothing when off', @progress_line
     'each file of a list is written byte for byte as the one-file halfsave writes it', @same_files
     'a list save refuses a bad image before any file, and says which files a failure left written', @save_failures
+    'a list read with Missing warns once, of its first incomplete file, each image as its own', @incomplete_files
   };
 end
 
@@ -200,6 +201,23 @@ function save_failures()
   end
   for k = 1:4
     expect_equal(size(halfload(list{k})), [20 30 3], list{k});
+  end
+end
+
+function incomplete_files()
+  halfsave(rand(64, 48, 3), 'whole.exr', 'Compression', 'zip');
+  write_bytes('part_a.exr', file_bytes('whole.exr')(1:end - 2000));
+  write_bytes('part_b.exr', file_bytes('whole.exr')(1:end - 4000));
+  names = {'whole.exr', 'part_b.exr', 'whole.exr', 'part_a.exr'};
+  lastwarn('');
+  got = halfload(names, 'Missing', NaN, 'Threads', 3);
+  [text, id] = lastwarn();
+  expect_equal(id, 'halfload:incomplete', 'the warning of a list');
+  expect_text(text, '"part_b.exr"');
+  expect_text(text, '(file 2 of 4 in the list)');
+  warning('off', 'halfload:incomplete', 'local');
+  for k = 1:numel(names)
+    expect_same(got{k}, halfload(names{k}, 'Missing', NaN), names{k});
   end
 end
 
