@@ -74,9 +74,11 @@ void serve(Shared& s, const FileBatchSteps& steps, bool& stopped)
         while (!s.opened.empty() && Clock::now() < nextTick) {
             const size_t k = s.opened.front();
             s.opened.pop_front();
-            // Once the batch stops, a file still waiting goes no further.
+            // Once the batch stops, a file still waiting goes no further,
+            // unless it comes before the failure: every file before the
+            // one reported ran to its end.
             bool ok = false;
-            if (!s.stop) {
+            if (!s.stop || k < s.failed) {
                 held.unlock();
                 ok = steps.host(k);
                 held.lock();
