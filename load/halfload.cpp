@@ -310,6 +310,10 @@ void reportMissing(int64_t missing, int64_t chunks, const std::string& name, Hos
 struct Result {
     mxArray* image = nullptr;
     mxArray* alpha = nullptr;
+    // Their planes, taken on the host's thread: Octave's mxGetData keeps
+    // a record of the pointers it hands out, which no other thread may
+    // touch.
+    std::vector<void*> planes;
 
     void release()
     {
@@ -332,16 +336,17 @@ struct ResultMaker {
     {
         result.image = zeros.make(reader.height(), reader.width());
         result.alpha = result.image && wantAlpha ? zerosAlpha.make(reader.height(), reader.width()) : nullptr;
-        if (result.image && (!wantAlpha || result.alpha)) return true;
+        if (result.image && (!wantAlpha || result.alpha)) {
+            result.planes = planesOf(result.image, planes, classBytes[int(sampleClass)], result.alpha, colour);
+            return true;
+        }
         result.release();
         reportNoRoom(reader, name, planes + (wantAlpha ? 1 : 0), sampleClass, error);
         return false;
     }
 
-    Outcome read(ExrReader& reader, const Result& result) const
-    {
-        return reader.read(planesOf(result.image, planes, classBytes[int(sampleClass)], result.alpha, colour));
-    }
+    // On any thread.
+    static Outcome read(ExrReader& reader, const Result& result) { return reader.read(result.planes); }
 
     const bool colour;
     const int planes;

@@ -219,28 +219,38 @@ const Option<SaveCall> options[] = {
      [](const mxArray* value, SaveCall& call, HostError&) { return optionFlag(value, call.progress); }},
 };
 
+// The two-argument file's samples, taken on the host's thread: Octave's
+// mxGetData keeps a record of the pointers it hands out, which no other
+// thread may touch.
+struct PlainPixels {
+    const void* image = nullptr;
+    bool imageDouble = true;
+    bool colour = false;
+    const void* alpha = nullptr;
+    bool alphaDouble = true;
+};
+
 // The image's planes and, with an alpha of the other class, alpha in the
 // image's class: single -> double is exact, and double -> single is the
 // first of the two roundings that every double sample takes to half, so
 // the file gets the same halves either way.
 template <typename Sample>
-Outcome saveAs(const std::string& name, const mxArray* img, const mxArray* alpha, int32_t height, int32_t width,
+Outcome saveAs(const std::string& name, const PlainPixels& pixels, int32_t height, int32_t width,
                SaveSettings settings, int64_t& overflows)
 {
-    const bool colour = mxGetNumberOfDimensions(img) == 3;
-    PlaneImageOf<Sample> image{static_cast<const Sample*>(mxGetData(img)), height, width,
-                               colour ? int64_t(height) * width : 0};
+    PlaneImageOf<Sample> image{static_cast<const Sample*>(pixels.image), height, width,
+                               pixels.colour ? int64_t(height) * width : 0};
     std::vector<Sample> converted;
-    if (alpha && mxIsDouble(alpha) == mxIsDouble(img)) {
-        image.alpha = static_cast<const Sample*>(mxGetData(alpha));
-    } else if (alpha) {
+    if (pixels.alpha && pixels.alphaDouble == pixels.imageDouble) {
+        image.alpha = static_cast<const Sample*>(pixels.alpha);
+    } else if (pixels.alpha) {
         converted.resize(size_t(height) * size_t(width));
-        if (mxIsDouble(alpha))
+        if (pixels.alphaDouble)
             for (size_t k = 0; k < converted.size(); ++k)
-                converted[k] = Sample(static_cast<const double*>(mxGetData(alpha))[k]);
+                converted[k] = Sample(static_cast<const double*>(pixels.alpha)[k]);
         else
             for (size_t k = 0; k < converted.size(); ++k)
-                converted[k] = Sample(static_cast<const float*>(mxGetData(alpha))[k]);
+                converted[k] = Sample(static_cast<const float*>(pixels.alpha)[k]);
         image.alpha = converted.data();
     }
     return saveRgbHalfExr(name.c_str(), image, std::move(settings), &overflows);
@@ -414,7 +424,7 @@ bool applyTypes(const std::vector<Imf::PixelType>& types, std::vector<SaveChanne
 
 // One file's save: checked on the host's thread, written on any thread.
 struct SaveJob {
-    const mxArray* img = nullptr;
+    PlainPixels pixels;
     int32_t height = 0, width = 0;  // the two-argument file's
     std::vector<SaveLevel> levels;  // with the layout options
     PartLayout layout;
@@ -429,7 +439,8 @@ bool checkPlain(const mxArray* img, const mxArray* name, const SaveCall& call, S
         badOption("halfsave", "Alpha", alphaTakes, call.alpha, error);
         return false;
     }
-    job.img = img;
+    job.pixels = PlainPixels{mxGetData(img), mxIsDouble(img) != 0, mxGetNumberOfDimensions(img) == 3,
+                             call.alpha ? mxGetData(call.alpha) : nullptr, call.alpha && mxIsDouble(call.alpha)};
     return true;
 }
 
@@ -478,9 +489,9 @@ Outcome writeJob(const std::string& name, const SaveJob& job, const SaveCall& ca
     SaveSettings settings = call.settings;
     settings.threads = threads;
     if (call.layoutGiven) return savePart(name.c_str(), job.levels, job.layout, std::move(settings), &overflows);
-    return mxIsDouble(job.img)
-               ? saveAs<double>(name, job.img, call.alpha, job.height, job.width, std::move(settings), overflows)
-               : saveAs<float>(name, job.img, call.alpha, job.height, job.width, std::move(settings), overflows);
+    return job.pixels.imageDouble
+               ? saveAs<double>(name, job.pixels, job.height, job.width, std::move(settings), overflows)
+               : saveAs<float>(name, job.pixels, job.height, job.width, std::move(settings), overflows);
 }
 
 // The files of a list that were written, for the message of a failure:
