@@ -26,7 +26,9 @@ pause(1); before = threads();
 OCTAVE
 interrupt_during() {  # $1: a call of some seconds, with its progress line, that sets x
   echo "fclose(fopen('waiting', 'w')); tic; $1;" >&3
-  for _ in $(seq 300); do [ -e waiting ] && break; sleep 0.1; done
+  # The session runs its commands in turn; a slow build (the sanitizers) may
+  # take minutes to reach this one.
+  for _ in $(seq 5000); do [ -e waiting ] && break; sleep 0.1; done
   rm -f waiting
   sleep 0.8
   kill -INT "$session"
