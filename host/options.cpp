@@ -257,3 +257,16 @@ void badOption(const char* function, const char* name, const char* takes, const 
     describeValue(value, what, sizeof what);
     error.setFor(function, "badArguments", "option '%s' takes %s; got %s", name, takes, what);
 }
+
+bool optionFlag(const mxArray* value, bool& flag)
+{
+    if (mxGetNumberOfElements(value) != 1 || mxIsComplex(value)) return false;
+    if (mxIsLogical(value)) {
+        flag = *mxGetLogicals(value);
+        return true;
+    }
+    double v = 0;
+    if (!optionWholeNumbers(value, &v, 1, 0, 1)) return false;
+    flag = v != 0;
+    return true;
+}

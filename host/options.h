@@ -95,3 +95,7 @@ std::string shortText(std::string text);
 // What a value is, for a message: a short text, a number or a class and
 // size.
 void describeValue(const mxArray* value, char* out, size_t cap);
+
+// 'Progress': true or false, as a logical or a number 0 or 1.
+bool optionFlag(const mxArray* value, bool& flag);
+constexpr const char* progressTakes = "true or false: whether to show the files done, the rate and the time left";

@@ -1,6 +1,9 @@
 // info = halfinfo(name): what an OpenEXR file holds, one struct element for
-// each part, from its headers alone.
+// each part, from its headers alone. With a cell array of names, a cell
+// array of such structs, the files read on the threads asked for.
+#include "batch_call.h"
 #include "exr_info.h"
+#include "file_batch.h"
 #include "file_name.h"
 #include "host_call.h"
 #include "options.h"
@@ -136,8 +139,8 @@ mxArray* hostInfo(const ExrInfo& info)
     return s;
 }
 
-// halfinfo takes no options: reading headers has no use for threads or
-// any other setting, and an option that changed nothing would only seem
+// halfinfo of one name takes no options: reading headers has no use for
+// threads or any other setting, and an option that changed nothing would only seem
 // to. Whatever follows the name is refused as an unknown option is.
 bool noOptions(int nrhs, const mxArray* prhs[], HostError& error)
 {
@@ -155,8 +158,61 @@ bool noOptions(int nrhs, const mxArray* prhs[], HostError& error)
     return false;
 }
 
+struct InfoCall {
+    int threads = 0;
+    bool progress = false;
+};
+
+// A list of names takes 'Threads', as halfsave and halfload take it, to
+// spread its files over them, and 'Progress'.
+const Option<InfoCall> options[] = {
+    {"Threads", threadsTakes,
+     [](const mxArray* value, InfoCall& call, HostError&) { return optionThreads(value, call.threads); }},
+    {"Progress", progressTakes,
+     [](const mxArray* value, InfoCall& call, HostError&) { return optionFlag(value, call.progress); }},
+};
+
+// Many files: each file's headers read on a worker, its struct made on the
+// host's thread. A file's failure stops the call with the first failing
+// file of the list; nothing made is returned then.
+void infoList(mxArray* plhs[], const mxArray* nameCell, const InfoCall& call, HostInterrupt& interrupt,
+              HostError& error)
+{
+    std::vector<std::string> names;
+    if (!readNameList(nameCell, "halfinfo", names, error)) return;
+    const size_t count = names.size();
+    std::vector<ExrInfo> infos(count);  // only those in flight hold anything
+    std::vector<Outcome> outcomes(count);
+    mxArray* cell = mxCreateCellArray(mxGetNumberOfDimensions(nameCell), mxGetDimensions(nameCell));
+    ProgressLine progress(call.progress, count);
+    FileBatchSteps steps;
+    steps.open = [&](size_t k) {
+        outcomes[k] = readExrInfo(names[k].c_str(), infos[k]);
+        return outcomes[k].ok();
+    };
+    steps.host = [&](size_t k) {
+        mxSetCell(cell, k, hostInfo(infos[k]));
+        infos[k] = ExrInfo();
+        return true;
+    };
+    steps.tick = [&](size_t done) {
+        progress.show(done);
+        return interrupt.check();
+    };
+    const FileBatchResult ran = runFileBatch(count, call.threads, steps);
+    if (ran.stopped || ran.failed < count) {
+        mxDestroyArray(cell);
+        if (ran.failed == count) return;  // interrupted: the host raises it once all is gone
+        reportFailure("halfinfo", outcomes[ran.failed], names[ran.failed].c_str(), error);
+        noteListIndex(error, ran.failed, count);
+        return;
+    }
+    plhs[0] = cell;
+}
+
 // One call; every resource it takes is released when it returns.
-void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error)
+void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostInterrupt& interrupt,
+              HostError& error)
 {
     if (nrhs < 1) {
         error.set("halfinfo:badArguments", "halfinfo takes a file name, info = halfinfo(name); got no input");
@@ -164,6 +220,11 @@ void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
     }
     if (nlhs > 1) {
         error.set("halfinfo:badArguments", "halfinfo returns one output, info = halfinfo(name); asked for %d", nlhs);
+        return;
+    }
+    if (mxIsCell(prhs[0])) {
+        InfoCall call;
+        if (readOptions("halfinfo", options, nrhs, prhs, 1, call, error)) infoList(plhs, prhs[0], call, interrupt, error);
         return;
     }
     const CharName nameArray(prhs[0]);
@@ -188,5 +249,7 @@ void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    runCall("halfinfo", [&](HostError& error) { infoCall(nlhs, plhs, nrhs, prhs, error); });
+    HostInterrupt interrupt;
+    runCall("halfinfo", [&](HostError& error) { infoCall(nlhs, plhs, nrhs, prhs, interrupt, error); });
+    interrupt.raiseIfCaught();
 }

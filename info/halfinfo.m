@@ -1,6 +1,11 @@
 % HALFINFO  What an OpenEXR file holds, from its headers alone.
 %
 %   info = halfinfo(name)
+%   infos = halfinfo({name1, name2, ...}, 'Threads', n, 'Progress', true)
+%                                         (a cell array of the names' size,
+%                                         each element halfinfo of that name;
+%                                         the files spread over n threads, as
+%                                         halfload spreads a list of names)
 %
 %   name  file name, a character row vector (in MATLAB a string scalar
 %         works too); a leading ~ is the home folder (more in the source

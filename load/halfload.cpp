@@ -1,15 +1,21 @@
 // [img, alpha] = halfload(name, 'Part', P, 'Layer', L, ...): reads the R,
 // G, B samples of one image in an OpenEXR file as an H x W x 3 array sized
 // by its data window (or the level or region asked for), and its A samples
-// as an H x W one, in the class asked for; or channels by name.
+// as an H x W one, in the class asked for; or channels by name. With a cell
+// array of names, a cell array of such images, the files spread over the
+// threads asked for.
+#include "batch_call.h"
 #include "exr_load.h"
+#include "file_batch.h"
 #include "file_name.h"
 #include "host_call.h"
 #include "options.h"
 #include "report.h"
 #include "whole_number.h"
 
+#include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -83,6 +89,7 @@ private:
 struct LoadCall {
     PartRequest request;
     bool layer = false;
+    bool progress = false;
     std::vector<double> missing;  // 'Missing' as given, checked against the planes once all are read
 };
 
@@ -201,6 +208,8 @@ const Option<LoadCall> options[] = {
     {"Deep", "'composite' for a deep part composited into a flat image, or 'samples' for its samples as they are",
      readDeep},
     {"Missing", missingTakes, readMissing},
+    {"Progress", progressTakes,
+     [](const mxArray* value, LoadCall& call, HostError&) { return optionFlag(value, call.progress); }},
 };
 
 // A deep part's samples come as one struct, of every channel of the part
@@ -259,13 +268,12 @@ bool readFill(const LoadCall& call, PartRequest& request, HostError& error)
 // The part, layer, level, box and class asked for, or the channels; the
 // first part's unprefixed colour, all of it, as doubles when no option is
 // given.
-bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], PartRequest& request, HostError& error)
+bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], LoadCall& call, HostError& error)
 {
-    LoadCall call;
     if (!readOptions("halfload", options, nrhs, prhs, 1, call, error)) return false;
-    request = call.request;
-    if (request.deepSamples) return samplesRequest(nlhs, call, error);
-    if (!readFill(call, request, error)) return false;
+    if (call.request.deepSamples) return samplesRequest(nlhs, call, error);
+    if (!readFill(call, call.request, error)) return false;
+    const PartRequest& request = call.request;
     if (request.channels.empty() && request.sampleClass == SampleClass::uint32) {
         error.set("halfload:badArguments",
                   "option 'Class', 'uint32' holds uint channels only: name them with 'Channels', as in "
@@ -396,18 +404,169 @@ void loadSamples(mxArray* plhs[], const std::string& name, const PartRequest& re
 
 // Once a call: how many chunks the part read lacks, which read as the
 // fill asked for.
-void reportMissing(const ExrReader& reader, const std::string& name, HostError& warning)
+void reportMissing(int64_t missing, int64_t chunks, const std::string& name, HostError& warning)
 {
-    if (reader.missingChunks() == 0) return;
+    if (missing == 0) return;
     warning.set("halfload:incomplete",
                 "\"%s\" lacks %lld of the %lld chunks of the part read, as a render that was interrupted or a copy "
                 "cut short leaves them; their pixels hold the value of 'Missing' (warning('off', 'halfload:incomplete') "
                 "silences this)",
-                ShownName(name.c_str()).text, (long long)reader.missingChunks(), (long long)reader.chunks());
+                ShownName(name.c_str()).text, (long long)missing, (long long)chunks);
+}
+
+// The result of one file, made on the host's thread before any pixel is
+// decoded, so that an image too large for memory fails at once: the planes
+// and, when asked for, alpha. Both null, with the error set, when it did
+// not fit.
+struct Result {
+    mxArray* image = nullptr;
+    mxArray* alpha = nullptr;
+    // Their planes, taken on the host's thread: Octave's mxGetData keeps
+    // a record of the pointers it hands out, which no other thread may
+    // touch.
+    std::vector<void*> planes;
+
+    void release()
+    {
+        if (image) mxDestroyArray(image);
+        if (alpha) mxDestroyArray(alpha);
+        image = alpha = nullptr;
+    }
+};
+
+// The host's zeros for every file of a call.
+struct ResultMaker {
+    ResultMaker(const PartRequest& request, bool wantAlpha)
+        : colour(request.channels.empty()), planes(colour ? 3 : int(request.channels.size())),
+          sampleClass(request.sampleClass), wantAlpha(wantAlpha), zeros(planes, sampleClass),
+          zerosAlpha(1, sampleClass)
+    {
+    }
+
+    bool make(const ExrReader& reader, const std::string& name, Result& result, HostError& error)
+    {
+        result.image = zeros.make(reader.height(), reader.width());
+        result.alpha = result.image && wantAlpha ? zerosAlpha.make(reader.height(), reader.width()) : nullptr;
+        if (result.image && (!wantAlpha || result.alpha)) {
+            result.planes = planesOf(result.image, planes, classBytes[int(sampleClass)], result.alpha, colour);
+            return true;
+        }
+        result.release();
+        reportNoRoom(reader, name, planes + (wantAlpha ? 1 : 0), sampleClass, error);
+        return false;
+    }
+
+    // On any thread.
+    static Outcome read(ExrReader& reader, const Result& result) { return reader.read(result.planes); }
+
+    const bool colour;
+    const int planes;
+    const SampleClass sampleClass;
+    const bool wantAlpha;
+    ZerosCall zeros;
+    ZerosCall zerosAlpha;
+};
+
+void loadOne(int nlhs, mxArray* plhs[], const std::string& name, const PartRequest& request, HostError& error,
+             HostError& warning)
+{
+    ResultMaker maker(request, nlhs == 2);
+    ExrReader reader;
+    if (!openReader(reader, name, request, error)) return;
+    Result result;
+    if (!maker.make(reader, name, result, error)) return;
+    const Outcome outcome = maker.read(reader, result);
+    if (!outcome.ok()) {
+        result.release();
+        reportFailure("halfload", outcome, name.c_str(), error);
+        return;
+    }
+    plhs[0] = result.image;
+    if (result.alpha) plhs[1] = result.alpha;
+    reportMissing(reader.missingChunks(), reader.chunks(), name, warning);
+}
+
+// A cell array of the results, of the names' size.
+mxArray* cellOf(const mxArray* names, std::vector<Result>& results, mxArray* Result::*member)
+{
+    mxArray* cell = mxCreateCellArray(mxGetNumberOfDimensions(names), mxGetDimensions(names));
+    for (size_t k = 0; k < results.size(); ++k) {
+        mxSetCell(cell, k, results[k].*member);
+        results[k].*member = nullptr;
+    }
+    return cell;
+}
+
+// Many files: with at least as many files as threads, each file is read
+// whole on one worker; with fewer, one file at a time on one worker, its
+// chunks spread over the threads. A file's failure stops the call with
+// the first failing file of the list; nothing made is returned then.
+void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall& call, HostInterrupt& interrupt,
+              HostError& error, HostError& warning)
+{
+    std::vector<std::string> names;
+    if (!readNameList(nameCell, "halfload", names, error)) return;
+    const size_t count = names.size();
+    const int threads = std::max(call.request.threads, 1);
+    const bool fileEach = count >= size_t(threads);
+    PartRequest request = call.request;
+    request.threads = fileEach ? 0 : threads;
+
+    ResultMaker maker(request, nlhs == 2);
+    std::vector<std::unique_ptr<ExrReader>> readers(count);  // only those in flight are open
+    std::vector<Result> results(count);
+    std::vector<Outcome> outcomes(count);
+    std::vector<std::pair<int64_t, int64_t>> missing(count);  // chunks lacked, of all the part's
+    std::vector<HostError> hostErrors(1);  // the host step's error, for the file that failed there
+    size_t hostFailed = count;
+    ProgressLine progress(call.progress, count);
+
+    FileBatchSteps steps;
+    steps.open = [&](size_t k) {
+        readers[k] = std::make_unique<ExrReader>();
+        outcomes[k] = readers[k]->open(names[k].c_str(), request);
+        if (!outcomes[k].ok()) readers[k].reset();
+        return outcomes[k].ok();
+    };
+    steps.host = [&](size_t k) {
+        if (maker.make(*readers[k], names[k], results[k], hostErrors[0])) return true;
+        hostFailed = k;
+        readers[k].reset();
+        return false;
+    };
+    steps.finish = [&](size_t k) {
+        outcomes[k] = maker.read(*readers[k], results[k]);
+        missing[k] = {readers[k]->missingChunks(), readers[k]->chunks()};
+        readers[k].reset();
+        return outcomes[k].ok();
+    };
+    steps.tick = [&](size_t done) {
+        progress.show(done);
+        return interrupt.check();
+    };
+    const FileBatchResult ran = runFileBatch(count, fileEach ? threads : 1, steps);
+    if (ran.stopped || ran.failed < count) {
+        for (Result& result : results) result.release();
+        if (ran.failed == count) return;  // interrupted: the host raises it once all is gone
+        if (ran.failed == hostFailed) error = hostErrors[0];
+        else reportFailure("halfload", outcomes[ran.failed], names[ran.failed].c_str(), error);
+        noteListIndex(error, ran.failed, count);
+        return;
+    }
+    plhs[0] = cellOf(nameCell, results, &Result::image);
+    if (nlhs == 2) plhs[1] = cellOf(nameCell, results, &Result::alpha);
+    // One warning a call, as for one file: the first incomplete file's.
+    for (size_t k = 0; k < count; ++k)
+        if (missing[k].first) {
+            reportMissing(missing[k].first, missing[k].second, names[k], warning);
+            noteListIndex(warning, k, count);
+            return;
+        }
 }
 
 // One call; every resource it takes is released when it returns.
-void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error, HostError& warning)
+void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostInterrupt& interrupt,
+              HostError& error, HostError& warning)
 {
     if (nrhs < 1) {
         error.set("halfload:badArguments",
@@ -419,10 +578,21 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
                   "halfload returns at most two outputs, [img, alpha] = halfload(name, ...); asked for %d", nlhs);
         return;
     }
+    if (mxIsCell(prhs[0])) {
+        LoadCall call;
+        if (!readRequest(nlhs, nrhs, prhs, call, error)) return;
+        if (call.request.deepSamples) {
+            error.set("halfload:badArguments",
+                      "'Deep', 'samples' reads one file a call: give one name, or call halfload for each of the list");
+            return;
+        }
+        loadList(nlhs, plhs, prhs[0], call, interrupt, error, warning);
+        return;
+    }
     const CharName nameArray(prhs[0]);
     if (!checkFileName(nameArray.get(), "halfload", error)) return;
-    PartRequest request;
-    if (!readRequest(nlhs, nrhs, prhs, request, error)) return;
+    LoadCall call;
+    if (!readRequest(nlhs, nrhs, prhs, call, error)) return;
 
     HostText text(nameArray.get());
     if (!text.get()) {
@@ -430,37 +600,11 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
         return;
     }
     const std::string name = expandHome(text.get());
-    if (request.deepSamples) {
-        loadSamples(plhs, name, request, error);
+    if (call.request.deepSamples) {
+        loadSamples(plhs, name, call.request, error);
         return;
     }
-    const bool colour = request.channels.empty();
-    const int planes = colour ? 3 : int(request.channels.size());
-    ZerosCall zeros(planes, request.sampleClass);
-    ZerosCall zerosAlpha(1, request.sampleClass);
-    const bool wantAlpha = nlhs == 2;
-    ExrReader reader;
-    if (!openReader(reader, name, request, error)) return;
-    // The result is made before any pixel is decoded, so that an image too
-    // large for memory fails at once; it reaches plhs only once it is full.
-    mxArray* result = zeros.make(reader.height(), reader.width());
-    mxArray* alpha = result && wantAlpha ? zerosAlpha.make(reader.height(), reader.width()) : nullptr;
-    if (!result || (wantAlpha && !alpha)) {
-        if (result) mxDestroyArray(result);
-        reportNoRoom(reader, name, planes + (wantAlpha ? 1 : 0), request.sampleClass, error);
-        return;
-    }
-    const Outcome outcome =
-        reader.read(planesOf(result, planes, classBytes[int(request.sampleClass)], alpha, colour));
-    if (!outcome.ok()) {
-        mxDestroyArray(result);
-        if (alpha) mxDestroyArray(alpha);
-        reportFailure("halfload", outcome, name.c_str(), error);
-        return;
-    }
-    plhs[0] = result;
-    if (alpha) plhs[1] = alpha;
-    reportMissing(reader, name, warning);
+    loadOne(nlhs, plhs, name, call.request, error, warning);
 }
 
 }  // namespace
@@ -468,7 +612,9 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     HostError warning;
-    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, error, warning); });
+    HostInterrupt interrupt;
+    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, interrupt, error, warning); });
+    interrupt.raiseIfCaught();
     // Only once no error was raised; it may become one (warning('error', id)).
     warning.warnIfSet();
 }

@@ -7,6 +7,7 @@
 %   img = halfload(name, 'Missing', NaN)    (a frame still being rendered)
 %   planes = halfload(name, 'Channels', {'Z', 'forward.u', ...}, 'Part', P)
 %   s = halfload(name, 'Deep', 'samples', 'Part', P, ...)
+%   [imgs, alphas] = halfload({name1, name2, ...}, 'Threads', 8, 'Progress', true)
 %
 %   name   file name, a character row vector (in MATLAB a string scalar
 %          works too); a leading ~ is the home folder (more in the source
@@ -105,6 +106,9 @@
 %                 against the bytes of the chunks they come from before
 %                 anything is sized by them; beside the struct a read needs
 %                 a few MB of strips.
+%     'Progress' tf  true: while a list of files loads, one line in the
+%                 command window, rewritten in place, shows the files done
+%                 of the total, the rate and the time left. Default false.
 %     'Missing' V  reads a file that lacks chunks: a render that was
 %                 interrupted (its writer leaves 0 in the chunk table for
 %                 each chunk it did not write, and the file ends after the
@@ -167,6 +171,19 @@
 %   as diffuse.R) is an error that lists its channels and layers, with the
 %   call that reads them, rather than a black image. Other subsampled
 %   colour channels are refused as unsupported.
+%
+%   Many files in one call: with a cell array of names, imgs (and alphas)
+%   are cell arrays of the names' size, each element exactly what the call
+%   with that one name and the same options gives. 'Threads' then spreads
+%   the files over that many threads, each file read whole on one (with
+%   fewer files than threads, one file at a time on all of them); the
+%   host's arrays are made on the host's own thread. The first file of the
+%   list that fails stops the call with that file's error, its message
+%   ending "(file k of n in the list)", and nothing is returned; a bad
+%   option or name is refused before any file is read. Beside the results,
+%   at most one file per thread is open at a time. Ctrl-C stops the call
+%   between files, every thread joined. How much faster than a loop:
+%   docs/parallel.md.
 %
 %   Damaged files are refused quickly, before anything is sized by their
 %   header: a result is returned only once every pixel was read (each

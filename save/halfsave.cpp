@@ -3,8 +3,10 @@
 // G, B channels (and A); with the layout options ('Channels', 'Tiles',
 // 'Append', ...) any channels, windows, levels and parts.
 #include "attribute_values.h"
+#include "batch_call.h"
 #include "exr_names.h"
 #include "exr_save.h"
+#include "file_batch.h"
 #include "file_name.h"
 #include "host_call.h"
 #include "layout_options.h"
@@ -12,7 +14,10 @@
 #include "replacing_file.h"
 #include "report.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -99,6 +104,7 @@ struct SaveCall {
     std::vector<Imf::PixelType> types;
     bool layoutGiven = false;  // any layout option: the part writer, not the two-argument file
     bool compressionGiven = false;  // else PIZ, and ZIPS for a deep part, which PIZ cannot compress
+    bool progress = false;
 };
 
 // "one of 'none', 'rle', ..., 'dwab'": the compressions of the linked
@@ -211,6 +217,19 @@ const Option<SaveCall> options[] = {
      [](const mxArray* v, SaveCall& call, HostError&) {
          return layoutValue<bool, readFlag>(v, call.layout.append, call);
      }},
+    {"Progress", progressTakes,
+     [](const mxArray* value, SaveCall& call, HostError&) { return optionFlag(value, call.progress); }},
+};
+
+// The two-argument file's samples, taken on the host's thread: Octave's
+// mxGetData keeps a record of the pointers it hands out, which no other
+// thread may touch.
+struct PlainPixels {
+    const void* image = nullptr;
+    bool imageDouble = true;
+    bool colour = false;
+    const void* alpha = nullptr;
+    bool alphaDouble = true;
 };
 
 // The image's planes and, with an alpha of the other class, alpha in the
@@ -218,23 +237,22 @@ const Option<SaveCall> options[] = {
 // first of the two roundings that every double sample takes to half, so
 // the file gets the same halves either way.
 template <typename Sample>
-Outcome saveAs(const std::string& name, const mxArray* img, const mxArray* alpha, int32_t height, int32_t width,
+Outcome saveAs(const std::string& name, const PlainPixels& pixels, int32_t height, int32_t width,
                SaveSettings settings, int64_t& overflows)
 {
-    const bool colour = mxGetNumberOfDimensions(img) == 3;
-    PlaneImageOf<Sample> image{static_cast<const Sample*>(mxGetData(img)), height, width,
-                               colour ? int64_t(height) * width : 0};
+    PlaneImageOf<Sample> image{static_cast<const Sample*>(pixels.image), height, width,
+                               pixels.colour ? int64_t(height) * width : 0};
     std::vector<Sample> converted;
-    if (alpha && mxIsDouble(alpha) == mxIsDouble(img)) {
-        image.alpha = static_cast<const Sample*>(mxGetData(alpha));
-    } else if (alpha) {
+    if (pixels.alpha && pixels.alphaDouble == pixels.imageDouble) {
+        image.alpha = static_cast<const Sample*>(pixels.alpha);
+    } else if (pixels.alpha) {
         converted.resize(size_t(height) * size_t(width));
-        if (mxIsDouble(alpha))
+        if (pixels.alphaDouble)
             for (size_t k = 0; k < converted.size(); ++k)
-                converted[k] = Sample(static_cast<const double*>(mxGetData(alpha))[k]);
+                converted[k] = Sample(static_cast<const double*>(pixels.alpha)[k]);
         else
             for (size_t k = 0; k < converted.size(); ++k)
-                converted[k] = Sample(static_cast<const float*>(mxGetData(alpha))[k]);
+                converted[k] = Sample(static_cast<const float*>(pixels.alpha)[k]);
         image.alpha = converted.data();
     }
     return saveRgbHalfExr(name.c_str(), image, std::move(settings), &overflows);
@@ -406,29 +424,53 @@ bool applyTypes(const std::vector<Imf::PixelType>& types, std::vector<SaveChanne
     return true;
 }
 
-// Everything beyond the two-argument call's R, G, B at the origin.
-void savePartCall(const std::string& name, const mxArray* img, SaveCall& call, HostError& error, HostError& warning)
+// One file's save: checked on the host's thread, written on any thread.
+struct SaveJob {
+    PlainPixels pixels;
+    int32_t height = 0, width = 0;  // the two-argument file's
+    std::vector<SaveLevel> levels;  // with the layout options
+    PartLayout layout;
+};
+
+// The two-argument file's image and alpha.
+bool checkPlain(const mxArray* img, const mxArray* name, const SaveCall& call, SaveJob& job, HostError& error)
 {
-    if (!crossChecks(call, error)) return;
-    PartLayout& layout = call.layout;
-    std::vector<SaveLevel> levels;
+    if (mxIsCell(img) ? !checkImageClass(img, name, error) : !checkImageShape(img, job.height, job.width, error))
+        return false;
+    if (call.alpha && !checkAlpha(call.alpha, job.height, job.width)) {
+        badOption("halfsave", "Alpha", alphaTakes, call.alpha, error);
+        return false;
+    }
+    job.pixels = PlainPixels{mxGetData(img), mxIsDouble(img) != 0, mxGetNumberOfDimensions(img) == 3,
+                             call.alpha ? mxGetData(call.alpha) : nullptr, call.alpha && mxIsDouble(call.alpha)};
+    return true;
+}
+
+// Everything beyond the two-argument call's R, G, B at the origin: the
+// levels and channels, with the planes of each.
+bool checkLayout(const mxArray* img, const SaveCall& call, SaveJob& job, HostError& error)
+{
+    if (!crossChecks(call, error)) return false;
+    job.layout = call.layout;
+    PartLayout& layout = job.layout;
+    std::vector<SaveLevel>& levels = job.levels;
     std::vector<const mxArray*> arrays;
-    if (!levelsOf(img, layout, levels, arrays, error)) return;
+    if (!levelsOf(img, layout, levels, arrays, error)) return false;
     const mxArray* alpha = call.alpha;
     if (alpha && levels.size() > 1) {
         error.set("halfsave:badArguments", "option 'Alpha' gives one plane, and img holds %zu levels; name 'A' "
                   "among the 'Channels' and give its plane in every level", levels.size());
-        return;
+        return false;
     }
     if (alpha && !checkAlpha(alpha, levels[0].height, levels[0].width)) {
         badOption("halfsave", "Alpha", alphaTakes, alpha, error);
-        return;
+        return false;
     }
     const size_t planes = mxGetNumberOfDimensions(arrays[0]) == 3 ? mxGetDimensions(arrays[0])[2] : 1;
     std::vector<size_t> plane;
     if (!channelsOf(call.channels, alpha, planes, layout.channels, plane, error) ||
         !applyTypes(call.types, layout.channels, error))
-        return;
+        return false;
     for (size_t l = 0; l < levels.size(); ++l) {
         const size_t bytes = mxIsDouble(arrays[l]) ? sizeof(double) : sizeof(float);
         const size_t step = size_t(levels[l].height) * size_t(levels[l].width) * bytes;
@@ -439,9 +481,106 @@ void savePartCall(const std::string& name, const mxArray* img, SaveCall& call, H
             levels[l].planes.push_back(SavePlane{fromAlpha ? base : base + plane[k] * step, mxIsDouble(source) != 0});
         }
     }
-    int64_t overflows = 0;
-    const Outcome outcome = savePart(name.c_str(), levels, layout, std::move(call.settings), &overflows);
-    reportSave(call, outcome, overflows, name.c_str(), error, warning);
+    return true;
+}
+
+// Writes a checked file; the settings are the call's, with the threads
+// given.
+Outcome writeJob(const std::string& name, const SaveJob& job, const SaveCall& call, int threads, int64_t& overflows)
+{
+    SaveSettings settings = call.settings;
+    settings.threads = threads;
+    if (call.layoutGiven) return savePart(name.c_str(), job.levels, job.layout, std::move(settings), &overflows);
+    return job.pixels.imageDouble
+               ? saveAs<double>(name, job.pixels, job.height, job.width, std::move(settings), overflows)
+               : saveAs<float>(name, job.pixels, job.height, job.width, std::move(settings), overflows);
+}
+
+// The files of a list that were written, for the message of a failure:
+// "1 to 6, 8".
+std::string writtenList(const std::vector<char>& written)
+{
+    std::string out;
+    for (size_t k = 0; k < written.size(); ++k) {
+        if (!written[k] || (k > 0 && written[k - 1])) continue;
+        size_t last = k;
+        while (last + 1 < written.size() && written[last + 1]) ++last;
+        out += (out.empty() ? "" : ", ") + std::to_string(k + 1);
+        if (last > k) out += " to " + std::to_string(last + 1);
+    }
+    return out.empty() ? "none" : out;
+}
+
+// Many files: every image checked against the options before any file is
+// touched, then each file written whole on one worker (with fewer files
+// than threads, one at a time with its chunks on the threads), each by
+// replacement as one call writes it. A failure stops the call with the
+// first failing file of the list and says which files were written.
+void saveList(const mxArray* imgs, const mxArray* nameCell, const SaveCall& call, HostInterrupt& interrupt,
+              HostError& error, HostError& warning)
+{
+    std::vector<std::string> names;
+    if (!readNameList(nameCell, "halfsave", names, error)) return;
+    const size_t count = names.size();
+    if (!mxIsCell(imgs) || mxGetNumberOfElements(imgs) != count ||
+        mxGetNumberOfDimensions(imgs) != mxGetNumberOfDimensions(nameCell) ||
+        !std::equal(mxGetDimensions(imgs), mxGetDimensions(imgs) + mxGetNumberOfDimensions(imgs),
+                    mxGetDimensions(nameCell))) {
+        char got[128];
+        describeValue(imgs, got, sizeof got);
+        error.set("halfsave:badArguments",
+                  "with a cell array of names, img is a cell array of images of the same size, one a name; got %s",
+                  got);
+        return;
+    }
+    std::vector<SaveJob> jobs(count);
+    for (size_t k = 0; k < count; ++k) {
+        const mxArray* img = mxGetCell(imgs, k);
+        const bool checked = img && (call.layoutGiven ? checkLayout(img, call, jobs[k], error)
+                                                      : checkImageClass(img, mxGetCell(nameCell, k), error) &&
+                                                            checkPlain(img, mxGetCell(nameCell, k), call, jobs[k], error));
+        if (!checked) {
+            if (!img) error.set("halfsave:badClass", "img must be a real double or single array; got nothing");
+            noteListIndex(error, k, count);
+            return;
+        }
+    }
+    const int threads = std::max(call.settings.threads, 1);
+    const bool fileEach = count >= size_t(threads);
+    std::vector<Outcome> outcomes(count);
+    std::vector<int64_t> overflows(count, 0);
+    std::vector<char> written(count, 0);
+    ProgressLine progress(call.progress, count);
+    FileBatchSteps steps;
+    // The whole save on the worker; the host has nothing to make.
+    steps.open = [&](size_t k) {
+        outcomes[k] = writeJob(names[k], jobs[k], call, fileEach ? 0 : threads, overflows[k]);
+        written[k] = outcomes[k].ok();
+        return outcomes[k].ok();
+    };
+    steps.host = [](size_t) { return true; };
+    steps.tick = [&](size_t done) {
+        progress.show(done);
+        return interrupt.check();
+    };
+    const FileBatchResult ran = runFileBatch(count, fileEach ? threads : 1, steps);
+    const std::string list = writtenList(written);
+    if (ran.failed < count) {
+        reportSave(call, outcomes[ran.failed], 0, names[ran.failed].c_str(), error, warning);
+        noteListIndex(error, ran.failed, count);
+        const size_t used = std::strlen(error.text);
+        std::snprintf(error.text + used, sizeof error.text - used, "; the files written, each whole: %s",
+                      shortText(list).c_str());
+        return;
+    }
+    if (ran.stopped) return;  // interrupted: the host raises it once all is gone
+    for (size_t k = 0; k < count; ++k)
+        if (overflows[k]) {
+            reportSave(call, outcomes[k], overflows[k], names[k].c_str(), error, warning);
+            noteListIndex(warning, k, count);
+            return;
+        }
+    reportSave(call, Outcome(), 0, "", error, warning);
 }
 
 // A field of the deep struct, or null with the error.
@@ -551,7 +690,8 @@ void saveDeepCall(const std::string& name, const mxArray* s, SaveCall& call, Hos
 
 // One call; every resource it takes is released when it returns. A
 // warning waits in warning until the call's error, if any, is raised.
-void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostError& warning)
+void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostInterrupt& interrupt, HostError& error,
+              HostError& warning)
 {
     if (nrhs < 2) {
         error.set("halfsave:badArguments",
@@ -565,26 +705,26 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
     }
     const mxArray* img = prhs[0];
     // A struct with Counts is a deep image; any other is no image at all.
+    // A cell of images with a cell of names; one name takes a cell of
+    // levels.
     const bool deep = mxIsStruct(img) && mxGetFieldNumber(img, "Counts") >= 0;
-    if (!mxIsCell(img) && !deep && !checkImageClass(img, prhs[1], error)) return;
+    const bool list = mxIsCell(img) && mxIsCell(prhs[1]);
+    if (!list && !mxIsCell(img) && !deep && !checkImageClass(img, prhs[1], error)) return;
     const CharName nameArray(prhs[1]);
-    if (!checkFileName(nameArray.get(), "halfsave", error)) return;
+    if (!list && !checkFileName(nameArray.get(), "halfsave", error)) return;
 
     // Every option is read before any file is touched.
     SaveCall call;
     if (!readOptions("halfsave", options, nrhs, prhs, 2, call, error) ||
         !readAttributes(call.attributes, call.attributeNames, call.settings, call.notice, error))
         return;
-    // Without the layout options: the two-argument call's file.
-    int32_t height = 0, width = 0;
-    if (!call.layoutGiven && !deep) {
-        if (mxIsCell(img) ? !checkImageClass(img, prhs[1], error) : !checkImageShape(img, height, width, error))
-            return;
-        if (call.alpha && !checkAlpha(call.alpha, height, width)) {
-            badOption("halfsave", "Alpha", alphaTakes, call.alpha, error);
-            return;
-        }
+    if (list) {
+        saveList(img, prhs[1], call, interrupt, error, warning);
+        return;
     }
+    // Without the layout options: the two-argument call's file.
+    SaveJob job;
+    if (!call.layoutGiven && !deep && !checkPlain(img, prhs[1], call, job, error)) return;
 
     HostText text(nameArray.get());
     if (!text.get()) {
@@ -596,14 +736,9 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
         saveDeepCall(name, img, call, error, warning);
         return;
     }
-    if (call.layoutGiven) {
-        savePartCall(name, img, call, error, warning);
-        return;
-    }
+    if (call.layoutGiven && !checkLayout(img, call, job, error)) return;
     int64_t overflows = 0;
-    const Outcome outcome =
-        mxIsDouble(img) ? saveAs<double>(name, img, call.alpha, height, width, std::move(call.settings), overflows)
-                        : saveAs<float>(name, img, call.alpha, height, width, std::move(call.settings), overflows);
+    const Outcome outcome = writeJob(name, job, call, call.settings.threads, overflows);
     reportSave(call, outcome, overflows, name.c_str(), error, warning);
 }
 
@@ -613,7 +748,9 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
 {
     (void)plhs;
     HostError warning;
-    runCall("halfsave", [&](HostError& error) { saveCall(nlhs, nrhs, prhs, error, warning); });
+    HostInterrupt interrupt;
+    runCall("halfsave", [&](HostError& error) { saveCall(nlhs, nrhs, prhs, interrupt, error, warning); });
+    interrupt.raiseIfCaught();
     // Only once no error was raised; it may become one (warning('error', id)).
     warning.warnIfSet();
 }

@@ -7,6 +7,7 @@
 %   halfsave(levels, name, 'Tiles', info.Tiles, ...)   (a cell of mip or rip map levels)
 %   halfsave(img, name, 'PartName', 'depth', 'Append', true, ...)
 %   halfsave(s, name, 'PixelType', {'half', 'float'}, 'Tiles', [64 64], ...)   (a deep part)
+%   halfsave({img1, img2, ...}, {name1, name2, ...}, 'Threads', 8, 'Progress', true)
 %
 %   img   H x W (gray) or H x W x 3 (colour: planes red, green, blue) array
 %         of class double or single, real and full, in the host's usual
@@ -138,9 +139,22 @@
 %                    number (0 or 1, the default, for none) or 'auto' for the
 %                    processor count the host reports (nproc). The file is
 %                    the same byte for byte; every thread has ended when the
-%                    call returns. For many files at once, use the host's
-%                    parallel workers with one thread each instead (what
-%                    runs on threads, and how: docs/parallel.md).
+%                    call returns. With a list of files, the files are
+%                    spread over the threads (what runs on threads, and
+%                    how: docs/parallel.md).
+%     'Progress'     true: while a list of files is written, one line in the
+%                    command window, rewritten in place, shows the files
+%                    done of the total, the rate and the time left.
+%
+%   Many files in one call: a cell array of images and a cell array of
+%   names of the same size write each image to its name exactly as the
+%   one-file call with the same options writes it, byte for byte, each file
+%   by replacement; the options apply to every file (a cell of levels with
+%   one name is still one mip or rip map). Every image is checked against
+%   the options before any file is touched. The first file of the list that
+%   fails stops the call with its error, the message ending "(file k of n
+%   in the list); the files written, each whole: 1 to 4, ...". Ctrl-C stops
+%   it between files, every thread joined.
 %
 %   The layout, each option taking the value form that halfinfo gives for
 %   the field of its name, so that a part is written back as it was read:

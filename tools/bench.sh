@@ -25,6 +25,8 @@ echo "== the same image through OpenImageIO"
 echo "== threads, and OpenImageIO with its default threads"
 octave "thread_speed('$mex', '$work', $height, $width, $rounds)"
 /usr/bin/python3 bench/oiio_peer.py "$work/threads.exr" "$work" "$rounds" default
+echo "== 32 frames of 1920 x 1080 in one call, in a loop and through parcellfun"
+octave "batch_speed('$mex', '$work', 32, $rounds)"
 echo "== each compression"
 octave "compressions('$mex', '$work', $height, $width, $rounds)"
 echo "== one channel of a 20-channel file against its colour"

@@ -126,7 +126,7 @@ function option_errors(datadir)
     {'Part'}, 'halfload:badArguments', 'option ''Part'' has no value'
     {'Part', 1, 'Part', 'rgba_left'}, 'halfload:badArguments', 'option ''Part'' is given more than once'
     {'Layer', 'diffuse', 'Part', 3, 'LAYER', ''}, 'halfload:badArguments', 'option ''Layer'' is given more than once'
-    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'', ''Channels'', ''Threads'', ''Level'', ''Region'', ''Class'', ''Deep'' and ''Missing'''
+    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'', ''Channels'', ''Threads'', ''Level'', ''Region'', ''Class'', ''Deep'', ''Missing'' and ''Progress'''
     {5, 1}, 'halfload:badArguments', 'argument 2 must be an option name'
     {'Part', 7}, 'halfload:noSuchPart', 'it has 6 parts, and part 7 was asked for'
     {'Part', 'nope'}, 'halfload:noSuchPart', 'its parts are named ''rgba_right'', ''depth_left'''

@@ -26,6 +26,9 @@ function none_left(datadir)
     @() halfload(parts, 'Part', 2, 'Threads', 4)                     % no colour
     @() halfsave(img, fullfile('missing', 'a.exr'), 'Threads', 4)    % cannot write
     @() halfload('missing.exr', 'Threads', 4)                        % cannot read
+    @() halfload({'good.exr', 'good.exr', 'bad.exr', 'good.exr'}, 'Threads', 4)   % a list, one damaged
+    @() halfload({'good.exr', 'good.exr', 'good.exr'}, 'Threads', 'auto')
+    @() halfinfo({'good.exr', 'missing.exr', 'good.exr'}, 'Threads', 4)
   };
   % The host starts threads of its own for a while after it starts; count
   % from when that has settled.

@@ -1,0 +1,228 @@
+function cases = batch_cases(datadir)
+  % halfload and halfinfo over a cell array of names: each element exactly
+  % the one-file call's, the first failing file of the list named with its
+  % index, bad arguments refused before any file, and the progress line.
+  % DATADIR holds the render fixtures.
+  cases = {
+    'each image of a list is the one-file call''s, for every option and thread count', @() same_as_one_file(datadir)
+    'each struct of a list is the one-file halfinfo''s', @() same_info(datadir)
+    'the first failing file of the list stops the call, named with its index', @first_failure
+    'bad names and options are refused before any file is read', @refused_first
+    'an empty list gives an empty cell; lists keep their shape', @shapes
+    'Progress shows files done of the total on one line, and nothing when off', @progress_line
+    'each file of a list is written byte for byte as the one-file halfsave writes it', @same_files
+    'a list save refuses a bad image before any file, and says which files a failure left written', @save_failures
+    'a list read with Missing warns once, of its first incomplete file, each image as its own', @incomplete_files
+  };
+end
+
+% The render fixtures and files of each layout written here, with the
+% options each is read with.
+function [names, options] = fixtures(datadir)
+  img = reshape(linspace(-2, 70000, 37 * 23 * 3), 37, 23, 3);
+  img(1, 1, :) = [NaN -0 Inf];
+  halfsave(img, 'zip.exr', 'Alpha', img(:, :, 2));
+  halfsave(img, 'tiles.exr', 'Tiles', [16 8], 'Compression', 'piz');
+  halfsave(img(1:5, :, :), 'small.exr', 'Compression', 'none');
+  local = {'zip.exr', 'tiles.exr', 'small.exr'};
+  renders = {'part.1.exr', 'part.3.exr', 'mip.exr', 'rip.exr', 'render_parts.exr'};
+  names = [local, cellfun(@(n) fullfile(datadir, n), renders, 'UniformOutput', false)];
+  options = {
+    {}
+    {'Class', 'single'}
+    {'Region', [2 3 10 30]}
+    {'Part', 1, 'Layer', ''}
+  };
+end
+
+function same_as_one_file(datadir)
+  [names, options] = fixtures(datadir);
+  for o = 1:rows(options)
+    for threads = {0, 1, 3, 8, 'auto'}
+      opts = [options{o}, {'Threads', threads{1}}];
+      [got, alpha] = halfload(names, opts{:});
+      for k = 1:numel(names)
+        [want, wantAlpha] = halfload(names{k}, options{o}{:});
+        what = sprintf('%s with options %d and %s threads', names{k}, o, num2str(threads{1}));
+        expect_same(got{k}, want, what);
+        expect_same(alpha{k}, wantAlpha, [what ', alpha']);
+      end
+    end
+  end
+  % Channels by name, and fewer files than threads (each file's chunks on
+  % the threads).
+  halfsave(rand(40, 30, 3), 'one.exr');
+  got = halfload({'one.exr', 'zip.exr'}, 'Channels', {'B', 'R'}, 'Threads', 8);
+  expect_same(got{1}, halfload('one.exr', 'Channels', {'B', 'R'}), 'channels by name');
+  expect_same(got{2}, halfload('zip.exr', 'Channels', {'B', 'R'}), 'channels by name');
+end
+
+function same_info(datadir)
+  names = fixtures(datadir);
+  for threads = {0, 4, 'auto'}
+    got = halfinfo(names, 'Threads', threads{1});
+    for k = 1:numel(names)
+      if ! isequaln(got{k}, halfinfo(names{k}))
+        error('halfinfo of %s in a list with %s threads differs from its own', names{k}, num2str(threads{1}));
+      end
+    end
+  end
+end
+
+function first_failure()
+  % A large file cut short fails late, once its chunks are read; missing
+  % files after it fail at once. Whatever the threads' timing, the failure
+  % reported is the first in the list.
+  halfsave(rand(600, 800, 3), 'large.exr');
+  write_bytes('cut.exr', file_bytes('large.exr')(1:end - 40));
+  halfsave(rand(20, 30, 3), 'good.exr');
+  names = repmat({'good.exr'}, 1, 24);
+  names{7} = 'cut.exr';
+  names(8:2:24) = {'missing.exr'};
+  for round = 1:10
+    for threads = [1 4 16]
+      err = expect_error(@() halfload(names, 'Threads', threads), 'halfload:incomplete', '"cut.exr"');
+      expect_text(err.message, '(file 7 of 24 in the list)');
+    end
+  end
+  names{7} = 'good.exr';
+  err = expect_error(@() halfload(names, 'Threads', 4), 'halfload:readFailed', '"missing.exr"');
+  expect_text(err.message, '(file 8 of 24 in the list)');
+  err = expect_error(@() halfinfo(names, 'Threads', 4), 'halfinfo:readFailed', '"missing.exr"');
+  expect_text(err.message, '(file 8 of 24 in the list)');
+  % A part that one file of the list lacks.
+  err = expect_error(@() halfload({'good.exr', 'good.exr', 'good.exr'}, 'Part', 2, 'Threads', 2), ...
+                     'halfload:noSuchPart', '"good.exr"');
+  expect_text(err.message, '(file 1 of 3 in the list)');
+end
+
+function refused_first()
+  % A missing file beside a bad argument: the argument is refused, so no
+  % file was looked at.
+  names = {'missing.exr', 'missing.exr'};
+  expect_error(@() halfload(names, 'Threads', -1), 'halfload:badArguments', 'Threads');
+  expect_error(@() halfload(names, 'Progress', 'yes'), 'halfload:badArguments', 'Progress');
+  expect_error(@() halfinfo(names, 'Progress', [1 1]), 'halfinfo:badArguments', 'Progress');
+  expect_error(@() halfload(names, 'Channels', 'R', 'Layer', ''), 'halfload:badArguments', 'Layer');
+  err = expect_error(@() halfload({'missing.exr', 3}), 'halfload:badName', 'got double');
+  expect_text(err.message, '(file 2 of 2 in the list)');
+  err = expect_error(@() halfinfo({'missing.exr', ['a' char(0) 'b']}), 'halfinfo:badName', 'NUL');
+  expect_text(err.message, '(file 2 of 2 in the list)');
+  expect_error(@() halfload({'missing.exr', {}}), 'halfload:badName', '(file 2 of 2 in the list)');
+end
+
+function shapes()
+  halfsave(rand(3, 4, 3), 'a.exr');
+  expect_equal(size(halfload({}, 'Threads', 4)), [0 0], 'empty list');
+  expect_equal(class(halfinfo(cell(0, 3))), 'cell', 'empty list to halfinfo');
+  expect_equal(size(halfinfo(cell(0, 3))), [0 3], 'empty list to halfinfo');
+  got = halfload(repmat({'a.exr'}, 2, 3, 2), 'Threads', 5);
+  expect_equal(size(got), [2 3 2], 'a list of three dimensions');
+  expect_same(got{2, 3, 2}, halfload('a.exr'), 'an element of it');
+end
+
+function progress_line()
+  halfsave(rand(30, 20, 3), 'a.exr');
+  names = repmat({'a.exr'}, 1, 40);
+  shown = evalc('halfload(names, ''Threads'', 4, ''Progress'', true);');
+  expect_text(shown, '40 of 40 files, ');
+  expect_text(shown, ' files/s, ');
+  expect_text(shown, ' left');
+  if numel(strfind(shown, sprintf('\n'))) != 1
+    error('the progress line ends once and is rewritten in place: %s', shown);
+  end
+  shown = evalc('halfinfo(names, ''Progress'', 1);');
+  expect_text(shown, '40 of 40 files, ');
+  expect_equal(evalc('halfload(names, ''Threads'', 4);'), '', 'output without Progress');
+  expect_equal(evalc('halfload(names, ''Progress'', false);'), '', 'output with Progress false');
+end
+
+function same_files()
+  imgs = cell(2, 4);
+  for k = 1:numel(imgs)
+    imgs{k} = reshape(linspace(-1, 2, 33 * (10 + k) * 3), 33, 10 + k, 3);
+  end
+  imgs{2}(1, 1, :) = [NaN -0 1e6];
+  imgs{5} = single(imgs{5});
+  list = arrayfun(@(k) sprintf('list_%d.exr', k), reshape(1:numel(imgs), size(imgs)), 'UniformOutput', false);
+  options = {
+    {}
+    {'Compression', 'zip', 'Alpha', ones(33, 13) / 3}
+    {'Tiles', [16 8], 'Compression', 'dwab'}
+    {'Channels', {'X', 'Y', 'Z'}, 'PixelType', 'float'}
+    {'Attributes', struct('owner', 'batch', 'comments', 'a list')}
+  };
+  for o = 1:rows(options)
+    opts = options{o};
+    these = imgs;
+    if o == 2
+      these = repmat(imgs(3), size(imgs));  % one size, for the one alpha
+    end
+    for threads = {0, 3, 16}
+      warning('off', 'halfsave:overflow', 'local');
+      halfsave(these, list, opts{:}, 'Threads', threads{1});
+      for k = 1:numel(list)
+        halfsave(these{k}, 'one.exr', opts{:});
+        if ! isequal(file_bytes(list{k}), file_bytes('one.exr'))
+          error('%s with options %d and %s threads differs from its one-file save', list{k}, o, num2str(threads{1}));
+        end
+      end
+    end
+  end
+  % A cell of levels with one name is still one mip-mapped file.
+  halfsave({rand(8, 8, 3), rand(4, 4, 3), rand(2, 2, 3), rand(1, 1, 3)}, 'mip.exr', 'Tiles', ...
+           struct('XSize', 4, 'YSize', 4, 'Mode', 'mipmap'));
+  expect_equal(halfinfo('mip.exr').Tiles.Levels, [4 4], 'levels of a mip map');
+end
+
+function save_failures()
+  imgs = repmat({rand(20, 30, 3)}, 1, 12);
+  list = arrayfun(@(k) sprintf('s_%02d.exr', k), 1:12, 'UniformOutput', false);
+  bad = imgs;
+  bad{9} = rand(20, 30, 4);
+  err = expect_error(@() halfsave(bad, list, 'Threads', 4), 'halfsave:badChannels', '(file 9 of 12 in the list)');
+  bad{9} = 'text';
+  expect_error(@() halfsave(bad, list), 'halfsave:badClass', '(file 9 of 12 in the list)');
+  expect_error(@() halfsave(imgs, list, 'Channels', {'R', 'G'}), 'halfsave:badArguments', '(file 1 of 12 in the list)');
+  expect_error(@() halfsave(imgs(1:11), list), 'halfsave:badArguments', 'same size');
+  expect_error(@() halfsave(imgs, reshape(list, 3, 4)), 'halfsave:badArguments', 'same size');
+  expect_error(@() halfsave(imgs, list, 'Progress', 2), 'halfsave:badArguments', 'Progress');
+  if ! isempty(dir('s_*.exr'))
+    error('a refused list save touched a file');
+  end
+  % A folder that is not there fails its file; the files before it were
+  % written whole, and the message says which files were.
+  list{5} = fullfile('no_such_folder', 'x.exr');
+  err = expect_error(@() halfsave(imgs, list, 'Threads', 4), 'halfsave:writeFailed', '"no_such_folder/x.exr"');
+  expect_text(err.message, '(file 5 of 12 in the list)');
+  written = regexp(err.message, 'the files written, each whole: (.*)$', 'tokens', 'once');
+  if isempty(written) || ! strncmp(written{1}, '1 to 4', 6)
+    error('the message does not list files 1 to 4 as written: %s', err.message);
+  end
+  for k = 1:4
+    expect_equal(size(halfload(list{k})), [20 30 3], list{k});
+  end
+end
+
+function incomplete_files()
+  halfsave(rand(64, 48, 3), 'whole.exr', 'Compression', 'zip');
+  write_bytes('part_a.exr', file_bytes('whole.exr')(1:end - 2000));
+  write_bytes('part_b.exr', file_bytes('whole.exr')(1:end - 4000));
+  names = {'whole.exr', 'part_b.exr', 'whole.exr', 'part_a.exr'};
+  lastwarn('');
+  got = halfload(names, 'Missing', NaN, 'Threads', 3);
+  [text, id] = lastwarn();
+  expect_equal(id, 'halfload:incomplete', 'the warning of a list');
+  expect_text(text, '"part_b.exr"');
+  expect_text(text, '(file 2 of 4 in the list)');
+  warning('off', 'halfload:incomplete', 'local');
+  for k = 1:numel(names)
+    expect_same(got{k}, halfload(names{k}, 'Missing', NaN), names{k});
+  end
+end
+
+function expect_text(text, part)
+  if isempty(strfind(text, part))
+    error('"%s" lacks "%s"', text, part);
+  end
+end
