@@ -110,19 +110,29 @@ int64_t sampledRow(int64_t y, int ySampling)
     return rounded > y ? rounded - ySampling : rounded;
 }
 
-// Decodes rows y0 to y1 into the frame buffer set: scan lines directly,
-// tiles a row of them at a time, those that meet the box only.
-void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y1)
+// Decodes rows y0 to y1 into the frame buffer set, chunksAtOnce(threads)
+// chunks a call: scan lines by the chunks' rows, tiles a row of them at a
+// time, those that meet the box only.
+void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y1, int threads)
 {
+    const ReadPlan& plan = file.plan;
+    const int64_t top = strips.window.y0, batch = chunksAtOnce(threads);
     if (file.lines) {
-        file.lines->readPixels(int(y0), int(y1));
+        // Calls start on a chunk's first row, so that each meets batch
+        // chunks at most.
+        for (int64_t from = y0; from <= y1;) {
+            const int64_t to = std::min(y1, top + ((from - top) / plan.chunkRows + batch) * plan.chunkRows - 1);
+            file.lines->readPixels(int(from), int(to));
+            from = to + 1;
+        }
         return;
     }
-    const ReadPlan& plan = file.plan;
-    const int64_t left = strips.window.x0, top = strips.window.y0;
-    file.tiles->readTiles(int((strips.met.x0 - left) / plan.tileWidth), int((strips.met.x1 - left) / plan.tileWidth),
-                          int((y0 - top) / plan.chunkRows), int((y1 - top) / plan.chunkRows), plan.levelX,
-                          plan.levelY);
+    const int64_t left = strips.window.x0;
+    const int64_t tx0 = (strips.met.x0 - left) / plan.tileWidth, tx1 = (strips.met.x1 - left) / plan.tileWidth;
+    for (int64_t ty = (y0 - top) / plan.chunkRows; ty <= (y1 - top) / plan.chunkRows; ++ty)
+        for (int64_t tx = tx0; tx <= tx1; tx += batch)
+            file.tiles->readTiles(int(tx), int(std::min(tx1, tx + batch - 1)), int(ty), int(ty), plan.levelX,
+                                  plan.levelY);
 }
 
 void setFrame(ExrReader::File& file, const Imf::FrameBuffer& frame)
@@ -175,8 +185,8 @@ struct Records {
 // returns them (a missing colour 0, a missing alpha 1), gray Y in r (and
 // in g and b too of row-major records), or luminance and chroma
 // converted. Without alpha the A records are not written.
-void readColourStrip(ExrReader::File& file, const Strips& strips, Records& records, bool alpha, int64_t at,
-                     int64_t y0, int64_t y1)
+void readColourStrip(ExrReader::File& file, const Strips& strips, Records& records, bool alpha, int threads,
+                     int64_t at, int64_t y0, int64_t y1)
 {
     const ReadPlan& plan = file.plan;
     const std::string& prefix = plan.prefix;
@@ -201,7 +211,7 @@ void readColourStrip(ExrReader::File& file, const Strips& strips, Records& recor
     }
     if (alpha) frame.insert(prefix + "A", slice(offsetof(Imf::Rgba, a), 1.0));
     setFrame(file, frame);
-    readRows(file, strips, y0, y1);
+    readRows(file, strips, y0, y1, threads);
     const int64_t width = strips.window.width();
     if (plan.route == ColourRoute::rgb || records.columns) return;
     Imath::V3f weights;
@@ -268,7 +278,7 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
         if (chroma)
             readChromaStrip(*chroma, strips, records, at, y0, y1);
         else  // row-major records keep A: leaving it out made no load of them faster
-            readColourStrip(file, strips, records, out[3] || !records.columns, at, y0, y1);
+            readColourStrip(file, strips, records, out[3] || !records.columns, threads, at, y0, y1);
         // The strip's rows of the box's columns onto the planes.
         const int64_t offset = (y0 - strips.region.y0) + (strips.met.x0 - strips.region.x0) * planeRows;
         const auto place = [&](Out* plane) { return plane ? plane + offset : nullptr; };
@@ -313,7 +323,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
                                                   sizeof(uint32_t) * across, c.xSampling, c.ySampling));
         }
         setFrame(file, frame);
-        readRows(file, strips, y0, y1);
+        readRows(file, strips, y0, y1, threads);
         const int64_t offset = (y0 - strips.region.y0) + (strips.met.x0 - strips.region.x0) * planeRows;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];

@@ -6,9 +6,9 @@
 
 namespace {
 
-Failure planInTurn(ByteSource& source, const char* name, const PartRequest& request, ReadPlan& plan, Reason& reason)
+Failure planInTurn(CoreFile& file, ByteSource& source, const char* name, const PartRequest& request, ReadPlan& plan,
+                   Reason& reason)
 {
-    CoreFile file;
     if (!file.open(source, name, reason)) return Failure::damaged;
     const exr_const_context_t context = file.context();
     if (exr_get_count(context, &plan.parts) != EXR_ERR_SUCCESS || plan.parts < 1) {
@@ -28,7 +28,9 @@ Failure planInTurn(ByteSource& source, const char* name, const PartRequest& requ
 
 Failure planRead(ByteSource& source, const char* name, const PartRequest& request, ReadPlan& plan, Reason& reason)
 {
-    const Failure failure = planInTurn(source, name, request, plan, reason);
-    // A read the system failed is not damage to the file.
-    return failure == Failure::damaged && source.readError ? Failure::readFailed : failure;
+    CoreFile file;
+    const Failure failure = planInTurn(file, source, name, request, plan, reason);
+    // A read the system failed, or memory the core could not have, is not
+    // damage to the file.
+    return failure == Failure::damaged ? file.failure() : failure;
 }

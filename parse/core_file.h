@@ -4,6 +4,7 @@
 
 #include "byte_source.h"
 #include "header_rules.h"
+#include "outcome.h"
 #include "reason.h"
 
 #include <openexr.h>
@@ -26,11 +27,16 @@ public:
     // The core reported something since open (the first report is in the
     // reason given to open).
     bool reported() const { return state_.reported; }
+    // What a failed open, or a failed call of the core on the file since,
+    // means: readFailed where the system failed a read, outOfMemory where
+    // the core could not have the memory it asked for, else damaged.
+    Failure failure() const;
 
     struct State {
         ByteSource* source = nullptr;
         Reason* reason = nullptr;
         bool reported = false;
+        bool outOfMemory = false;
     };
 
 private:

@@ -1,6 +1,7 @@
 #include "append_parts.h"
 
 #include "core_file.h"
+#include "outcome.h"
 #include "safe_text.h"
 
 #include <ImfDeepScanLineInputPart.h>
@@ -57,6 +58,7 @@ bool ExistingParts::open(const char* name, const std::string& newName, int threa
     {
         CoreFile headers;
         if (!headers.open(*bytes, shown.text, why)) {
+            if (headers.failure() == Failure::outOfMemory) throw std::bad_alloc();  // for the save's guard
             reason.format("its headers are damaged (%s); write a new file without 'Append'", why.text);
             return false;
         }
@@ -66,9 +68,8 @@ bool ExistingParts::open(const char* name, const std::string& newName, int threa
         bytes_ = std::move(bytes);
         file_ = std::make_unique<Imf::MultiPartInputFile>(*stream_, threads);
         bytes_->headersDone();
-    } catch (const std::bad_alloc&) {
-        throw;  // the save's guard reports it as running out of memory
     } catch (const std::exception& e) {
+        if (saysOutOfMemory(e.what())) throw;  // the save's guard reports it as running out of memory
         why.set(e.what());
         reason.format("its parts cannot be read (%s); write a new file without 'Append'", why.text);
         return false;

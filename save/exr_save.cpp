@@ -76,18 +76,18 @@ int64_t writePixels(Imf::OStream& stream, const PlaneImageOf<Sample>& image, Sav
     const LibraryThreads threads(settings.threads);
     Imf::RgbaOutputFile file(stream, header, image.alpha ? Imf::WRITE_RGBA : Imf::WRITE_RGB, threads.count());
     const int64_t rows = threads.count() ? rowsPerStrip(settings.compression, settings.threads) : stripRows;
-    // 64-bit rows: y + rows passes INT32_MAX on the tallest images.
     int64_t overflows = 0;
-    for (int64_t y = 0; y < height; y += rows) {
-        const int64_t end = height - y < rows ? height : y + rows;
-        overflows += planesToRgbaRowsOnThreads(image, int32_t(y), int32_t(end), strip, threads.count());
-        // The library addresses row y at base + y * width and copies the
-        // rows out during writePixels, so one strip serves every row.
-        // Done on integers: the shifted base lies outside the strip.
-        const intptr_t shift = intptr_t(y) * intptr_t(width) * intptr_t(sizeof(Imf::Rgba));
-        file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(reinterpret_cast<intptr_t>(strip) - shift), 1, size_t(width));
-        file.writePixels(int(end - y));
-    }
+    writeStrips(file, stream, height, std::min<int64_t>(rows, height), 1, linesPerChunk(settings.compression), false,
+                [&](int64_t y0, int64_t y1) {
+                    overflows += planesToRgbaRowsOnThreads(image, int32_t(y0), int32_t(y1), strip, threads.count());
+                    // The library addresses row y at base + y * width and
+                    // copies the rows out during writePixels, so one strip
+                    // serves every row. Done on integers: the shifted base
+                    // lies outside the strip.
+                    const intptr_t shift = intptr_t(y0) * intptr_t(width) * intptr_t(sizeof(Imf::Rgba));
+                    file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(reinterpret_cast<intptr_t>(strip) - shift), 1,
+                                        size_t(width));
+                });
     // Closing writes the chunk table; failures there land in the stream.
     return overflows;
 }
@@ -177,7 +177,7 @@ int64_t writeParts(Imf::OStream& stream, const std::vector<SaveLevel>& levels, c
         return writeTiles(out, levels, layout, threads);
     }
     Imf::OutputPart out(file, part);
-    return writeScanLines(out, levels.front(), layout, threads);
+    return writeScanLines(out, stream, levels.front(), layout, threads);
 }
 
 }  // namespace

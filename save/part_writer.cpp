@@ -3,6 +3,7 @@
 #include "channel_copy.h"
 #include "exr_names.h"
 #include "exr_save.h"
+#include "library_threads.h"
 #include "parallel_copy.h"
 
 #include <ImfChannelList.h>
@@ -248,11 +249,17 @@ struct Strip {
 
 // Rows a strip of scan lines holds: as the two-argument save chooses
 // them, made a multiple of every channel's y sampling.
-int64_t stripRows(const PartLayout& layout, Imf::Compression compression, int threads)
+// Rows on which every channel has samples: a strip starts on a multiple.
+int64_t samplingStep(const PartLayout& layout)
 {
-    const int64_t rows = rowsPerStrip(compression, threads);
     int64_t step = 1;
     for (const SaveChannel& c : layout.channels) step = std::lcm(step, int64_t(c.ySampling));
+    return step;
+}
+
+int64_t stripRows(const PartLayout& layout, Imf::Compression compression, int threads)
+{
+    const int64_t rows = rowsPerStrip(compression, threads), step = samplingStep(layout);
     return (rows + step - 1) / step * step;
 }
 
@@ -321,22 +328,18 @@ Imf::Header partHeader(const std::vector<SaveLevel>& levels, const PartLayout& l
     return header;
 }
 
-int64_t writeScanLines(Imf::OutputPart& part, const SaveLevel& level, const PartLayout& layout, int threads)
+int64_t writeScanLines(Imf::OutputPart& part, Imf::OStream& stream, const SaveLevel& level, const PartLayout& layout,
+                       int threads)
 {
     const Imath::Box2i window = dataWindowOf(layout, level);
-    const int64_t rows = std::min<int64_t>(stripRows(layout, part.header().compression(), threads), level.height);
+    const Imf::Compression compression = part.header().compression();
+    const int64_t rows = std::min<int64_t>(stripRows(layout, compression, threads), level.height);
     Strip strip(layout, level.width, rows);
-    const int64_t height = level.height;
-    const bool down = layout.lineOrder == Imf::DECREASING_Y;
-    // 64-bit rows: y + rows passes INT32_MAX on the tallest images. Going
-    // down, the strips are cut from the bottom, so that each starts on a
-    // multiple of the y sampling as the top one does.
-    for (int64_t done = 0; done < height; done += rows) {
-        const int64_t y0 = down ? std::max<int64_t>(0, height - done - rows) : done;
-        const int64_t y1 = down ? height - done : std::min(height, done + rows);
-        part.setFrameBuffer(strip.fill(level, layout, y0, y1, window, threads));
-        part.writePixels(int(y1 - y0));
-    }
+    // 64-bit rows: y + rows passes INT32_MAX on the tallest images.
+    writeStrips(part, stream, level.height, rows, samplingStep(layout), linesPerChunk(compression),
+                layout.lineOrder == Imf::DECREASING_Y, [&](int64_t y0, int64_t y1) {
+                    part.setFrameBuffer(strip.fill(level, layout, y0, y1, window, threads));
+                });
     return strip.overflows;
 }
 
@@ -362,7 +365,9 @@ int64_t writeTiles(Imf::TiledOutputPart& part, const std::vector<SaveLevel>& lev
             const int64_t y0 = int64_t(dy) * layout.tiles.ySize;
             const int64_t y1 = std::min<int64_t>(level->height, y0 + layout.tiles.ySize);
             part.setFrameBuffer(strip.fill(*level, layout, y0, y1, window, threads));
-            part.writeTiles(0, tilesX - 1, dy, dy, level->lx, level->ly);
+            const int batch = chunksAtOnce(threads);
+            for (int x0 = 0; x0 < tilesX; x0 += batch)
+                part.writeTiles(x0, std::min(tilesX, x0 + batch) - 1, dy, dy, level->lx, level->ly);
         }
     }
     return strip.overflows;
