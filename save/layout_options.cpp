@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -114,18 +116,19 @@ bool readChannels(const mxArray* value, ChannelsOption& option, HostError& error
         error.set("halfsave:badArguments", "option 'Channels' takes %s; got %s", channelsTakes, what);
         return false;
     }
+    std::unordered_map<std::string, size_t> first;  // each name's first place
     for (size_t k = 0; k < option.channels.size(); ++k) {
         const std::string& name = option.channels[k].name;
         if (name.empty()) {
             error.set("halfsave:badArguments", "option 'Channels': name %zu is empty; every channel needs a name", k + 1);
             return false;
         }
-        for (size_t j = 0; j < k; ++j)
-            if (option.channels[j].name == name) {
-                error.set("halfsave:badArguments", "option 'Channels': '%s' is given twice (names %zu and %zu); each "
-                          "channel needs its own name", name.c_str(), j + 1, k + 1);
-                return false;
-            }
+        const auto placed = first.emplace(name, k);
+        if (!placed.second) {
+            error.set("halfsave:badArguments", "option 'Channels': '%s' is given twice (names %zu and %zu); each "
+                      "channel needs its own name", name.c_str(), placed.first->second + 1, k + 1);
+            return false;
+        }
     }
     if (option.channels.empty()) {
         error.set("halfsave:badArguments", "option 'Channels' names no channel; it takes %s", channelsTakes);

@@ -52,10 +52,10 @@ int64_t writeTiles(Imf::TiledOutputPart& part, const std::vector<SaveLevel>& lev
 // where its failure shows: by a call that goes on into the next chunk,
 // whose rows the library then leaves uncounted (its currentScanLine falls
 // short), or as the one chunk that a call of one row completes, which the
-// stream must grow by. Strips end a step before multiples of rows, so
-// that a strip rarely ends where a chunk does; where one does, and at the
-// level's end, its last row goes to the library alone. A compressor
-// throws for nothing but memory it could not have.
+// stream must grow by. Strips end a step before multiples of rows (where
+// there are several), so that a strip rarely ends where a chunk does;
+// where one does, and at the level's end, its last row goes to the library
+// alone. A compressor throws for nothing but memory it could not have.
 template <typename ScanLines, typename Fill>
 void writeStrips(ScanLines& file, Imf::OStream& stream, int64_t height, int64_t rows, int64_t step,
                  int64_t chunkRows, bool down, Fill fill)
@@ -65,7 +65,7 @@ void writeStrips(ScanLines& file, Imf::OStream& stream, int64_t height, int64_t 
         file.writePixels(int(count));
         if (file.currentScanLine() != expected) throw std::bad_alloc();
     };
-    const int64_t shift = rows > step ? step : 0;
+    const int64_t shift = rows > step && height > rows ? step : 0;
     const int64_t strips = (height + shift + rows - 1) / rows;
     for (int64_t k = 0; k < strips; ++k) {
         const int64_t j = down ? strips - 1 - k : k;
