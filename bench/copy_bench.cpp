@@ -1,12 +1,17 @@
-// Speed of the two copies against a plain memcpy of the same bytes, the
-// floor that memory bandwidth sets, and against the straightforward loops.
-// Bytes counted: the host's samples plus the pixel records, read and written.
+// Speed of the copies against a plain memcpy of the same bytes, the floor
+// that memory bandwidth sets, and against the straightforward loops. Bytes
+// counted: the host's samples plus the pixel records, read and written (the
+// save's half channels are counted as records too, so that the rates
+// compare).
+#include "channel_copy.h"
 #include "copy_kernels.h"
 #include "pixel_copy.h"
+#include "record_copies.h"
 #include "reference_copies.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -62,6 +67,29 @@ void save(benchmark::State& state)
         if (kind == 0) referencePlanesToRgba(image, pixels.data());
         if (kind == 1) planesToRgba(image, pixels.data());
         if (kind == 2) kernels::planesToRgbaPortable(image, {0, s.height}, pixels.data(), 0, s.width);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * samplesOf(s));
+    label(state, s);
+}
+
+// The save's copy as every save runs it: each plane into its half
+// channel, 64 rows at a time (a gray image's one plane once, as the writer
+// converts a plane that R, G and B share).
+void saveChannels(benchmark::State& state)
+{
+    const Shape& s = shapes[state.range(0)];
+    const std::vector<double> samples = someImage(s);
+    const int planes = s.colour ? 3 : 1;
+    const int64_t plane = int64_t(s.height) * s.width, rows = 64;
+    std::vector<half> strips(size_t(planes * rows * s.width));
+    for (auto _ : state) {
+        for (int64_t y = 0; y < s.height; y += rows)
+            for (int c = 0; c < planes; ++c) {
+                const PlaneRows strip{samples.data() + c * plane, true, s.height, s.width, y,
+                                      std::min<int64_t>(s.height, y + rows), 1, 1};
+                planeToChannel(strip, ChannelType::half, strips.data() + c * rows * s.width);
+            }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * samplesOf(s));
@@ -140,6 +168,7 @@ BENCHMARK(save<1>)->Name("planesToRgba")->DenseRange(0, shapeCount - 1)->Unit(be
 BENCHMARK(save<2>)->Name("planesToRgba_portable")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(save<0>)->Name("planesToRgba_straight")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveWithAlpha)->Name("planesToRgba_alpha")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveChannels)->Name("planeToChannel_half")->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
 // A loaded image is always colour: the gray shapes would repeat the colour ones.
 void colourShapes(benchmark::internal::Benchmark* b)
 {

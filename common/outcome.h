@@ -15,7 +15,8 @@
 enum class Failure {
     none,
     readFailed,       // the system failed to open or read the file
-    damaged,          // the file is not what OpenEXR allows, or was cut short
+    damaged,          // the file is not what OpenEXR allows
+    incomplete,       // a sound file that lacks chunks: a render interrupted, a copy cut short
     unsupported,      // a valid file of a kind the reader does not read
     noColorChannels,  // the layer asked for has no R, G, B or Y
     noSuchPart,
@@ -26,7 +27,7 @@ enum class Failure {
     outOfMemory,
     emptyImage,   // an image without pixels: nothing to write
     tooLarge,     // an image that OpenEXR's readers would not take back
-    writeFailed,  // the system or the library failed to write the file
+    writeFailed,  // the system failed to write the file
     badArguments,  // an image that does not fit the layout asked for
     cannotAppend,  // a file that takes no part of the kind appended
 };

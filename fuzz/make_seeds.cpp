@@ -1,7 +1,9 @@
 // Writes the fuzzers' seed corpus: small valid files of every layout the
-// library reads, so that fuzzing starts from each code path.
+// library reads, so that fuzzing starts from each code path; with --named,
+// the append fuzzer's own seeds instead: single parts of each layout with
+// a name, as an append requires of the file it goes after.
 //
-// Usage: make_seeds FOLDER
+// Usage: make_seeds [--named] FOLDER
 #include <ImfBoxAttribute.h>
 #include <ImfChannelList.h>
 #include <ImfDoubleAttribute.h>
@@ -46,23 +48,28 @@ std::vector<Imf::Rgba> pattern(int width, int height)
 
 std::string path(const std::string& name) { return folder + "/" + name + ".exr"; }
 
+// partName: the part's name attribute, or none.
 void scanline(const std::string& name, Imf::Compression compression, Imf::RgbaChannels channels,
-              const Imath::Box2i& window = Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(6, 4)))
+              const Imath::Box2i& window = Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(6, 4)),
+              const char* partName = nullptr)
 {
     const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
     std::vector<Imf::Rgba> pixels = pattern(width, height);
-    Imf::RgbaOutputFile file(path(name).c_str(), window, window, channels, 1, Imath::V2f(0, 0), 1,
-                             Imf::INCREASING_Y, compression, 0);
+    Imf::Header header(window, window, 1, Imath::V2f(0, 0), 1, Imf::INCREASING_Y, compression);
+    if (partName) header.setName(partName);
+    Imf::RgbaOutputFile file(path(name).c_str(), header, channels, 0);
     file.setFrameBuffer(pixels.data() - window.min.x - window.min.y * width, 1, width);
     file.writePixels(height);
 }
 
-void tiled(const std::string& name, Imf::LevelMode mode, Imf::Compression compression)
+void tiled(const std::string& name, Imf::LevelMode mode, Imf::Compression compression, const char* partName = nullptr)
 {
     const int width = 9, height = 6;
     std::vector<Imf::Rgba> pixels = pattern(width, height);
-    Imf::TiledRgbaOutputFile file(path(name).c_str(), width, height, 4, 4, mode, Imf::ROUND_DOWN, Imf::WRITE_RGBA,
-                                  1, Imath::V2f(0, 0), 1, Imf::INCREASING_Y, compression, 0);
+    Imf::Header header(width, height);
+    header.compression() = compression;
+    if (partName) header.setName(partName);
+    Imf::TiledRgbaOutputFile file(path(name).c_str(), header, Imf::WRITE_RGBA, 4, 4, mode, Imf::ROUND_DOWN, 0);
     file.setFrameBuffer(pixels.data(), 1, width);
     for (int ly = 0; ly < file.numYLevels(); ++ly)
         for (int lx = 0; lx < file.numXLevels(); ++lx)
@@ -158,10 +165,12 @@ Imf::Header deepHeader(const std::string& type)
     return header;
 }
 
-void deep()
+void deep(const std::string& name = "deep", const char* partName = nullptr)
 {
     DeepSamples samples;
-    Imf::DeepScanLineOutputFile file(path("deep").c_str(), deepHeader(Imf::DEEPSCANLINE), 0);
+    Imf::Header header = deepHeader(Imf::DEEPSCANLINE);
+    if (partName) header.setName(partName);
+    Imf::DeepScanLineOutputFile file(path(name).c_str(), header, 0);
     file.setFrameBuffer(samples.frame);
     file.writePixels(DeepSamples::height);
 }
@@ -225,11 +234,23 @@ void multipartDeep()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_seeds FOLDER\n");
+    const bool named = argc == 3 && std::string(argv[1]) == "--named";
+    if (argc != 2 && !named) {
+        std::fprintf(stderr, "usage: make_seeds [--named] FOLDER\n");
         return 2;
     }
-    folder = argv[1];
+    folder = argv[argc - 1];
+    if (named) {
+        scanline("named_window", Imf::ZIP_COMPRESSION, Imf::WRITE_RGBA, Imath::Box2i(Imath::V2i(-3, 7), Imath::V2i(2, 9)),
+                 "window");
+        scanline("named_luminance_chroma", Imf::PIZ_COMPRESSION, Imf::WRITE_YC,
+                 Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(7, 5)), "chroma");
+        tiled("named_one_level", Imf::ONE_LEVEL, Imf::ZIP_COMPRESSION, "tiles");
+        tiled("named_mipmap", Imf::MIPMAP_LEVELS, Imf::PIZ_COMPRESSION, "mip");
+        tiled("named_ripmap", Imf::RIPMAP_LEVELS, Imf::NO_COMPRESSION, "rip");
+        deep("named_deep", "deep");
+        return 0;
+    }
     const struct {
         const char* name;
         Imf::Compression compression;

@@ -1,23 +1,13 @@
-// The copies with AVX and F16C, blockRows (4) rows by blockColumns (8)
-// columns at a time.
-//
-// The hardware's conversions give the library's results bit for bit: both
-// round to nearest even, keep subnormals and overflow to infinity. They
-// differ only on signaling NaNs, which the hardware quiets: a double turned
-// into a float is already quiet, but a single-precision sample is not, so a
-// column of four singles holding a NaN is done by the portable conversion
-// instead.
+// The copies with AVX and F16C (f16c_vectors.h), blockRows (4) rows by
+// blockColumns (8) columns at a time.
 #include "copy_kernels.h"
+#include "f16c_vectors.h"
 
-#if defined(__x86_64__) || defined(_M_X64)
-#define HALFEXR_X86 1
-#include <immintrin.h>
+#ifdef HALFEXR_X86
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
-#define HALFEXR_F16C
 #else
 #include <cpuid.h>
-#define HALFEXR_F16C __attribute__((target("avx,f16c")))
 #endif
 #endif
 
@@ -25,125 +15,9 @@ namespace kernels {
 
 #ifdef HALFEXR_X86
 
-namespace {
-
-constexpr int rounding = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
-
-HALFEXR_F16C inline __m128 load4(const double* p) { return _mm256_cvtpd_ps(_mm256_loadu_pd(p)); }
-HALFEXR_F16C inline __m128 load4(const float* p) { return _mm_loadu_ps(p); }
-
-// How far ahead the columns of the host's planes are asked for.
-constexpr int64_t prefetchColumns = 16;
-
-template <typename Sample>
-inline void prefetch(const Sample* p)
-{
-    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
-}
-
-// True when one of the 16 singles is 65520 or more in magnitude, Inf
-// included: a compare a vector, and almost never true.
-HALFEXR_F16C inline bool beyondHalf(__m256 first, __m256 second)
-{
-    const __m256 sign = _mm256_set1_ps(-0.0f), limit = _mm256_set1_ps(65520.0f);
-    const __m256 beyond = _mm256_or_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, first), limit, _CMP_GE_OQ),
-                                       _mm256_cmp_ps(_mm256_andnot_ps(sign, second), limit, _CMP_GE_OQ));
-    return _mm256_movemask_ps(beyond) != 0;
-}
-
-// The samples of rows y..y+3 of a column that overflow half, counted from
-// the host's samples (overflowsHalf), which tell an Inf from a double
-// beyond single's range.
-template <typename Sample>
-int countOverflows(const Sample* red, int64_t planeOffset, const Sample* alpha)
-{
-    int count = 0;
-    for (int k = 0; k < blockRows; ++k)
-        count += overflowsHalf(red[k]) + overflowsHalf(red[k + planeOffset]) + overflowsHalf(red[k + 2 * planeOffset]) +
-                 (alpha ? overflowsHalf(alpha[k]) : 0);
-    return count;
-}
-
-// Rows y..y+3 of one column as four records r, g, b, a, each stored a row
-// (width records) below the last; a is 1.0 without an alpha column.
-// Converting a column at a time needs no transposes of samples: the
-// records of a column are its samples side by side. Returns false, storing
-// nothing, when a single-precision sample is a NaN (see above). Adds the
-// samples that overflow half to overflows.
-template <typename Sample>
-HALFEXR_F16C inline bool columnToRecords(const Sample* red, int64_t planeOffset, const Sample* alpha, Imf::Rgba* out,
-                                         int64_t width, int64_t& overflows)
-{
-    // A gray image (planeOffset 0) reads its one plane three times, from
-    // the first level of cache: cheaper than a branch in every column.
-    const __m128 r = load4(red), g = load4(red + planeOffset), b = load4(red + 2 * planeOffset);
-    const __m128 a = alpha ? load4(alpha) : _mm_set1_ps(1.0f);
-    if (sizeof(Sample) == sizeof(float) &&
-        _mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(r, g), _mm_cmpunord_ps(b, a))))
-        return false;
-    const __m256 rg4 = _mm256_set_m128(g, r), ba4 = _mm256_set_m128(a, b);
-    if (beyondHalf(rg4, ba4)) overflows += countOverflows(red, planeOffset, alpha);
-    const __m128i rg = _mm256_cvtps_ph(rg4, rounding);  // r0..r3 g0..g3
-    const __m128i ba = _mm256_cvtps_ph(ba4, rounding);  // b0..b3 a0..a3
-    const __m128i rb = _mm_unpacklo_epi16(rg, ba);                                  // r0 b0 r1 b1 ...
-    const __m128i ga = _mm_unpackhi_epi16(rg, ba);                                  // g0 1 g1 1 ...
-    const __m128i first = _mm_unpacklo_epi16(rb, ga);                               // records 0, 1
-    const __m128i second = _mm_unpackhi_epi16(rb, ga);                              // records 2, 3
-    // 8-byte integer stores: a record is four halves, not a double.
-    const auto at = [out, width](int64_t k) { return reinterpret_cast<__m128i*>(out + k * width); };
-    _mm_storel_epi64(at(0), first);
-    _mm_storel_epi64(at(1), _mm_unpackhi_epi64(first, first));
-    _mm_storel_epi64(at(2), second);
-    _mm_storel_epi64(at(3), _mm_unpackhi_epi64(second, second));
-    return true;
-}
-
-// Rows y0 <= y < y1 of column x by the portable loop; pixels holds row
-// `first` at record 0.
-template <typename Sample>
-int64_t scalarColumn(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels, int64_t first, int64_t x, int64_t y0,
-                     int64_t y1)
-{
-    return planesToRgbaPortable(image, RowRange{y0, y1}, pixels + (y0 - first) * image.width, x, x + 1);
-}
+using namespace vectors;
 
 static_assert(blockColumns == 8 && blockRows == 4, "the vectors hold 8 floats or 4 doubles");
-
-}  // namespace
-
-template <typename Sample>
-HALFEXR_F16C int64_t planesToRgbaLoops(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels,
-                                      int64_t& overflows)
-{
-    const int64_t height = image.height;
-    const int64_t width = image.width;
-    const int64_t offset = image.planeOffset;
-    const int64_t blocksEnd = width - width % blockColumns;
-    const int64_t rowsEnd = rows.y1 - (rows.y1 - rows.y0) % blockRows;
-    for (int64_t x0 = 0; x0 < blocksEnd; x0 += blockColumns) {
-        for (int64_t y0 = rows.y0; y0 < rowsEnd; y0 += blockRows) {
-            // Ask for the same rows of the block after next. Each column is
-            // a separate stream far from the others, too many for the
-            // hardware's prefetcher when a strip of rows is taken at a time.
-            if (x0 + prefetchColumns + blockColumns <= width)
-                for (int64_t j = 0; j < blockColumns; ++j) {
-                    const Sample* ahead = image.samples + (x0 + prefetchColumns + j) * height + y0;
-                    prefetch(ahead);
-                    prefetch(ahead + offset);
-                    prefetch(ahead + 2 * offset);
-                    if (image.alpha) prefetch(image.alpha + (x0 + prefetchColumns + j) * height + y0);
-                }
-            Imf::Rgba* out = pixels + (y0 - rows.y0) * width;
-            for (int64_t x = x0; x < x0 + blockColumns; ++x)
-                if (!columnToRecords(image.samples + x * height + y0, offset,
-                                     image.alpha ? image.alpha + x * height + y0 : nullptr, out + x, width, overflows))
-                    overflows += scalarColumn(image, pixels, rows.y0, x, y0, y0 + blockRows);
-        }
-        for (int64_t x = x0; x < x0 + blockColumns; ++x)
-            overflows += scalarColumn(image, pixels, rows.y0, x, rowsEnd, rows.y1);
-    }
-    return blocksEnd;
-}
 
 namespace {
 
@@ -215,8 +89,53 @@ HALFEXR_F16C inline bool halves8(const Sample* at, int64_t step, half* line, int
     return true;
 }
 
+// Rows y..y+3 of eight columns step apart as four lines of eight halves,
+// each across halves below the last: four samples down each column in one
+// load, turned into rows by two 4 x 4 transposes. False, storing nothing,
+// when a single-precision sample is a NaN (see above). Adds the samples
+// that overflow half to overflows.
+template <typename Sample>
+HALFEXR_F16C inline bool halves4x8(const Sample* at, int64_t step, half* line, int64_t across, int64_t& overflows)
+{
+    __m128 lo[4], hi[4];
+    for (int j = 0; j < 4; ++j) {
+        lo[j] = load4(at + j * step);
+        hi[j] = load4(at + (j + 4) * step);
+    }
+    if (sizeof(Sample) == sizeof(float)) {
+        __m128 nan = _mm_setzero_ps();
+        for (int j = 0; j < 4; ++j)
+            nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(lo[j], lo[j]), _mm_cmpunord_ps(hi[j], hi[j])));
+        if (_mm_movemask_ps(nan)) return false;
+    }
+    _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);
+    _MM_TRANSPOSE4_PS(hi[0], hi[1], hi[2], hi[3]);
+    for (int k = 0; k < 4; ++k) {
+        const __m256 row = _mm256_set_m128(hi[k], lo[k]);
+        if (beyondHalf(row, row))
+            for (int64_t j = 0; j < blockColumns; ++j) overflows += overflowsHalf(at[j * step + k]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + k * across), _mm256_cvtps_ph(row, rounding));
+    }
+    return true;
+}
+
+// One line of eight halves, or every sample of it by the portable
+// conversion when halves8 leaves it.
+template <typename Sample>
+HALFEXR_F16C inline void line8(const Sample* at, int64_t step, half* line, int64_t& overflows)
+{
+    if (halves8(at, step, line, overflows)) return;
+    for (int64_t j = 0; j < blockColumns; ++j) {
+        overflows += overflowsHalf(at[j * step]);
+        line[j] = toHalf(at[j * step]);
+    }
+}
+
 }  // namespace
 
+// Each block of eight output columns down the strip's rows, as the
+// records' copy walks them, four rows at a time where every row is taken
+// (y sampling 1), asking for the same rows of the block after next.
 template <typename Sample>
 HALFEXR_F16C int64_t planeRowsToHalfLoops(const PlaneRows& rows, half* out, int64_t& overflows)
 {
@@ -227,14 +146,15 @@ HALFEXR_F16C int64_t planeRowsToHalfLoops(const PlaneRows& rows, half* out, int6
     const int64_t blocksEnd = across - across % blockColumns;
     for (int64_t j0 = 0; j0 < blocksEnd; j0 += blockColumns) {
         half* line = out + j0;
-        for (int64_t y = rows.firstRow; y < rows.endRow; y += ys, line += across) {
+        int64_t y = rows.firstRow;
+        for (; ys == 1 && y + blockRows <= rows.endRow; y += blockRows, line += blockRows * across) {
             const Sample* at = plane + y + j0 * step;
-            if (!halves8(at, step, line, overflows))
-                for (int64_t j = 0; j < blockColumns; ++j) {
-                    overflows += overflowsHalf(at[j * step]);
-                    line[j] = toHalf(at[j * step]);
-                }
+            if (j0 + prefetchColumns + blockColumns <= across)
+                for (int64_t j = 0; j < blockColumns; ++j) prefetch(at + (prefetchColumns + j) * step);
+            if (!halves4x8(at, step, line, across, overflows))
+                for (int64_t k = 0; k < blockRows; ++k) line8(at + k, step, line + k * across, overflows);
         }
+        for (; y < rows.endRow; y += ys, line += across) line8(plane + y + j0 * step, step, line, overflows);
     }
     return blocksEnd;
 }
@@ -343,11 +263,6 @@ HALFEXR_F16C void recordColumnsToPlanesLoops(const RecordColumns<Out>& strip, in
 // lacks it, and then calls every vector helper out of line; the loops
 // above are templates of their own, declared first with it.
 template <typename Sample>
-int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t& overflows)
-{
-    return planesToRgbaLoops(image, rows, pixels, overflows);
-}
-template <typename Sample>
 int64_t planeRowsToHalfF16C(const PlaneRows& rows, half* out, int64_t& overflows)
 {
     return planeRowsToHalfLoops<Sample>(rows, out, overflows);
@@ -366,11 +281,6 @@ void recordColumnsToPlanesF16C(const RecordColumns<Out>& strip, int64_t x0, int6
 #else  // not x86-64: the portable loops do everything
 
 bool haveAvxF16C() { return false; }
-template <typename Sample>
-int64_t planesToRgbaF16C(const PlaneImageOf<Sample>&, RowRange, Imf::Rgba*, int64_t&)
-{
-    return 0;
-}
 template <typename Out>
 int64_t recordsToPlanesF16C(const RecordStrip<Out>&, int64_t xBegin, int64_t)
 {
@@ -389,8 +299,6 @@ void recordColumnsToPlanesF16C(const RecordColumns<Out>& strip, int64_t x0, int6
 
 #endif
 
-template int64_t planesToRgbaF16C(const PlaneImage&, RowRange, Imf::Rgba*, int64_t&);
-template int64_t planesToRgbaF16C(const SinglePlaneImage&, RowRange, Imf::Rgba*, int64_t&);
 template int64_t recordsToPlanesF16C(const RecordStrip<double>&, int64_t, int64_t);
 template int64_t recordsToPlanesF16C(const RecordStrip<float>&, int64_t, int64_t);
 template int64_t planeRowsToHalfF16C<double>(const PlaneRows&, half*, int64_t&);

@@ -1,12 +1,12 @@
-// The copies' inner loops, one set per instruction set; pixel_copy.cpp picks
-// one on every call. Declared here so that tests and benchmarks can run each
-// set on its own and hold them to the same results.
+// The copies' inner loops, one set per instruction set; pixel_copy.cpp and
+// channel_copy.cpp pick one on every call. Declared here so that tests and
+// benchmarks can run each set on its own and hold them to the same results.
 //
-// Both directions walk the image in blocks of 8 columns, and inside a block
-// down the rows: the host's planes are read (or written) in storage order,
-// 8 streams a plane, while each row of the block is one 64-byte run of
-// records. A plain row-major walk instead jumps height samples at every
-// step through the host's planes.
+// The copies walk the image in blocks of 8 columns, and inside a block down
+// the rows: the host's planes are read (or written) in storage order, 8
+// streams a plane, while each row of the block is one run of records (64
+// bytes) or of halves (16 bytes). A plain row-major walk instead jumps
+// height samples at every step through the host's planes.
 #pragma once
 
 #include "channel_copy.h"
@@ -19,36 +19,18 @@ constexpr int64_t blockColumns = 8;
 // vector.
 constexpr int64_t blockRows = 4;
 
-// Rows y0 <= y < y1 of the image, row y into record (y - y0) * width.
-struct RowRange {
-    int64_t y0, y1;
-};
-
-// Fills records x0 <= x < x1 of the rows. Portable C++, any machine.
-// Returns the count of samples that overflowed half.
-template <typename Sample>
-int64_t planesToRgbaPortable(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t x0, int64_t x1);
-void rgbaToPlanesPortable(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
-                          int64_t x1);
-// The whole image as one strip onto planes of height rows.
-RecordStrip<double> wholeImage(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);
-template <typename Out>
-void recordsToPlanesPortable(const RecordStrip<Out>& strip, int64_t x0, int64_t x1);
-
 // True when the processor and the system support AVX and F16C. Asked once,
 // on the first copy, so that nothing is set up when the plug-in loads.
 bool haveAvxF16C();
 
-// The same with AVX and F16C, for columns 0 to the last whole block of 8;
-// they return the first column they left to the portable loops. Only call
-// them when haveAvxF16C() is true. The save copy adds the count of samples
-// that overflowed half to overflows.
-template <typename Sample>
-int64_t planesToRgbaF16C(const PlaneImageOf<Sample>& image, RowRange rows, Imf::Rgba* pixels, int64_t& overflows);
-// The load copy takes the columns xBegin <= x < xEnd only, and returns the
-// first column of the range it left to the portable loops.
-int64_t rgbaToPlanesF16C(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t xBegin,
-                         int64_t xEnd);
+// Copies the columns x0 <= x < x1 of a strip of records. Portable C++,
+// any machine.
+template <typename Out>
+void recordsToPlanesPortable(const RecordStrip<Out>& strip, int64_t x0, int64_t x1);
+
+// The same with AVX and F16C, for the columns xBegin <= x < xEnd, which
+// returns the first column of the range it left to the portable loop. Only
+// call it (and the vector copies below) when haveAvxF16C() is true.
 template <typename Out>
 int64_t recordsToPlanesF16C(const RecordStrip<Out>& strip, int64_t xBegin, int64_t xEnd);
 

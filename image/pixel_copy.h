@@ -1,12 +1,15 @@
-// The two copies between the host's image arrays and OpenEXR's RGBA pixels.
+// The host's image arrays as the cores take them, the conversions of a
+// sample to and from half, and the load's copy of OpenEXR's RGBA records
+// onto the host's planes. (The save converts a plane to each channel:
+// channel_copy.h.)
 //
 // Host side: planes of samples in column-major order. The sample of row r,
 // column c and plane k lies at r + c * height + k * planeOffset, where
 // planeOffset is height * width for a colour image and 0 for a gray one
 // (so red, green and blue all read the same plane).
 //
-// File side: one row-major array of Imf::Rgba records; pixel (x, y) is
-// record y * width + x, and y = 0 is the top scan line.
+// File side: strips of Imf::Rgba records as the library reads them, row by
+// row or column by column (below).
 //
 // Indices and offsets are 64-bit: height * width alone can pass 2^31.
 #pragma once
@@ -67,17 +70,6 @@ inline float toSingle(half sample)
 inline double fromHalf(half sample, double*) { return toDouble(sample); }
 inline float fromHalf(half sample, float*) { return toSingle(sample); }
 
-// Fills the first height * width records of pixels; alpha comes from the
-// image's alpha plane, or is 1.0 without one. For double and float samples.
-// Returns how many samples overflowed half (overflowsHalf) and became +-Inf.
-template <typename Sample>
-int64_t planesToRgba(const PlaneImageOf<Sample>& image, Imf::Rgba* pixels);
-
-// The same for the rows firstRow <= y < endRow only: row y lands in record
-// (y - firstRow) * width, so that an image can go out a strip at a time.
-template <typename Sample>
-int64_t planesToRgbaRows(const PlaneImageOf<Sample>& image, int32_t firstRow, int32_t endRow, Imf::Rgba* pixels);
-
 // A strip of records laid onto the host's planes: records[y * stride + x]
 // for rows 0 <= y < rows goes to sample y + x * planeRows of each plane.
 // The pointers are those of the strip's first record and of the sample it
@@ -108,16 +100,3 @@ struct RecordColumns : RecordStrip<Out> {
 // fromHalf converts).
 template <typename Out>
 void recordColumnsToPlanes(const RecordColumns<Out>& strip, int64_t x0, int64_t x1);
-
-// Fills all height * width * 3 doubles of samples from the pixels' r, g, b;
-// alpha is not read.
-void rgbaToPlanes(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);
-
-// The same for the columns x0 <= x < x1 only, so that pieces of an image
-// can be copied side by side.
-void rgbaToPlanesColumns(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples, int64_t x0,
-                         int64_t x1);
-
-// Fills all height * width doubles of samples from the pixels' a, in the
-// same column-major order.
-void rgbaAlphaToPlane(const Imf::Rgba* pixels, int32_t height, int32_t width, double* samples);

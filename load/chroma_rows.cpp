@@ -5,6 +5,7 @@
 #include <ImfHeader.h>
 #include <ImfStandardAttributes.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -25,8 +26,9 @@ char* recordBase(Imf::Rgba* line, int xMin, size_t member)
 
 }  // namespace
 
-ChromaRows::ChromaRows(Imf::InputPart& part, const std::string& prefix) : part_(part)
+ChromaRows::ChromaRows(Imf::InputPart& part, const ReadPlan& plan) : part_(part), plan_(plan)
 {
+    const std::string& prefix = plan.prefix;
     const Imath::Box2i& window = part.header().dataWindow();
     xMin_ = window.min.x;
     yMin_ = window.min.y;
@@ -59,8 +61,11 @@ void ChromaRows::readLine(int y, Imf::Rgba* out)
         y = yMin_;
     else if (y > yMax_)
         y = yMax_ - 1;
-    part_.readPixels(y);
     Imf::Rgba* line = read_.data();
+    if (plan_.chunkMissing(0, (int64_t(y) - yMin_) / plan_.chunkRows))
+        std::fill(line, line + read_.size(), Imf::Rgba(0.0f, 0.5f, 0.0f, 1.0f));  // RY, Y, BY, A
+    else
+        part_.readPixels(y);
     if (y & 1) {
         std::memcpy(out, line + N2, size_t(width_) * sizeof(Imf::Rgba));
         return;

@@ -7,8 +7,13 @@
 // The interface keeps the scan lines around the last row it gave and reads
 // the missing ones in increasing order; these rows are read in the same
 // order, so that even where it repeats an edge row (and takes chroma left
-// over from the last row read) the pixels are the same.
+// over from the last row read) the pixels are the same. A line of a chunk
+// that the file lacks reads as the interface reads channels that a file
+// lacks (mid-gray, no chroma, opaque), so that the rows next to it take
+// their chroma as near an edge: those rows differ from the whole file's.
 #pragma once
+
+#include "read_plan.h"
 
 #include <ImfInputPart.h>
 #include <ImfRgba.h>
@@ -19,8 +24,9 @@
 
 class ChromaRows {
 public:
-    // Sets the part's frame buffer to a line of its own.
-    ChromaRows(Imf::InputPart& part, const std::string& prefix);
+    // Sets the part's frame buffer to a line of its own: the plan's
+    // layer's channels.
+    ChromaRows(Imf::InputPart& part, const ReadPlan& plan);
     ChromaRows(const ChromaRows&) = delete;
     ChromaRows& operator=(const ChromaRows&) = delete;
 
@@ -34,6 +40,7 @@ private:
     void readLine(int y, Imf::Rgba* out);
 
     Imf::InputPart& part_;
+    const ReadPlan& plan_;
     int xMin_, yMin_, yMax_, width_;
     Imath::V3f yw_;
     std::vector<Imf::Rgba> read_;     // one scan line with N2 records of padding either side

@@ -35,6 +35,7 @@ struct ExrReader::File {
     std::unique_ptr<ByteSource> source;
     std::unique_ptr<SourceStream> stream;
     ReadPlan plan;
+    std::vector<double> fill;  // of each plane, for the chunks the file lacks
     std::unique_ptr<Imf::MultiPartInputFile> file;
     std::unique_ptr<Imf::InputPart> lines;
     std::unique_ptr<Imf::TiledInputPart> tiles;
@@ -83,22 +84,66 @@ Strips stripsOf(const ReadPlan& plan, int64_t bytesPerRow, int threads)
     const int64_t chunks = std::max<int64_t>({1, stripBytes / std::max<int64_t>(1, bytesPerRow * unit),
                                               threads > 1 ? 2 * int64_t(threads) : 1});
     strips.stripRows = unit * chunks;
-    const int64_t reach = plan.tiled ? strips.window.height() : strips.met.height();
+    // Channels by name from the first row decoded for the box (forStrips).
+    const int64_t above = plan.channels.empty() ? 0 : plan.ySampling - 1;
+    const int64_t reach = plan.tiled ? strips.window.height() : strips.met.height() + above;
     strips.bufferRows = std::min(strips.stripRows, std::max<int64_t>(1, reach));
     return strips;
 }
 
+// The first row at or below y from which a read of scan lines can start
+// after a chunk that the file lacks: for channels by name, a row that
+// holds samples of every channel read, so that no row after it takes its
+// samples from above it (a channel sampled every 2 rows gives an odd row
+// the even row's samples); the rows between get the fill too.
+int64_t resumeRow(const ReadPlan& plan, int64_t y)
+{
+    int64_t unit = 1;
+    for (const ChannelFacts& c : plan.channels) unit = std::lcm(unit, int64_t(c.ySampling));
+    const int64_t aligned = y / unit * unit;  // rounded towards 0
+    return aligned < y ? aligned + unit : aligned;
+}
+
+// Rows y0 to y1 of a strip of scan lines from at, in runs of the chunks
+// that the file holds: each(top, ya, yb) for each run, top the row from
+// which it is decoded. The first run starts as the strip does: from the
+// first row decoded for y0 (firstDecodedRow), which a strip's first row is
+// for every channel after the first strip; a run after a chunk the file
+// lacks from its resumeRow.
+template <typename EachRun>
+void forPresentRows(const ReadPlan& plan, int64_t at, int64_t y0, int64_t y1, EachRun each)
+{
+    const int64_t window = plan.window[1], rows = plan.chunkRows;
+    int64_t run = y0;  // where the run being gathered starts
+    int64_t top = plan.channels.empty() ? y0 : std::max(at, firstDecodedRow(plan, y0));
+    for (int64_t y = y0; y <= y1;) {
+        const int64_t next = std::min(y1 + 1, window + ((y - window) / rows + 1) * rows);
+        if (plan.chunkMissing(0, (y - window) / rows)) {
+            if (run < y) each(top, run, y - 1);
+            run = top = resumeRow(plan, next);
+        }
+        y = next;
+    }
+    if (run <= y1) each(top, run, y1);
+}
+
 // The strips that meet the box's rows: each as the rows y0 <= y <= y1 that
-// it holds of them, and the row top at which its buffer starts (a row of
-// whole tiles, or the first row of the box in it).
+// it holds of them, and the row top at which its buffer starts: a row of
+// whole tiles, or the first row of the box in it, or for channels by name
+// the first row decoded for it. Scan lines that the file lacks are left
+// out, a strip going by the runs between them (forPresentRows); the tiles
+// it lacks are left out where they are read (readRows).
 template <typename EachStrip>
-void forStrips(const Strips& strips, bool tiled, EachStrip each)
+void forStrips(const Strips& strips, const ReadPlan& plan, EachStrip each)
 {
     const int64_t window = strips.window.y0;
     for (int64_t at = window + (strips.met.y0 - window) / strips.stripRows * strips.stripRows;
          at <= strips.met.y1; at += strips.stripRows) {
-        const int64_t y0 = std::max(at, strips.met.y0);
-        each(tiled ? at : y0, y0, std::min(at + strips.stripRows - 1, strips.met.y1));
+        const int64_t y0 = std::max(at, strips.met.y0), y1 = std::min(at + strips.stripRows - 1, strips.met.y1);
+        if (plan.tiled)
+            each(at, y0, y1);
+        else
+            forPresentRows(plan, at, y0, y1, each);
     }
 }
 
@@ -111,8 +156,8 @@ int64_t sampledRow(int64_t y, int ySampling)
 }
 
 // Decodes rows y0 to y1 into the frame buffer set, chunksAtOnce(threads)
-// chunks a call: scan lines by the chunks' rows, tiles a row of them at a
-// time, those that meet the box only.
+// chunks a call: scan lines by the chunks' rows; tiles a row at a time,
+// those that meet the box only, in runs of the tiles that the file holds.
 void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y1, int threads)
 {
     const ReadPlan& plan = file.plan;
@@ -128,11 +173,17 @@ void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y
         return;
     }
     const int64_t left = strips.window.x0;
-    const int64_t tx0 = (strips.met.x0 - left) / plan.tileWidth, tx1 = (strips.met.x1 - left) / plan.tileWidth;
-    for (int64_t ty = (y0 - top) / plan.chunkRows; ty <= (y1 - top) / plan.chunkRows; ++ty)
-        for (int64_t tx = tx0; tx <= tx1; tx += batch)
-            file.tiles->readTiles(int(tx), int(std::min(tx1, tx + batch - 1)), int(ty), int(ty), plan.levelX,
-                                  plan.levelY);
+    const int tx0 = int((strips.met.x0 - left) / plan.tileWidth), tx1 = int((strips.met.x1 - left) / plan.tileWidth);
+    const int ty0 = int((y0 - top) / plan.chunkRows), ty1 = int((y1 - top) / plan.chunkRows);
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        int run = tx0;
+        for (int tx = tx0; tx <= tx1 + 1; ++tx) {
+            const bool ends = tx > tx1 || (!plan.missing.empty() && plan.chunkMissing(tx, ty));
+            if (!ends && tx - run < batch) continue;
+            if (run < tx) file.tiles->readTiles(run, tx - 1, ty, ty, plan.levelX, plan.levelY);
+            run = ends ? tx + 1 : tx;
+        }
+    }
 }
 
 void setFrame(ExrReader::File& file, const Imf::FrameBuffer& frame)
@@ -164,9 +215,11 @@ struct Records {
     int64_t stride;
     std::vector<Imf::Rgba> strip;
 
+    // Zeroed, so that the tiles that a file lacks, which the copy passes
+    // over before their fill, hold no memory that nothing wrote.
     Records(bool byColumns, int64_t width, int64_t rows)
         : columns(byColumns), stride(byColumns ? oddLines(rows) : width),
-          strip(size_t(stride * (byColumns ? width : rows)))
+          strip(size_t(stride * (byColumns ? width : rows)), Imf::Rgba(0.0f, 0.0f, 0.0f, 0.0f))
     {
     }
     static int64_t oddLines(int64_t rows)
@@ -270,11 +323,11 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
         // OpenEXR allows subsampled channels in scan-line parts only,
         // which the core's strict parse holds every file to.
         if (!file.lines) throw std::invalid_argument("chroma sampled at 2 x 2 in a tiled part");
-        chroma = std::make_unique<ChromaRows>(*file.lines, plan.prefix);
+        chroma = std::make_unique<ChromaRows>(*file.lines, plan);
     }
     Out* out[4];
     for (int k = 0; k < 4; ++k) out[k] = static_cast<Out*>(k < int(planes.size()) ? planes[size_t(k)] : nullptr);
-    forStrips(strips, plan.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(strips, plan, [&](int64_t at, int64_t y0, int64_t y1) {
         if (chroma)
             readChromaStrip(*chroma, strips, records, at, y0, y1);
         else  // row-major records keep A: leaving it out made no load of them faster
@@ -312,7 +365,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
     std::vector<std::vector<uint32_t>> buffers;  // a strip of each channel
     for (const ChannelFacts& c : channels)
         buffers.emplace_back(size_t(width / c.xSampling * (strips.bufferRows / c.ySampling + 2)));
-    forStrips(strips, file.plan.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(strips, file.plan, [&](int64_t at, int64_t y0, int64_t y1) {
         Imf::FrameBuffer frame;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];
@@ -323,7 +376,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
                                                   sizeof(uint32_t) * across, c.xSampling, c.ySampling));
         }
         setFrame(file, frame);
-        readRows(file, strips, y0, y1, threads);
+        readRows(file, strips, file.plan.tiled ? y0 : at, y1, threads);
         const int64_t offset = (y0 - strips.region.y0) + (strips.met.x0 - strips.region.x0) * planeRows;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];
@@ -338,6 +391,33 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
     });
 }
 
+// The pixels of the box in the chunks that the file lacks, each plane set
+// to its fill: after the strips, over whatever a strip of tiles left there.
+template <typename Out>
+void fillMissing(const ReadPlan& plan, const std::vector<void*>& planes, const std::vector<double>& fill)
+{
+    if (plan.missing.empty()) return;
+    const Box window = boxOf(plan.window), region = boxOf(plan.region);
+    const int64_t rows = region.height();
+    const int64_t chunkWidth = plan.tiled ? plan.tileWidth : window.width();
+    for (size_t k = 0; k < plan.missing.size(); ++k) {
+        if (!plan.missing[k]) continue;
+        const int64_t x0 = window.x0 + int64_t(k) % plan.chunksAcross * chunkWidth;
+        const int64_t y0 = window.y0 + int64_t(k) / plan.chunksAcross * plan.chunkRows;
+        // Scan lines up to where a read resumes after the chunk.
+        const int64_t y1 = plan.tiled ? y0 + plan.chunkRows - 1 : resumeRow(plan, y0 + plan.chunkRows) - 1;
+        const Box chunk = meet(meet(Box{x0, y0, x0 + chunkWidth - 1, y1}, window), region);
+        if (chunk.empty()) continue;
+        for (size_t p = 0; p < planes.size(); ++p) {
+            if (!planes[p]) continue;
+            const Out value = static_cast<Out>(p < fill.size() ? fill[p] : 0.0);
+            Out* plane = static_cast<Out*>(planes[p]) + (chunk.y0 - region.y0);
+            for (int64_t x = chunk.x0; x <= chunk.x1; ++x)
+                std::fill_n(plane + (x - region.x0) * rows, size_t(chunk.height()), value);
+        }
+    }
+}
+
 template <typename Out>
 void readPlanes(ExrReader::File& file, const std::vector<void*>& planes, int threads)
 {
@@ -345,6 +425,15 @@ void readPlanes(ExrReader::File& file, const std::vector<void*>& planes, int thr
         readColour<Out>(file, planes, threads);
     else
         readChannels<Out>(file, planes, threads);
+}
+
+// Reads what the file holds, then the fill of what it lacks. A part that
+// holds no chunk is not given to the library: only its fill is read.
+template <typename Out, typename Read>
+void readThenFill(ExrReader::File& file, const std::vector<void*>& planes, Read read)
+{
+    if (file.lines || file.tiles) read();
+    fillMissing<Out>(file.plan, planes, file.fill);
 }
 
 // Runs a read of the library's, turning what it throws into an outcome:
@@ -375,7 +464,9 @@ bool sameWindow(const Imath::Box2i& window, const ReadPlan& plan, Reason& reason
 bool openLibrary(ExrReader::File& file, const char* shown, int threads, Reason& reason)
 {
     file.stream = std::make_unique<SourceStream>(*file.source, shown);
-    file.file = std::make_unique<Imf::MultiPartInputFile>(*file.stream, threads);
+    // The chunk table as it stands, unmended: its entries are the chunks
+    // checked, and those the file lacks are never asked for.
+    file.file = std::make_unique<Imf::MultiPartInputFile>(*file.stream, threads, false);
     const ReadPlan& plan = file.plan;
     if (file.file->parts() != plan.parts) {
         reason.format("its headers read as %d parts in one parser and %d in another", plan.parts, file.file->parts());
@@ -435,7 +526,11 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
     Outcome outcome = guardedRead(source, [&] {
         checked.failure = planRead(source, shown.text, request, file_->plan, checked.reason);
         if (!checked.ok()) return;
-        const bool opened = openLibrary(*file_, shown.text, startThreads(request.threads), checked.reason);
+        const int threads = startThreads(request.threads);
+        const bool opened = file_->plan.nonePresent() || openLibrary(*file_, shown.text, threads, checked.reason);
+        file_->fill = request.fill;
+        chunks_ = file_->plan.partChunks;
+        missing_ = file_->plan.partMissing;
         source.headersDone();
         if (!opened) {
             checked.failure = Failure::damaged;
@@ -454,6 +549,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
         file_.reset();
         threads_.reset();
         height_ = width_ = 0;
+        chunks_ = missing_ = 0;
     }
     sampleClass_ = request.sampleClass;
     return outcome;
@@ -469,10 +565,17 @@ Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
     }
     outcome = guardedRead(*file_->source, [&] {
         const int threads = this->threads();
+        File& file = *file_;
         switch (sampleClass_) {
-        case SampleClass::real64: readPlanes<double>(*file_, planes, threads); break;
-        case SampleClass::real32: readPlanes<float>(*file_, planes, threads); break;
-        case SampleClass::uint32: readChannels<uint32_t>(*file_, planes, threads); break;
+        case SampleClass::real64:
+            readThenFill<double>(file, planes, [&] { readPlanes<double>(file, planes, threads); });
+            break;
+        case SampleClass::real32:
+            readThenFill<float>(file, planes, [&] { readPlanes<float>(file, planes, threads); });
+            break;
+        case SampleClass::uint32:
+            readThenFill<uint32_t>(file, planes, [&] { readChannels<uint32_t>(file, planes, threads); });
+            break;
         }
     });
     file_.reset();  // the file is closed as soon as its pixels are in

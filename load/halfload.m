@@ -4,6 +4,7 @@
 %   img = halfload(name, 'Part', P, 'Layer', L)
 %   img = halfload(name, 'Level', K, 'Region', [xMin yMin xMax yMax], 'Class', 'single')
 %   [img, alpha] = halfload(...)
+%   img = halfload(name, 'Missing', NaN)    (a frame still being rendered)
 %   planes = halfload(name, 'Channels', {'Z', 'forward.u', ...}, 'Part', P)
 %
 %   name   file name, a character row vector (in MATLAB a string scalar
@@ -78,6 +79,26 @@
 %                 "Single precision and its floor" says how far it can
 %                 go), or 'uint32' (only with 'Channels' naming uint
 %                 channels: their integers exactly).
+%     'Missing' V  reads a file that lacks chunks: a render that was
+%                 interrupted (its writer leaves 0 in the chunk table for
+%                 each chunk it did not write, and the file ends after the
+%                 last it did) or a copy cut short. Every chunk the file
+%                 holds reads exactly as from the whole file; every pixel
+%                 of a chunk it lacks (scan lines of a block, or a tile)
+%                 gets V: a real scalar such as NaN or 0, or a row of one
+%                 value a channel, R G B (alpha then 0) or R G B A for
+%                 colour, one for each channel named with 'Channels';
+%                 with 'Class', 'uint32' whole numbers. In a deep part a
+%                 chunk it lacks holds no samples, and its pixels get V
+%                 as well, not the empty composite. One warning a call,
+%                 halfload:incomplete, says how many chunks were missing;
+%                 a part that lacks none reads as without the option. In a
+%                 luminance-chroma image whose chroma is at 2 x 2 the 14
+%                 rows either side of a missing chunk take their chroma
+%                 from it, as from a gray one, so those differ from the
+%                 whole file; read by name, a row after a missing chunk
+%                 whose samples of a channel sampled every n rows lie in
+%                 it gets V too. halfinfo's MissingChunks counts a part's.
 %   All options combine, but 'Channels' with 'Layer' or with two outputs.
 %   The result for a part is exactly what the RGBA interface reads from a
 %   single-part file holding that part alone (exrmultipart -separate
@@ -101,8 +122,10 @@
 %   back (deepImageState 'messy' or 'nonOverlapping') comes back
 %   composited in its stored order, not in depth order. Samples come
 %   through half:
-%   float channels are rounded to half (beyond +-65504 they become +-Inf),
-%   and every half arrives exactly. Colour is read where it is: R, G, B
+%   float channels are rounded to half as the linked OpenEXR rounds them
+%   (3.1 and 3.2 make every float beyond +-65504 +-Inf; from 3.3 they round
+%   to the nearest half, 65519 to 65504 and 65520 to Inf), and every half
+%   arrives exactly. Colour is read where it is: R, G, B
 %   where the layer has any of them (a Y beside them is ignored; a missing
 %   one comes back as 0, a missing A as 1); else Y gives R = G = B = Y, and
 %   luminance and chroma (Y, RY, BY) come back as RGB, with chroma at 2 x 2
@@ -127,8 +150,15 @@
 %     halfload:badName         name not a non-empty character row vector
 %     halfload:readFailed      the file cannot be opened or read
 %     halfload:damaged         the file is damaged or not an OpenEXR image
-%     halfload:unsupported     a deep tiled image, deep data without Z and A, or
-%                              colour channels sampled in a way it cannot read
+%     halfload:incomplete      the part lacks chunks (an interrupted render, a copy cut
+%                              short): the message says how many and that 'Missing'
+%                              reads the rest; with 'Missing', the identifier of the
+%                              warning that counts them
+%     halfload:unsupported     a deep tiled image, deep data without Z and A,
+%                              colour channels sampled in a way it cannot read, or
+%                              a compression that the OpenEXR release of this build
+%                              lacks (HTJ2K before 3.4; the message names the
+%                              compression, the release that reads it and the one in use)
 %     halfload:noColorChannels the part or layer has none of R, G, B, Y; the message
 %                              lists its channels, its layers and the parts with colour
 %     halfload:noSuchPart      no part of that number or name (the message lists them)
@@ -155,6 +185,9 @@
 %     frame = halfload('crop.exr', 'Region', info.DisplayWindow);
 %     small = halfload('texture.exr', 'Level', 3, 'Class', 'single');
 %     corner = halfload('pano.exr', 'Region', [0 0 255 255]);
+%
+%     % What a render still being written holds so far, NaN elsewhere
+%     frame = halfload('frame_0042.exr', 'Missing', NaN);
 %
 %     % The depth of the left view, at float precision, and where it lies
 %     info = halfinfo('stereo.exr');

@@ -18,8 +18,10 @@ public:
 
     // Parses every header of source; false, with the core's first report
     // or our own reason, for a file that any report or a header the C++
-    // reader would read differently marks as damaged. name is used in the
-    // core's messages only. The source must outlive this object.
+    // reader would read differently marks as damaged, or whose compression
+    // the linked library lacks (then failure() is unsupported). name is
+    // used in the core's messages only. The source must outlive this
+    // object.
     bool open(ByteSource& source, const char* name, Reason& reason);
 
     exr_const_context_t context() const { return context_; }
@@ -29,7 +31,8 @@ public:
     bool reported() const { return state_.reported; }
     // What a failed open, or a failed call of the core on the file since,
     // means: readFailed where the system failed a read, outOfMemory where
-    // the core could not have the memory it asked for, else damaged.
+    // the core could not have the memory it asked for, unsupported where
+    // open found a compression the linked library lacks, else damaged.
     Failure failure() const;
 
     struct State {
@@ -43,4 +46,5 @@ private:
     exr_context_t context_ = nullptr;
     HeaderSpans spans_;
     State state_;
+    Failure failure_ = Failure::damaged;
 };

@@ -53,9 +53,23 @@ struct PartLayout {
     double compressionLevel = 0;  // zlib's 1 to 9, or DWA's level
     std::string partName;         // empty: no name attribute
     bool append = false;          // after the parts of the file that is there
+    // The header's type attribute. A file of one part of scan lines may go
+    // without it, as OpenEXR's single-part writers leave it out; the
+    // two-argument file never had it. Tiled and appended parts always have
+    // it.
+    bool typeAttribute = true;
 };
 
 // The level counts in x and y that the format gives a tiled part of this
 // size, and the size of level l along an axis of the full extent.
 int levelCount(const Imf::TileDescription& tiles, int64_t width, int64_t height, bool inX);
 int64_t levelExtent(const Imf::TileDescription& tiles, int64_t extent, int level);
+
+// The level as messages name it in the host's img: img for a single
+// level, img{k} for a mip map's, img{ky, kx} for a rip map's, counted from
+// 1.
+struct LevelName {
+    char text[48];
+
+    LevelName(const PartLayout& layout, const SaveLevel& level);
+};

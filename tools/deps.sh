@@ -5,13 +5,14 @@
 HALFEXR_BUILD_PACKAGES="g++ make cmake octave liboctave-dev libopenexr-dev libimath-dev"
 # The demo prints the saved file's header with exrheader.
 HALFEXR_DEMO_PACKAGES="$HALFEXR_BUILD_PACKAGES openexr"
-# Tests: GoogleTest, the independent reader and writer of EXR files, and
+# Tests: GoogleTest, the independent reader and writer of EXR files, tinyexr
+# (a reader without OpenEXR's code), and
 # clang with its sanitizer and libFuzzer runtimes for the sanitizer build,
 # and an Octave package of Debian's beside ours (parallel, whose parcellfun
 # runs the plug-ins in workers), and OpenBLAS, which Octave's usual install
 # brings and which reserves much address space in every session, as users
 # have them.
-HALFEXR_TEST_PACKAGES="$HALFEXR_DEMO_PACKAGES libgtest-dev openimageio-tools python3-openimageio python3-numpy clang libclang-rt-14-dev valgrind strace pkg-config libbenchmark-dev octave-parallel libopenblas0-pthread"
+HALFEXR_TEST_PACKAGES="$HALFEXR_DEMO_PACKAGES libgtest-dev openimageio-tools python3-openimageio python3-numpy libtinyexr-dev clang libclang-rt-14-dev valgrind strace pkg-config libbenchmark-dev octave-parallel libopenblas0-pthread"
 
 ensure_packages() {
   local missing=() package

@@ -1,8 +1,9 @@
 function cases = thread_cases(datadir)
-  % 'Threads' in the host: no thread outlives a call, on success or on any
-  % error, and threads change neither a file nor an array. DATADIR holds
-  % the render fixtures.
+  % 'Threads' in the host: worker threads do a call's work, no thread
+  % outlives a call, on success or on any error, and threads change neither
+  % a file nor an array. DATADIR holds the render fixtures.
   cases = {
+    'worker threads do the work of each kind of call with Threads', @worker_threads
     'no thread outlives a call, whatever its end', @() none_left(datadir)
     'files written with threads are byte for byte those without', @same_files
     'arrays read with threads equal those without', @() same_arrays(datadir)
@@ -40,6 +41,63 @@ function none_left(datadir)
       expect_count(before, sprintf('unloading after call %d', k));
     end
   end
+end
+
+function worker_threads()
+  % Each call watched from outside by watch_threads.py, since every thread
+  % has been joined when it returns: at least two threads that were not
+  % there before must be alive at once during the call, and must have done
+  % work: 50 ms of processor time, where the loads gave them 190 ms or
+  % more here and the saves a second.
+  img = rand(3000, 2000, 3);
+  halfsave(img, 'lines.exr', 'Compression', 'zip');
+  halfsave(img, 'tiles.exr', 'Compression', 'zip', 'Tiles', [64 64]);
+  calls = {
+    'halfsave', @() halfsave(img, 'a.exr', 'Compression', 'zip', 'Threads', 4)
+    'halfsave, tiles', @() halfsave(img, 'b.exr', 'Compression', 'zip', 'Tiles', [64 64], 'Threads', 4)
+    'halfload, scan lines', @() halfload('lines.exr', 'Threads', 4)
+    'halfload, tiles', @() halfload('tiles.exr', 'Threads', 4)
+  };
+  settled_count();
+  idle = {};
+  for k = 1:rows(calls)
+    [peak, ticks] = watch_threads(calls{k, 2});
+    if peak < 2 || ticks < 5
+      idle{end + 1} = sprintf('%s: %d new threads at once at most, which used %d clock ticks', calls{k, 1}, peak, ticks);
+    end
+  end
+  if ~isempty(idle)
+    error('with 4 threads, %s', strjoin(idle, '; '));
+  end
+end
+
+function [peak, ticks] = watch_threads(call)
+  tools = fullfile(fileparts(mfilename('fullpath')), '..', 'tools');
+  system(sprintf('/usr/bin/python3 "%s" %d ready stop watched > watcher.log 2>&1', ...
+                 fullfile(tools, 'watch_threads.py'), getpid()), false, 'async');
+  wait_for('ready');
+  try
+    call();
+  catch err
+    fclose(fopen('stop', 'w'));
+    rethrow(err);
+  end
+  fclose(fopen('stop', 'w'));
+  wait_for('watched');
+  counts = sscanf(fileread('watched'), '%d');
+  peak = counts(1);
+  ticks = counts(2);
+  delete('ready', 'stop', 'watched');
+end
+
+function wait_for(name)
+  for k = 1:200
+    if exist(name, 'file')
+      return;
+    end
+    pause(0.05);
+  end
+  error('watch_threads.py never wrote %s: %s', name, fileread('watcher.log'));
 end
 
 function n = settled_count()

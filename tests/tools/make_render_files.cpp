@@ -2,9 +2,14 @@
 // compositors make: a multi-part file of scan-line, tiled, luminance-chroma,
 // deep scan-line and deep tiled parts; a multi-view file; a single-part deep
 // file; a deep file whose samples are not stored in depth order; a file
-// with an attribute of every type OpenEXR defines and one of a type it does
-// not. Usage: make_render_files FOLDER
+// with an attribute of every type the linked OpenEXR defines and one of a
+// type it does not. Usage: make_render_files FOLDER
+#include "openexr_versions.h"
+
 #include <ImfBoxAttribute.h>
+#if HALFEXR_OPENEXR_HAS_BYTES
+#include <ImfBytesAttribute.h>
+#endif
 #include <ImfChannelList.h>
 #include <ImfChannelListAttribute.h>
 #include <ImfChromaticitiesAttribute.h>
@@ -335,8 +340,9 @@ void deepOutOfOrder()
     file.writePixels(1);
 }
 
-// One attribute of each type, standard ones under their names, the types
-// that the layout owns under other names; values that no rounding keeps.
+// One attribute of each type of the linked library, standard ones under
+// their names, the types that the layout owns and a deepImageState under
+// other names; values that no rounding keeps.
 void everyAttribute()
 {
     using namespace Imath;
@@ -380,6 +386,12 @@ void everyAttribute()
     header.insert("position", Imf::V3fAttribute(V3f(0.1f, 0.2f, 0.3f)));
     header.insert("positionExact", Imf::V3dAttribute(V3d(0.1, 0.2, 0.3)));
     header.insert("deepImageState", Imf::DeepImageStateAttribute(Imf::DIS_TIDY));
+    header.insert("proxyState", Imf::DeepImageStateAttribute(Imf::DIS_NON_OVERLAPPING));
+#if HALFEXR_OPENEXR_HAS_BYTES
+    const unsigned char blob[] = {0, 1, 2, 0xff, 0, 'x'};
+    header.insert("blob", Imf::BytesAttribute(sizeof blob, blob, "application/x-test"));
+    header.insert("blobUnhinted", Imf::BytesAttribute(3, blob + 3));
+#endif
     // A type no reader knows: its bytes as they are.
     Imf::StdISStream bytes;
     bytes.str(std::string("\x01\x00\xffvendor", 9));

@@ -1,8 +1,10 @@
 // The fast copies give exactly what the straightforward loops give: every
 // record and sample bit for bit, on every shape, every half and a dense set
 // of doubles and singles. Each instruction set is checked on its own.
+#include "channel_copy.h"
 #include "copy_kernels.h"
 #include "pixel_copy.h"
+#include "record_copies.h"
 #include "reference_copies.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -459,6 +462,130 @@ TEST(FastCopies, EverySingleSavesAsTheLibraryConvertsIt)
                         FAIL() << "float bits " << fromBits32Inverse(sample) << ": got " << got << ", want "
                                << half(sample).bits();
                 }
+    }
+}
+
+// The save's copy of a plane into a half channel, a strip of rows at a
+// time: the rows firstRow, firstRow + ys, ... below endRow and every xs-th
+// column, each sample bit for bit the library's conversion of its single,
+// and the count of the finite samples that became +-Inf. Dispatched as the
+// writer calls it, and with AVX and F16C alone where the processor has
+// them; nothing beyond the strip's samples is written.
+template <typename Sample>
+void expectSameHalves(const std::vector<Sample>& plane, int64_t height, int64_t width, int64_t firstRow, int64_t endRow,
+                      int xs, int ys)
+{
+    const PlaneRows rows{plane.data(), sizeof(Sample) == sizeof(double), height, width, firstRow, endRow, xs, ys};
+    const int64_t across = (width + xs - 1) / xs, down = (endRow - firstRow + ys - 1) / ys;
+    std::vector<uint16_t> want(size_t(across * down + 8), 0x7e01);  // a NaN no copy writes
+    int64_t overflows = 0;
+    for (int64_t i = 0; i < down; ++i)
+        for (int64_t j = 0; j < across; ++j) {
+            const Sample sample = plane[size_t(firstRow + i * ys + j * xs * height)];
+            const half h(static_cast<float>(sample));
+            want[size_t(i * across + j)] = h.bits();
+            overflows += std::isfinite(sample) && h.isInfinity();
+        }
+    std::vector<std::pair<std::string, std::function<int64_t(half*)>>> copies = {
+        {"dispatched", [&](half* out) { return planeToChannel(rows, ChannelType::half, out); }},
+    };
+    if (kernels::haveAvxF16C())
+        copies.push_back({"f16c", [&](half* out) {
+                              int64_t count = 0;
+                              const int64_t done = kernels::planeRowsToHalfF16C<Sample>(rows, out, count);
+                              EXPECT_EQ(done, across - across % kernels::blockColumns);
+                              // the columns it leaves, by the library's conversion
+                              for (int64_t i = 0; i < down; ++i)
+                                  for (int64_t j = done; j < across; ++j) {
+                                      const Sample v = plane[size_t(firstRow + i * ys + j * xs * height)];
+                                      out[i * across + j] = toHalf(v);
+                                      count += overflowsHalf(v);
+                                  }
+                              return count;
+                          }});
+    for (const auto& copy : copies) {
+        std::vector<uint16_t> got(want.size(), 0x7e01);
+        const int64_t counted = copy.second(reinterpret_cast<half*>(got.data()));
+        const std::string what = copy.first + ", " + std::to_string(height) + " x " + std::to_string(width) + " rows " +
+                                 std::to_string(firstRow) + " to " + std::to_string(endRow) + " sampled " +
+                                 std::to_string(xs) + " x " + std::to_string(ys);
+        EXPECT_EQ(counted, overflows) << what;
+        for (size_t k = 0; k < want.size(); ++k)
+            ASSERT_EQ(got[k], want[k]) << what << ", half " << k << " of " << across << " x " << down;
+    }
+}
+
+// Strips of every shape: whole, inside the plane off the vector's groups
+// of 4 rows, and a few rows; with and without sampling; the edges of half
+// and NaNs (a signaling one in single) among normal samples.
+template <typename Sample>
+void halvesOfEveryShape()
+{
+    std::mt19937_64 random(5);
+    std::normal_distribution<double> value(0.0, 1000.0);
+    const double edges[] = {7e4, -1e6, 65520.0, 65519.999, -65519.0, 65504.0, 1e300, -HUGE_VAL, HUGE_VAL, 1e-7, -0.0};
+    std::uniform_int_distribution<size_t> pick(0, std::size(edges) * 4 - 1);
+    for (const auto& shape : shapes) {
+        const int64_t height = shape.first, width = shape.second;
+        std::vector<Sample> plane(size_t(height * width));
+        for (Sample& v : plane) {
+            const size_t k = pick(random);
+            v = Sample(k < std::size(edges) ? edges[k] : value(random));
+        }
+        plane[plane.size() / 2] = std::numeric_limits<Sample>::quiet_NaN();
+        if (sizeof(Sample) == sizeof(float)) {
+            const uint32_t signaling = 0x7f800001u;  // a NaN the hardware would quiet
+            std::memcpy(&plane[plane.size() / 3], &signaling, 4);
+        }
+        const std::pair<int64_t, int64_t> strips[] = {{0, height},
+                                                      {std::min<int64_t>(1, height), std::max<int64_t>(1, height - 2)},
+                                                      {height / 2, std::min(height, height / 2 + 5)}};
+        for (const auto& strip : strips)
+            for (const auto& sampling : {std::pair<int, int>{1, 1}, {2, 1}, {1, 2}, {3, 2}})
+                if (strip.first < strip.second)
+                    expectSameHalves(plane, height, width, strip.first, strip.second, sampling.first, sampling.second);
+    }
+}
+
+TEST(FastCopies, HalfChannelStripsMatchTheLibraryOnEveryShape)
+{
+    halvesOfEveryShape<double>();
+    halvesOfEveryShape<float>();
+}
+
+TEST(FastCopies, DenseDoublesSaveToHalfChannelsAsHalfOfFloat)
+{
+    std::vector<double> values = denseDoubles();
+    const int64_t height = 1024;
+    values.resize(size_t(values.size() / height * height));
+    const int64_t width = int64_t(values.size()) / height;
+    expectSameHalves(values, height, width, 0, height, 1, 1);
+    expectSameHalves(values, height, width, 3, height - 1, 1, 1);
+}
+
+// Every single-precision value, signaling NaNs included, through the half
+// channel copy in batches of 2^24 (every 16th batch under the sanitizers).
+TEST(FastCopies, EverySingleSavesToAHalfChannelAsTheLibraryConvertsIt)
+{
+    const int64_t height = 4096, width = 4096;
+    std::vector<float> plane(size_t(height * width));
+    std::vector<half> out(plane.size());
+#ifdef HALFEXR_SANITIZED
+    const uint64_t stride = 16;
+#else
+    const uint64_t stride = 1;
+#endif
+    for (uint64_t start = 0; start < (1ull << 32); start += stride * plane.size()) {
+        for (size_t i = 0; i < plane.size(); ++i) plane[i] = fromBits32(uint32_t(start + i));
+        planeToChannel(PlaneRows{plane.data(), false, height, width, 0, height, 1, 1}, ChannelType::half, out.data());
+        for (int64_t x = 0; x < width; ++x)
+            for (int64_t y = 0; y < height; ++y) {
+                const float sample = plane[size_t(x * height + y)];
+                const uint16_t got = out[size_t(y * width + x)].bits();
+                if (got != half(sample).bits())
+                    FAIL() << "float bits " << fromBits32Inverse(sample) << ": got " << got << ", want "
+                           << half(sample).bits();
+            }
     }
 }
 

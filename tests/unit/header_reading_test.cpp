@@ -3,11 +3,13 @@
 // themselves, and the headers read from the system once for the parsers.
 #include "byte_source.h"
 #include "exr_info.h"
+#include "own_temporary.h"
 #include "plan_read.h"
 
 #include <ImfHeader.h>
 #include <ImfMultiPartInputFile.h>
 #include <ImfRgbaFile.h>
+#include <Iex.h>
 #include <ImfStringAttribute.h>
 #include <gtest/gtest.h>
 
@@ -89,7 +91,7 @@ void expectRead(FileBytes& file, const std::vector<char>& bytes, uint64_t n, uin
 TEST(FileBytes, ReadsAsTheFileHoldsWhileHoldingAndThroughItsWindow)
 {
     std::mt19937 random(11);
-    const std::string name = testing::TempDir() + "/window_bytes.bin";
+    const std::string name = ownTemporary("window_bytes.bin");
     const std::vector<char> bytes = randomFile(name, 3 << 20, random);
     for (bool holding : {true, false}) {
         auto file = std::make_unique<FileBytes>();
@@ -111,7 +113,7 @@ TEST(FileBytes, ReadsAsTheFileHoldsWhileHoldingAndThroughItsWindow)
 TEST(FileBytes, StopsHoldingPastItsLimit)
 {
     std::mt19937 random(12);
-    const std::string name = testing::TempDir() + "/long_bytes.bin";
+    const std::string name = ownTemporary("long_bytes.bin");
     const std::vector<char> bytes = randomFile(name, 70 << 20, random);
     FileBytes file;
     Reason reason;
@@ -131,7 +133,7 @@ TEST(FileBytes, StopsHoldingPastItsLimit)
 // the system gives its bytes once (each parser read it afresh before).
 TEST(FileBytes, GivesTheHeadersToEveryParserFromOneRead)
 {
-    const std::string name = testing::TempDir() + "/long_header.exr";
+    const std::string name = ownTemporary("long_header.exr");
     uint64_t headerBytes = 0;
     {
         Imf::Header header(4, 3);
@@ -159,6 +161,23 @@ TEST(FileBytes, GivesTheHeadersToEveryParserFromOneRead)
     // leader of the one chunk.
     EXPECT_LT(file.bytesFromSystem(), headerBytes + (uint64_t(3) << 18));
     std::remove(name.c_str());
+}
+
+// A negative count, as the library takes it from a damaged chunk's sizes,
+// reads nothing and leaves the position where it was.
+TEST(SourceStream, RefusesNegativeCounts)
+{
+    const char bytes[16] = "0123456789abcde";
+    MemoryBytes memory(bytes, sizeof bytes);
+    SourceStream stream(memory, "memory");
+    char got[4] = {'x', 'x', 'x', 'x'};
+    stream.seekg(4);
+    EXPECT_THROW(stream.read(got, -2147483647 - 1), Iex::InputExc);
+    EXPECT_THROW(stream.read(got, -1), Iex::InputExc);
+    EXPECT_EQ(stream.tellg(), 4u);
+    EXPECT_EQ(std::string(got, 4), "xxxx");
+    stream.read(got, 4);
+    EXPECT_EQ(std::string(got, 4), "4567");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The layout core's own arithmetic and copies against the library's.
 #include "channel_copy.h"
+#include "own_temporary.h"
 #include "part_layout.h"
 
 #include <ImfChannelList.h>
@@ -21,7 +22,7 @@ namespace {
 // sizes that land on and beside powers of two, both roundings, both modes.
 TEST(PartLayout, LevelsAreTheLibrarys)
 {
-    const std::string name = (std::filesystem::temp_directory_path() / "halfexr_levels.exr").string();
+    const std::string name = ownTemporary("halfexr_levels.exr");
     for (Imf::LevelMode mode : {Imf::MIPMAP_LEVELS, Imf::RIPMAP_LEVELS})
         for (Imf::LevelRoundingMode rounding : {Imf::ROUND_DOWN, Imf::ROUND_UP})
             for (int width : {1, 2, 3, 7, 8, 9, 31, 64, 65, 100})

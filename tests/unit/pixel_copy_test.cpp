@@ -1,12 +1,18 @@
 // The two copies without the host: layouts, plane offsets, conversions.
 #include "channel_copy.h"
+#include "parallel_copy.h"
 #include "pixel_copy.h"
+#include "record_copies.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,11 +100,108 @@ TEST(RgbaToPlanes, KnownValues)
     EXPECT_EQ(samples[2], -std::numeric_limits<double>::infinity());
 }
 
+// The buffers a copy with nothing to copy is given: each points into the
+// middle of a larger one filled with a guard pattern, or is null.
+struct Untouchable {
+    double* doubles;
+    float* singles;
+    Imf::Rgba* records;
+    uint32_t* bits;
+};
+
+// Every copy with an empty extent, each called on guarded buffers, which
+// must keep every byte. An image without pixels may come without buffers
+// too: its copies are called again on null pointers, which they must not
+// follow (nor offset: the sanitizer build checks pointer arithmetic). An
+// empty range of a real image always has the image's buffers.
 TEST(Copies, ZeroExtentTouchesNothing)
 {
-    for (const auto& extent : {std::pair<int32_t, int32_t>{0, 5}, {5, 0}, {0, 0}}) {
-        planesToRgba(PlaneImage{nullptr, extent.first, extent.second, 0}, nullptr);
-        rgbaToPlanes(nullptr, extent.first, extent.second, nullptr);
+    using Call = std::function<void(const Untouchable&)>;
+    const std::pair<int32_t, int32_t> empty[] = {{0, 5}, {5, 0}, {0, 0}};
+    std::vector<std::pair<std::string, Call>> calls;
+    for (const auto& extent : empty) {
+        const int32_t height = extent.first, width = extent.second;  // clang 14 captures no structured binding
+        const std::string shape = std::to_string(height) + " x " + std::to_string(width);
+        calls.emplace_back("planesToRgba, " + shape, [=](const Untouchable& u) {
+            planesToRgba(PlaneImage{u.doubles, height, width, 0, u.doubles}, u.records);
+            planesToRgba(SinglePlaneImage{u.singles, height, width, 0, u.singles}, u.records);
+        });
+        calls.emplace_back("rgbaToPlanes, " + shape,
+                           [=](const Untouchable& u) { rgbaToPlanes(u.records, height, width, u.doubles); });
+        calls.emplace_back("channelToPlane, " + shape, [=](const Untouchable& u) {
+            channelToPlane(ChannelSamples{u.bits, false, 1, 1}, height, width, u.doubles);
+        });
+        calls.emplace_back("planeToChannel, " + shape, [=](const Untouchable& u) {
+            for (const ChannelType type : {ChannelType::half, ChannelType::single, ChannelType::uint}) {
+                planeToChannel(PlaneRows{u.doubles, true, height, width, 0, height, 1, 1}, type, u.bits);
+                planeToChannel(PlaneRows{u.singles, false, height, width, 0, height, 1, 1}, type, u.bits);
+            }
+        });
+    }
+    const size_t imagesWithoutPixels = calls.size();
+    // Ranges of none of a 4 x 5 image's rows or columns.
+    calls.emplace_back("planesToRgbaRows, rows 2 to 2", [](const Untouchable& u) {
+        planesToRgbaRows(PlaneImage{u.doubles, 4, 5, 20}, 2, 2, u.records);
+        planesToRgbaRows(SinglePlaneImage{u.singles, 4, 5, 20}, 2, 2, u.records);
+    });
+    calls.emplace_back("rgbaToPlanesColumns, columns 3 to 3",
+                       [](const Untouchable& u) { rgbaToPlanesColumns(u.records, 4, 5, u.doubles, 3, 3); });
+    calls.emplace_back("recordsToPlanes, no columns and no rows", [](const Untouchable& u) {
+        for (const int64_t rows : {0, 4}) {
+            const int64_t x1 = rows ? 2 : 5;
+            recordsToPlanes(RecordStrip<double>{u.records, 5, rows, u.doubles, u.doubles, u.doubles, u.doubles, 4}, 2,
+                            x1);
+            recordsToPlanes(RecordStrip<float>{u.records, 5, rows, u.singles, u.singles, u.singles, u.singles, 4}, 2,
+                            x1);
+            for (const bool gray : {false, true}) {
+                recordColumnsToPlanes(
+                    RecordColumns<double>{{u.records, 4, rows, u.doubles, u.doubles, u.doubles, u.doubles, 4}, gray},
+                    2, x1);
+                recordColumnsToPlanes(
+                    RecordColumns<float>{{u.records, 4, rows, u.singles, u.singles, u.singles, u.singles, 4}, gray},
+                    2, x1);
+            }
+        }
+    });
+    calls.emplace_back("channelStripToPlane, no columns and no rows", [](const Untouchable& u) {
+        for (const auto& [rows, columns] : {std::pair<int64_t, int64_t>{0, 5}, {4, 0}}) {
+            channelStripToPlane(ChannelStrip<double>{{u.bits, false, 1, 1}, 5, 1, 1, rows, columns, u.doubles, 4});
+            channelStripToPlane(ChannelStrip<float>{{u.bits, false, 2, 2}, 5, 1, 1, rows, columns, u.singles, 4});
+            channelStripToPlane(ChannelStrip<uint32_t>{{u.bits, true, 1, 1}, 5, 1, 1, rows, columns, u.bits, 4});
+        }
+    });
+    calls.emplace_back("forPiecesOnThreads, 7 to 7", [](const Untouchable& u) {
+        for (const int threads : {0, 4})
+            forPiecesOnThreads(7, 7, 8, threads, [&](int64_t, int64_t) { u.doubles[0] = 0; });
+    });
+    calls.emplace_back("planeToChannel, rows 2 to 2", [](const Untouchable& u) {
+        planeToChannel(PlaneRows{u.doubles, true, 4, 5, 2, 2, 1, 1}, ChannelType::half, u.bits);
+        planeToChannel(PlaneRows{u.singles, false, 4, 5, 2, 2, 1, 2}, ChannelType::single, u.bits);
+    });
+
+    // 64 elements of each kind before and after the pointer given; a
+    // double of the pattern is a NaN, which no copy writes as it is.
+    const size_t guard = 64, size = 2 * guard;
+    std::vector<double> doubles(size);
+    std::vector<float> singles(size);
+    std::vector<Imf::Rgba> records(size);
+    std::vector<uint32_t> bits(size);
+    for (size_t k = 0; k < calls.size(); ++k) {
+        const auto& [what, call] = calls[k];
+        std::memset(doubles.data(), 0xA5, size * sizeof(double));
+        std::memset(singles.data(), 0xA5, size * sizeof(float));
+        std::memset(static_cast<void*>(records.data()), 0xA5, size * sizeof(Imf::Rgba));
+        std::memset(bits.data(), 0xA5, size * sizeof(uint32_t));
+        call(Untouchable{doubles.data() + guard, singles.data() + guard, records.data() + guard, bits.data() + guard});
+        const auto untouched = [](const auto& buffer) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+            return std::all_of(bytes, bytes + buffer.size() * sizeof buffer[0], [](unsigned char b) { return b == 0xA5; });
+        };
+        EXPECT_TRUE(untouched(doubles)) << what << ": doubles written";
+        EXPECT_TRUE(untouched(singles)) << what << ": singles written";
+        EXPECT_TRUE(untouched(records)) << what << ": records written";
+        EXPECT_TRUE(untouched(bits)) << what << ": channel samples written";
+        if (k < imagesWithoutPixels) call(Untouchable{nullptr, nullptr, nullptr, nullptr});
     }
 }
 
