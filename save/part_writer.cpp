@@ -22,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <unordered_map>
 
 namespace {
 
@@ -270,6 +271,7 @@ struct Strip {
         const size_t count = layout.channels.size();
         std::vector<size_t> source(count);  // the channel whose samples each one's are
         for (size_t c = 0; c < count; ++c) source[c] = c > 0 && sameSamples(level, layout, c - 1, c) ? source[c - 1] : c;
+        const std::vector<size_t> owners = planeOwners(level);
         std::atomic<int64_t> overflowed{0};
         forPiecesOnThreads(y0, y1, samplingStep(layout), threads, [&](int64_t from, int64_t to) {
             std::vector<int64_t> found(count, 0);  // each converted channel's overflows in the piece
@@ -281,7 +283,7 @@ struct Strip {
                 char* out = buffers[c] + (from - y0) / channel.ySampling * rowBytes(channel, level.width);
                 found[c] = planeToChannel(rows, channelType(channel.type), out);
             }
-            overflowed += samplesOverflowed(level, found);
+            overflowed += samplesOverflowed(owners, found);
         });
         overflows += overflowed;
         Imf::FrameBuffer frame;
@@ -298,22 +300,27 @@ struct Strip {
         return frame;
     }
 
+    // The first channel that takes each channel's plane.
+    static std::vector<size_t> planeOwners(const SaveLevel& level)
+    {
+        std::unordered_map<const void*, size_t> first;
+        std::vector<size_t> owners;
+        for (size_t c = 0; c < level.planes.size(); ++c)
+            owners.push_back(first.emplace(level.planes[c].samples, c).first->second);
+        return owners;
+    }
+
     // The warning counts the samples the user gave: a plane that several
     // channels take (gray as R = G = B) counts once, as many as the channel
-    // that found most (a half one, where another is float).
-    static int64_t samplesOverflowed(const SaveLevel& level, const std::vector<int64_t>& found)
+    // that found most (a half one, where another is float). Each plane is
+    // summed under its first channel: comparing every channel with every
+    // other took 13 s a save of 100,000 channels.
+    static int64_t samplesOverflowed(const std::vector<size_t>& owners, const std::vector<int64_t>& found)
     {
+        std::vector<int64_t> most(found.size(), 0);
+        for (size_t c = 0; c < found.size(); ++c) most[owners[c]] = std::max(most[owners[c]], found[c]);
         int64_t total = 0;
-        for (size_t c = 0; c < found.size(); ++c) {
-            int64_t most = found[c];
-            bool first = true;
-            for (size_t d = 0; d < found.size(); ++d) {
-                if (d == c || level.planes[d].samples != level.planes[c].samples) continue;
-                first = first && d > c;
-                most = std::max(most, found[d]);
-            }
-            if (first) total += most;
-        }
+        for (int64_t m : most) total += m;
         return total;
     }
 
