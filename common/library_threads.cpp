@@ -2,9 +2,48 @@
 
 #include <ImfThreading.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <exception>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+// The threads that a limit of address space (ulimit -v) leaves room for:
+// each takes its stack (8 MB by default) and, in glibc, an arena of its
+// own for its allocations, reserved at 64 MB. Under such a limit 250 and
+// 300 threads took all the room there was, and the call's own buffers
+// and the library's then failed; a worker thread of the library's that
+// cannot have memory for the words of what failed ends the process. So
+// the threads take at most half of what is left, and without a limit (or
+// where the size cannot be read, off Linux) as many as asked.
+int threadsThatFit(int count)
+{
+#ifdef __linux__
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return count;
+    unsigned long long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return count;
+    const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+    std::fclose(statm);
+    const uint64_t used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
+    if (!read || used >= limit.rlim_cur) return 0;
+    rlimit stack{};
+    const uint64_t stackBytes = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
+                                    ? uint64_t(stack.rlim_cur)
+                                    : uint64_t(8) << 20;
+    const uint64_t perThread = stackBytes + (uint64_t(64) << 20);
+    return int(std::min<uint64_t>(uint64_t(count), (uint64_t(limit.rlim_cur) - used) / 2 / perThread));
+#else
+    return count;
+#endif
+}
 
 // setGlobalThreadCount without exceptions: false when a thread did not
 // start.
@@ -30,6 +69,7 @@ bool setCount(int count) noexcept
 // joins them all.
 LibraryThreads::LibraryThreads(int count) noexcept
 {
+    count = threadsThatFit(count);
     if (count <= 1) return;
     previous_ = Imf::globalThreadCount();
     if (!setCount(1)) {

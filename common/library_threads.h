@@ -3,10 +3,13 @@
 // any time, so no thread of ours may outlive the call that started it.
 #pragma once
 
+#include <algorithm>
+
 class LibraryThreads {
 public:
-    // count > 1 sets the global pool to count threads; 0 and 1 leave it
-    // alone. Should the threads not start, the call goes on without them.
+    // count > 1 sets the global pool to count threads, or to as many as
+    // a limit of address space leaves room for; 0 and 1 leave it alone.
+    // Should the threads not start, the call goes on without them.
     explicit LibraryThreads(int count) noexcept;
     // Puts the pool back as it was: setting it back to no threads joins
     // every thread it started.
@@ -22,3 +25,13 @@ private:
     int previous_ = 0;
     int count_ = 0;
 };
+
+// The chunks or tiles that the library's reader or writer of a part opened
+// with numThreads works on side by side: it keeps two buffers a thread,
+// and one without threads. A call of its given more reuses a buffer, and
+// so the buffer's compressor, before it reports what failed in the
+// buffer's last use; a DWA compressor that could not have its buffer is
+// left without one, and the next chunk it took crashed (measured under a
+// limit of address space, reading DWAA tiles on 16 threads). So no call
+// hands the library more than this.
+inline int chunksAtOnce(int numThreads) { return std::max(1, 2 * numThreads); }

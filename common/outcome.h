@@ -8,6 +8,7 @@
 #include "reason.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -61,10 +62,36 @@ struct Outcome {
     }
 };
 
-// Runs work(outcome), turning running out of memory into an outcome; what
-// else the library throws is passed to other(outcome, what), what = null
-// for something that is not a std::exception. For the cores' noexcept
-// entry points, which must not let anything escape.
+// Whether what the library threw says that memory ran out, in its words:
+// its worker threads keep only the text of what they caught and the
+// calling thread throws that again as an input/output error, which the
+// calls above it prefix with their own words ("Failed to write pixel data
+// to image file "x.exr". std::bad_alloc"); its scan-line reader says so
+// in words of its own when it cannot have a line buffer, and zlib fails a
+// compression (never a decompression) for nothing but memory. The words
+// close the text, after any file name the library puts in, so a name that
+// holds them is not taken for them. A std::bad_alloc says
+// "std::bad_alloc" in GCC's and clang's libraries and "bad allocation" in
+// Microsoft's.
+inline bool saysOutOfMemory(const char* what)
+{
+    static const char* const words[] = {"std::bad_alloc", "bad allocation", "std::bad_array_new_length",
+                                        "Failed to allocate memory for scanline buffers",
+                                        "Data compression (zlib) failed"};
+    size_t length = std::strlen(what);
+    while (length > 0 && (what[length - 1] == '.' || what[length - 1] == ' ')) --length;
+    for (const char* w : words) {
+        const size_t n = std::strlen(w);
+        if (length >= n && std::strncmp(what + length - n, w, n) == 0) return true;
+    }
+    return false;
+}
+
+// Runs work(outcome), turning running out of memory into an outcome,
+// whether the library threw it or its words; what else it throws is passed
+// to other(outcome, what), what = null for something that is not a
+// std::exception. For the cores' noexcept entry points, which must not
+// let anything escape.
 template <typename Work, typename Other>
 Outcome guarded(Work work, Other other) noexcept
 {
@@ -74,7 +101,10 @@ Outcome guarded(Work work, Other other) noexcept
     } catch (const std::bad_alloc&) {
         outcome.outOfMemory();
     } catch (const std::exception& e) {
-        other(outcome, e.what());
+        if (saysOutOfMemory(e.what()))
+            outcome.outOfMemory();
+        else
+            other(outcome, e.what());
     } catch (...) {
         other(outcome, nullptr);
     }

@@ -422,7 +422,7 @@ Outcome readExrInfo(ByteSource& source, const char* name, ExrInfo& info) noexcep
         CoreFile file;
         int parts = 0;
         if (!file.open(source, shown.text, described.reason) || exr_get_count(file.context(), &parts) != EXR_ERR_SUCCESS) {
-            described.failure = source.readError ? Failure::readFailed : file.failure();
+            described.failure = file.failure();
             return;
         }
         info.fileSize = source.size();

@@ -66,29 +66,33 @@ int64_t sampledRow(int64_t y, int ySampling)
     return rounded > y ? rounded - ySampling : rounded;
 }
 
-// Decodes rows y0 to y1 into the frame buffer set: scan lines directly,
-// tiles those that meet the box only, all at once, or where the level
-// lacks some, a row at a time in runs of the tiles that the file holds.
-void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y1)
+// Decodes rows y0 to y1 into the frame buffer set, chunksAtOnce(threads)
+// chunks a call: scan lines by the chunks' rows; tiles a row at a time,
+// those that meet the box only, in runs of the tiles that the file holds.
+void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y1, int threads)
 {
+    const ReadPlan& plan = file.plan;
+    const int64_t top = strips.window.y0, batch = chunksAtOnce(threads);
     if (file.lines) {
-        file.lines->readPixels(int(y0), int(y1));
+        // Calls start on a chunk's first row, so that each meets batch
+        // chunks at most.
+        for (int64_t from = y0; from <= y1;) {
+            const int64_t to = std::min(y1, top + ((from - top) / plan.chunkRows + batch) * plan.chunkRows - 1);
+            file.lines->readPixels(int(from), int(to));
+            from = to + 1;
+        }
         return;
     }
-    const ReadPlan& plan = file.plan;
-    const int64_t left = strips.window.x0, top = strips.window.y0;
+    const int64_t left = strips.window.x0;
     const int tx0 = int((strips.met.x0 - left) / plan.tileWidth), tx1 = int((strips.met.x1 - left) / plan.tileWidth);
     const int ty0 = int((y0 - top) / plan.chunkRows), ty1 = int((y1 - top) / plan.chunkRows);
-    if (plan.missing.empty()) {
-        file.tiles->readTiles(tx0, tx1, ty0, ty1, plan.levelX, plan.levelY);
-        return;
-    }
     for (int ty = ty0; ty <= ty1; ++ty) {
         int run = tx0;
         for (int tx = tx0; tx <= tx1 + 1; ++tx) {
-            if (tx <= tx1 && !plan.chunkMissing(tx, ty)) continue;
+            const bool ends = tx > tx1 || (!plan.missing.empty() && plan.chunkMissing(tx, ty));
+            if (!ends && tx - run < batch) continue;
             if (run < tx) file.tiles->readTiles(run, tx - 1, ty, ty, plan.levelX, plan.levelY);
-            run = tx + 1;
+            run = ends ? tx + 1 : tx;
         }
     }
 }
@@ -180,8 +184,8 @@ void compositeColourStrip(ExrReader::File& file, const Strips& strips, Records& 
 // returns them (a missing colour 0, a missing alpha 1), gray Y in r (and
 // in g and b too of row-major records), or luminance and chroma
 // converted. Without alpha the A records are not written.
-void readColourStrip(ExrReader::File& file, const Strips& strips, Records& records, bool alpha, int64_t at,
-                     int64_t y0, int64_t y1)
+void readColourStrip(ExrReader::File& file, const Strips& strips, Records& records, bool alpha, int threads,
+                     int64_t at, int64_t y0, int64_t y1)
 {
     if (file.deepTiles) {
         compositeColourStrip(file, strips, records, at, y0, y1);
@@ -210,7 +214,7 @@ void readColourStrip(ExrReader::File& file, const Strips& strips, Records& recor
     }
     if (alpha) frame.insert(prefix + "A", slice(offsetof(Imf::Rgba, a), 1.0));
     setFrame(file, frame);
-    readRows(file, strips, y0, y1);
+    readRows(file, strips, y0, y1, threads);
     const int64_t width = strips.window.width();
     if (plan.route == ColourRoute::rgb || records.columns) return;
     Imath::V3f weights;
@@ -277,7 +281,7 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
         if (chroma)
             readChromaStrip(*chroma, strips, records, at, y0, y1);
         else  // row-major records keep A: leaving it out made no load of them faster
-            readColourStrip(file, strips, records, out[3] || !records.columns, at, y0, y1);
+            readColourStrip(file, strips, records, out[3] || !records.columns, threads, at, y0, y1);
         // The strip's rows of the box's columns onto the planes.
         const int64_t offset = (y0 - strips.region.y0) + (strips.met.x0 - strips.region.x0) * planeRows;
         const auto place = [&](Out* plane) { return plane ? plane + offset : nullptr; };
@@ -299,7 +303,7 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
 // The library decodes a strip's rows of each channel, as FLOAT or UINT,
 // into its buffer, whose first row is at.
 void readChannelStrip(ExrReader::File& file, const Strips& strips, std::vector<std::vector<uint32_t>>& buffers,
-                      int64_t at, int64_t y0, int64_t y1)
+                      int64_t at, int64_t y0, int64_t y1, int threads)
 {
     const std::vector<ChannelFacts>& channels = file.plan.channels;
     const int64_t width = strips.window.width();
@@ -313,7 +317,7 @@ void readChannelStrip(ExrReader::File& file, const Strips& strips, std::vector<s
                                               sizeof(uint32_t) * across, c.xSampling, c.ySampling));
     }
     setFrame(file, frame);
-    readRows(file, strips, file.plan.tiled ? y0 : at, y1);
+    readRows(file, strips, file.plan.tiled ? y0 : at, y1, threads);
 }
 
 // A deep tiled strip's R, G, B and A by name: their composites, as FLOAT.
@@ -352,7 +356,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
         if (file.deepTiles)
             compositeChannelStrip(file, strips, names, buffers, at, y0, y1);
         else
-            readChannelStrip(file, strips, buffers, at, y0, y1);
+            readChannelStrip(file, strips, buffers, at, y0, y1, threads);
         const int64_t offset = (y0 - strips.region.y0) + (strips.met.x0 - strips.region.x0) * planeRows;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];

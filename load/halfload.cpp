@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -119,6 +120,7 @@ bool readChannels(const mxArray* value, LoadCall& call, HostError& error)
         return true;
     }
     if (!mxIsCell(value) || mxGetNumberOfElements(value) == 0) return false;
+    std::unordered_set<std::string> seen;
     for (size_t k = 0; k < mxGetNumberOfElements(value); ++k) {
         const mxArray* item = mxGetCell(value, k);
         if (!item || !optionText(item, one) || one.empty()) {
@@ -128,12 +130,11 @@ bool readChannels(const mxArray* value, LoadCall& call, HostError& error)
                       k + 1, got);
             return false;
         }
-        for (const std::string& earlier : names)
-            if (earlier == one) {
-                error.set("halfload:badArguments", "option 'Channels' names '%s' twice; name each channel once",
-                          one.substr(0, 200).c_str());
-                return false;
-            }
+        if (!seen.insert(one).second) {
+            error.set("halfload:badArguments", "option 'Channels' names '%s' twice; name each channel once",
+                      one.substr(0, 200).c_str());
+            return false;
+        }
         names.push_back(one);
     }
     return true;

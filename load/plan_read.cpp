@@ -22,9 +22,9 @@ Failure incompleteUnlessAsked(const PartRequest& request, const ReadPlan& plan, 
     return Failure::incomplete;
 }
 
-Failure planInTurn(ByteSource& source, const char* name, const PartRequest& request, ReadPlan& plan, Reason& reason)
+Failure planInTurn(CoreFile& file, ByteSource& source, const char* name, const PartRequest& request, ReadPlan& plan,
+                   Reason& reason)
 {
-    CoreFile file;
     if (!file.open(source, name, reason)) return file.failure();
     const exr_const_context_t context = file.context();
     if (exr_get_count(context, &plan.parts) != EXR_ERR_SUCCESS || plan.parts < 1) {
@@ -45,7 +45,9 @@ Failure planInTurn(ByteSource& source, const char* name, const PartRequest& requ
 
 Failure planRead(ByteSource& source, const char* name, const PartRequest& request, ReadPlan& plan, Reason& reason)
 {
-    const Failure failure = planInTurn(source, name, request, plan, reason);
-    // A read the system failed is not damage to the file.
-    return failure == Failure::damaged && source.readError ? Failure::readFailed : failure;
+    CoreFile file;
+    const Failure failure = planInTurn(file, source, name, request, plan, reason);
+    // A read the system failed, or memory the core could not have, is not
+    // damage to the file.
+    return failure == Failure::damaged ? file.failure() : failure;
 }

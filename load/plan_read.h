@@ -12,9 +12,10 @@
 // colour). So a damaged file is refused as damaged whatever else it lacks,
 // unless it lacks the part or level asked for; a part that lacks chunks
 // and is otherwise sound is incomplete last, unless the request fills
-// them. none, or the failure of the
-// first step that fails, with the reason: damaged, unsupported or
-// readFailed from the parse and the checks (readFailed where the system
-// failed a read), and from the plan noSuchPart, noSuchLevel, noSuchChannel,
-// wrongClass, noSuchLayer, noColorChannels or unsupported.
+// them. none, or the failure of the first step that fails, with the
+// reason: damaged, unsupported, readFailed or outOfMemory from the parse
+// and the checks (readFailed where the system failed a read, outOfMemory
+// where the core's memory ran out), and from the plan noSuchPart,
+// noSuchLevel, noSuchChannel, wrongClass, noSuchLayer, noColorChannels or
+// unsupported.
 Failure planRead(ByteSource& source, const char* name, const PartRequest& request, ReadPlan& plan, Reason& reason);

@@ -33,14 +33,18 @@ int64_t sourceSize(exr_const_context_t, void* state)
 }
 
 // The core reports through this instead of printing; the first report is
-// the cause, later ones follow from it.
-void keepFirstError(exr_const_context_t context, exr_result_t, const char* message)
+// the cause, later ones follow from it. Its decoders of PIZ, PXR24 and B44
+// give the code of memory that ran out for data that runs past its buffer
+// too; of the decoders only RLE's and ZIP's, which call that a corrupt
+// chunk, run on a CoreFile (decodesWhole).
+void keepFirstError(exr_const_context_t context, exr_result_t code, const char* message)
 {
     void* data = nullptr;
     if (exr_get_user_data(context, &data) != EXR_ERR_SUCCESS || !data) return;
     auto* state = static_cast<CoreFile::State*>(data);
     if (!state->reported) state->reason->set(message);
     state->reported = true;
+    if (code == EXR_ERR_OUT_OF_MEMORY) state->outOfMemory = true;
 }
 
 // The core must see the parts and attributes that the C++ library's rules
@@ -135,7 +139,10 @@ bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
     // whose entry the core cannot follow is one the file lacks (when it is
     // 0 or points past the end) or damage.
     init.flags |= EXR_CONTEXT_FLAG_DISABLE_CHUNK_RECONSTRUCTION;
-    if (exr_start_read(&context_, name, &init) != EXR_ERR_SUCCESS || state_.reported) {
+    const exr_result_t started = exr_start_read(&context_, name, &init);
+    // A context that cannot be had at all fails without a report.
+    if (started == EXR_ERR_OUT_OF_MEMORY) state_.outOfMemory = true;
+    if (started != EXR_ERR_SUCCESS || state_.reported) {
         const Reason words = reason;
         if (state_.reported) reason.format("its header does not parse (the parser: %s)", words.text);
         else reason.set("it is not a readable OpenEXR file");
@@ -146,4 +153,10 @@ bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
     const bool alike = headersReadAlike(source, spans_, reason);
     source.headersParsed();
     return alike && sameAttributes(context_, spans_, reason);
+}
+
+Failure CoreFile::failure() const
+{
+    if (state_.source && state_.source->readError) return Failure::readFailed;
+    return state_.outOfMemory ? Failure::outOfMemory : failure_;
 }

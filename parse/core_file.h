@@ -23,19 +23,23 @@ public:
     // used in the core's messages only. The source must outlive this
     // object.
     bool open(ByteSource& source, const char* name, Reason& reason);
-    // Why open failed: damaged or unsupported.
-    Failure failure() const { return failure_; }
 
     exr_const_context_t context() const { return context_; }
     const HeaderSpans& spans() const { return spans_; }
     // The core reported something since open (the first report is in the
     // reason given to open).
     bool reported() const { return state_.reported; }
+    // What a failed open, or a failed call of the core on the file since,
+    // means: readFailed where the system failed a read, outOfMemory where
+    // the core could not have the memory it asked for, unsupported where
+    // open found a compression the linked library lacks, else damaged.
+    Failure failure() const;
 
     struct State {
         ByteSource* source = nullptr;
         Reason* reason = nullptr;
         bool reported = false;
+        bool outOfMemory = false;
     };
 
 private:

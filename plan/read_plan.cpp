@@ -16,6 +16,19 @@ bool isChannel(const exr_attr_chlist_entry_t& channel, const std::string& prefix
            std::memcmp(channel.name.str + p, name, n) == 0;
 }
 
+// The channel of that full name, or null. The core holds a part's
+// channels sorted by strcmp, as it inserts each (and refuses a name
+// twice), so a name is found by halving: a search along the list for each
+// name asked was most of a load of 30,000 channels by name (perf).
+const exr_attr_chlist_entry_t* channelNamed(const exr_attr_chlist_t& channels, const std::string& name)
+{
+    const exr_attr_chlist_entry_t* end = channels.entries + channels.num_channels;
+    const exr_attr_chlist_entry_t* at = std::lower_bound(
+        channels.entries, end, name.c_str(),
+        [](const exr_attr_chlist_entry_t& c, const char* n) { return std::strcmp(c.name.str, n) < 0; });
+    return at != end && isChannel(*at, std::string(), name.c_str()) ? at : nullptr;
+}
+
 // The channels asked for, each in the part. Of a deep part composited
 // the library gives only colour and alpha; its samples, every channel.
 Failure findChannels(const exr_attr_chlist_t& channels, const std::vector<std::string>& names,
@@ -24,9 +37,7 @@ Failure findChannels(const exr_attr_chlist_t& channels, const std::vector<std::s
     std::vector<std::string> typed;  // 'name' (type), for a class that does not fit them
     bool allUint = true;
     for (const std::string& asked : names) {
-        const exr_attr_chlist_entry_t* found = nullptr;
-        for (int k = 0; k < channels.num_channels && !found; ++k)
-            if (isChannel(channels.entries[k], std::string(), asked.c_str())) found = &channels.entries[k];
+        const exr_attr_chlist_entry_t* found = channelNamed(channels, asked);
         if (!found) return noSuchChannel(plan, asked, channels, reason);
         if (composited && asked != "R" && asked != "G" && asked != "B" && asked != "A") {
             reason.format("its part %d is deep, and OpenEXR composites only R, G, B and A into a flat image; read "

@@ -3,6 +3,7 @@
 #include "copied_chunks.h"
 #include "core_file.h"
 #include "openexr_versions.h"
+#include "outcome.h"
 #include "safe_text.h"
 
 #include <OpenEXRConfig.h>
@@ -116,6 +117,7 @@ bool ExistingParts::open(const char* name, const std::string& newName, int threa
     const ShownName shown(name);
     CoreFile core;
     if (!core.open(*bytes, shown.text, why)) {
+        if (core.failure() == Failure::outOfMemory) throw std::bad_alloc();  // for the save's guard
         reason.format(core.failure() == Failure::unsupported ? "%s; write a new file without 'Append'"
                                                               : "its headers are damaged: %s; write a new file "
                                                                 "without 'Append'",
@@ -131,9 +133,8 @@ bool ExistingParts::open(const char* name, const std::string& newName, int threa
         bytes_ = std::move(bytes);
         file_ = std::make_unique<Imf::MultiPartInputFile>(*stream_, threads);
         bytes_->headersDone();
-    } catch (const std::bad_alloc&) {
-        throw;  // the save's guard reports it as running out of memory
     } catch (const std::exception& e) {
+        if (saysOutOfMemory(e.what())) throw;  // the save's guard reports it as running out of memory
         why.set(e.what());
         reason.format("its parts cannot be read (%s); write a new file without 'Append'", why.text);
         return false;

@@ -49,7 +49,7 @@ int64_t writeParts(Imf::OStream& stream, const std::vector<SaveLevel>& levels, c
     moveAttributes(settings, headers.back());
     if (!headers.back().hasType()) {
         Imf::OutputFile file(stream, headers.back(), threads);
-        return writeScanLines(file, levels.front(), layout, threads);
+        return writeScanLines(file, stream, levels.front(), layout, threads);
     }
     Imf::MultiPartOutputFile file(stream, headers.data(), int(headers.size()), false, threads);
     copying = existing != nullptr;
@@ -69,7 +69,7 @@ int64_t writeParts(Imf::OStream& stream, const std::vector<SaveLevel>& levels, c
         return writeTiles(out, levels, layout, threads);
     }
     Imf::OutputPart out(file, part);
-    return writeScanLines(out, levels.front(), layout, threads);
+    return writeScanLines(out, stream, levels.front(), layout, threads);
 }
 
 // The widest row of the two-argument file that OpenEXR's readers take

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -126,6 +128,7 @@ bool readChannels(const mxArray* value, ChannelsOption& option, HostError& error
     } else if (!namesOf(value, option.channels, error)) {
         return false;
     }
+    std::unordered_map<std::string, size_t> first;  // each name's first place
     for (size_t k = 0; k < option.channels.size(); ++k) {
         const std::string& name = option.channels[k].name;
         if (name.empty()) {
@@ -137,12 +140,12 @@ bool readChannels(const mxArray* value, ChannelsOption& option, HostError& error
                       "hold at most %zu", k + 1, shortText(name).c_str(), name.size(), exrLimits::longestName);
             return false;
         }
-        for (size_t j = 0; j < k; ++j)
-            if (option.channels[j].name == name) {
-                error.set("halfsave:badArguments", "option 'Channels': '%s' is given twice (names %zu and %zu); each "
-                          "channel needs its own name", name.c_str(), j + 1, k + 1);
-                return false;
-            }
+        const auto placed = first.emplace(name, k);
+        if (!placed.second) {
+            error.set("halfsave:badArguments", "option 'Channels': '%s' is given twice (names %zu and %zu); each "
+                      "channel needs its own name", name.c_str(), placed.first->second + 1, k + 1);
+            return false;
+        }
     }
     if (option.channels.empty()) {
         error.set("halfsave:badArguments", "option 'Channels' names no channel; it takes %s", channelsTakes);

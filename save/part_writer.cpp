@@ -2,6 +2,7 @@
 
 #include "channel_copy.h"
 #include "exr_names.h"
+#include "library_threads.h"
 #include "openexr_versions.h"
 #include "parallel_copy.h"
 #include "tile_fit.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <unordered_map>
 
 namespace {
 
@@ -264,6 +266,7 @@ struct Strip {
         const size_t count = layout.channels.size();
         std::vector<size_t> source(count);  // the channel whose samples each one's are
         for (size_t c = 0; c < count; ++c) source[c] = c > 0 && sameSamples(level, layout, c - 1, c) ? source[c - 1] : c;
+        const std::vector<size_t> owners = planeOwners(level);
         std::atomic<int64_t> overflowed{0};
         forPiecesOnThreads(y0, y1, samplingStep(layout), threads, [&](int64_t from, int64_t to) {
             std::vector<int64_t> found(count, 0);  // each converted channel's overflows in the piece
@@ -275,7 +278,7 @@ struct Strip {
                 char* out = buffers[c] + (from - y0) / channel.ySampling * rowBytes(channel, level.width);
                 found[c] = planeToChannel(rows, channelType(channel.type), out);
             }
-            overflowed += samplesOverflowed(level, found);
+            overflowed += samplesOverflowed(owners, found);
         });
         overflows += overflowed;
         Imf::FrameBuffer frame;
@@ -292,22 +295,27 @@ struct Strip {
         return frame;
     }
 
+    // The first channel that takes each channel's plane.
+    static std::vector<size_t> planeOwners(const SaveLevel& level)
+    {
+        std::unordered_map<const void*, size_t> first;
+        std::vector<size_t> owners;
+        for (size_t c = 0; c < level.planes.size(); ++c)
+            owners.push_back(first.emplace(level.planes[c].samples, c).first->second);
+        return owners;
+    }
+
     // The warning counts the samples the user gave: a plane that several
     // channels take (gray as R = G = B) counts once, as many as the channel
-    // that found most (a half one, where another is float).
-    static int64_t samplesOverflowed(const SaveLevel& level, const std::vector<int64_t>& found)
+    // that found most (a half one, where another is float). Each plane is
+    // summed under its first channel: comparing every channel with every
+    // other took 13 s a save of 100,000 channels.
+    static int64_t samplesOverflowed(const std::vector<size_t>& owners, const std::vector<int64_t>& found)
     {
+        std::vector<int64_t> most(found.size(), 0);
+        for (size_t c = 0; c < found.size(); ++c) most[owners[c]] = std::max(most[owners[c]], found[c]);
         int64_t total = 0;
-        for (size_t c = 0; c < found.size(); ++c) {
-            int64_t most = found[c];
-            bool first = true;
-            for (size_t d = 0; d < found.size(); ++d) {
-                if (d == c || level.planes[d].samples != level.planes[c].samples) continue;
-                first = first && d > c;
-                most = std::max(most, found[d]);
-            }
-            if (first) total += most;
-        }
+        for (int64_t m : most) total += m;
         return total;
     }
 
@@ -445,28 +453,77 @@ Imf::Header partHeader(const std::vector<SaveLevel>& levels, const PartLayout& l
     return header;
 }
 
+namespace {
+
+// Writes rows 0 <= y < height of a level (counted from the data window's
+// top) to a scan-line writer of the library's strip by strip in the line
+// order: fill(y0, y1) converts rows y0 <= y < y1 into the frame buffer,
+// at most rows of them, each strip starting on a multiple of step (the
+// channels' y sampling).
+//
+// That writer drops a failure: a chunk whose compression threw, on a
+// worker thread or not, is left half full, and writePixels returns as if
+// the chunk waited for more rows. Measured under a limit of address space:
+// the next strip's rows were read where the library still expected the
+// lost ones (a segmentation fault), a DWA compressor that could not have
+// its buffer crashed on its next chunk, and after the last strip the file
+// would have been kept without the chunk. So every chunk is completed
+// where its failure shows: by a call that goes on into the next chunk,
+// whose rows the library then leaves uncounted (its currentScanLine falls
+// short), or as the one chunk that a call of one row completes, which the
+// stream must grow by. Strips end a step before multiples of rows (where
+// there are several), so that a strip rarely ends where a chunk does;
+// where one does, and at the level's end, its last row goes to the library
+// alone. A compressor throws for nothing but memory it could not have.
+template <typename ScanLineOutput, typename Fill>
+void writeStrips(ScanLineOutput& file, Imf::OStream& stream, int64_t height, int64_t rows, int64_t step,
+                 int64_t chunkRows, bool down, Fill fill)
+{
+    const auto hand = [&](int64_t count) {
+        const int64_t expected = int64_t(file.currentScanLine()) + (down ? -count : count);
+        file.writePixels(int(count));
+        if (file.currentScanLine() != expected) throw std::bad_alloc();
+    };
+    const int64_t shift = rows > step && height > rows ? step : 0;
+    const int64_t strips = (height + shift + rows - 1) / rows;
+    for (int64_t k = 0; k < strips; ++k) {
+        const int64_t j = down ? strips - 1 - k : k;
+        const int64_t y0 = std::max<int64_t>(0, j * rows - shift), y1 = std::min(height, (j + 1) * rows - shift);
+        fill(y0, y1);
+        // The row handed last completes its chunk: the chunk's last row
+        // going down the image, its first going up.
+        const bool completes = down ? y0 % chunkRows == 0 : y1 % chunkRows == 0 || y1 == height;
+        if (!completes) {
+            hand(y1 - y0);
+            continue;
+        }
+        if (y1 - y0 > 1) hand(y1 - y0 - 1);
+        const uint64_t before = stream.tellp();
+        hand(1);
+        if (stream.tellp() == before) throw std::bad_alloc();
+    }
+}
+
+}  // namespace
+
 template <typename ScanLineOutput>
-int64_t writeScanLines(ScanLineOutput& part, const SaveLevel& level, const PartLayout& layout, int threads)
+int64_t writeScanLines(ScanLineOutput& part, Imf::OStream& stream, const SaveLevel& level, const PartLayout& layout,
+                       int threads)
 {
     const Imath::Box2i window = dataWindowOf(layout, level);
-    const int64_t rows = std::min<int64_t>(stripRows(layout, part.header().compression(), threads), level.height);
+    const Imf::Compression compression = part.header().compression();
+    const int64_t rows = std::min<int64_t>(stripRows(layout, compression, threads), level.height);
     Strip strip(layout, level.width, rows);
-    const int64_t height = level.height;
-    const bool down = layout.lineOrder == Imf::DECREASING_Y;
-    // 64-bit rows: y + rows passes INT32_MAX on the tallest images. Going
-    // down, the strips are cut from the bottom, so that each starts on a
-    // multiple of the y sampling as the top one does.
-    for (int64_t done = 0; done < height; done += rows) {
-        const int64_t y0 = down ? std::max<int64_t>(0, height - done - rows) : done;
-        const int64_t y1 = down ? height - done : std::min(height, done + rows);
-        part.setFrameBuffer(strip.fill(level, layout, y0, y1, window, threads));
-        part.writePixels(int(y1 - y0));
-    }
+    // 64-bit rows: y + rows passes INT32_MAX on the tallest images.
+    writeStrips(part, stream, level.height, rows, samplingStep(layout), linesPerChunk(compression),
+                layout.lineOrder == Imf::DECREASING_Y, [&](int64_t y0, int64_t y1) {
+                    part.setFrameBuffer(strip.fill(level, layout, y0, y1, window, threads));
+                });
     return strip.overflows;
 }
 
-template int64_t writeScanLines(Imf::OutputPart&, const SaveLevel&, const PartLayout&, int);
-template int64_t writeScanLines(Imf::OutputFile&, const SaveLevel&, const PartLayout&, int);
+template int64_t writeScanLines(Imf::OutputPart&, Imf::OStream&, const SaveLevel&, const PartLayout&, int);
+template int64_t writeScanLines(Imf::OutputFile&, Imf::OStream&, const SaveLevel&, const PartLayout&, int);
 
 int64_t writeTiles(Imf::TiledOutputPart& part, const std::vector<SaveLevel>& levels, const PartLayout& layout,
                    int threads)
@@ -490,7 +547,9 @@ int64_t writeTiles(Imf::TiledOutputPart& part, const std::vector<SaveLevel>& lev
             const int64_t y0 = int64_t(dy) * layout.tiles.ySize;
             const int64_t y1 = std::min<int64_t>(level->height, y0 + layout.tiles.ySize);
             part.setFrameBuffer(strip.fill(*level, layout, y0, y1, window, threads));
-            part.writeTiles(0, tilesX - 1, dy, dy, level->lx, level->ly);
+            const int batch = chunksAtOnce(threads);
+            for (int x0 = 0; x0 < tilesX; x0 += batch)
+                part.writeTiles(x0, std::min(tilesX, x0 + batch) - 1, dy, dy, level->lx, level->ly);
         }
     }
     return strip.overflows;

@@ -9,6 +9,7 @@
 
 #include <ImfCompression.h>
 #include <ImfHeader.h>
+#include <ImfIO.h>
 #include <ImfTiledOutputPart.h>
 
 #include <cstdint>
@@ -34,8 +35,9 @@ Imf::Header partHeader(const std::vector<SaveLevel>& levels, const PartLayout& l
 // The pixels; threads is the count the library's pool runs (0 for none).
 // Both return how many samples of half channels overflowed half. Scan
 // lines go to an Imf::OutputPart of a multi-part file or to the
-// Imf::OutputFile of a file of one part.
+// Imf::OutputFile of a file of one part, written to stream.
 template <typename ScanLineOutput>
-int64_t writeScanLines(ScanLineOutput& part, const SaveLevel& level, const PartLayout& layout, int threads);
+int64_t writeScanLines(ScanLineOutput& part, Imf::OStream& stream, const SaveLevel& level, const PartLayout& layout,
+                       int threads);
 int64_t writeTiles(Imf::TiledOutputPart& part, const std::vector<SaveLevel>& levels, const PartLayout& layout,
                    int threads);

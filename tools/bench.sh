@@ -47,6 +47,8 @@ octave "header_speed('$mex', '$work', 3)"
 /usr/bin/python3 bench/oiio_headers.py 3 "$work"/{comment,preview,parts,names}.exr
 echo "== the layout options beside the two-argument save; an append beside copying the file"
 octave "layout_speed('$mex', '$work', $height, $width, $rounds)"
+echo "== a 2 x 3 image of 1,000 to 100,000 channels, beside exrheader on the same file"
+octave "channel_count('$mex', '$work', [1000 10000 100000], 3)"
 echo "== a save of 1 x 1 tiles against its load"
 octave "tiny_tiles('$mex', '$work', 2000, $rounds)"
 echo "== small calls: the plug-ins as built, and behind function files in front of them"

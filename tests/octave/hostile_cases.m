@@ -19,6 +19,7 @@ function cases = hostile_cases(fuzzdir)
     'a named pipe is refused at once by halfload and halfinfo', @named_pipe
     'headers far past the first 64 kB read back whole', @() with_2gb_more(@large_headers)
     'an image larger than memory is outOfMemory, one that fits loads, and the session goes on', @larger_than_memory
+    'each call under little room, with many threads or none, is outOfMemory or gives what it gives with room', @() short_of_memory(fuzzdir)
   };
 end
 
@@ -92,6 +93,106 @@ function larger_than_memory()
   img = halfload('big.exr');
   if ~isequal(size(img), [6000 6000 3]) || any(img(:))
     error('the image did not load after running out of memory');
+  end
+end
+
+function short_of_memory(fuzzdir)
+  % Saves and loads of every kind with a few MB of address space beyond
+  % what the session holds, on no threads and on 16, and with 300 threads
+  % under limits up to 1 GB, which their stacks alone would fill: each is
+  % outOfMemory or does what it does without a limit, a file it keeps read
+  % back the same and a result equal. Memory that runs out in the
+  % library's threads, in its compressors or in OpenEXR's core is running
+  % out, not a damaged file or a failed write, and no chunk that the
+  % library failed to compress is left out of a file kept.
+  if ~isempty(getenv('HALFEXR_NO_ADDRESS_LIMIT'))
+    printf('      skipped: the sanitizers run without an address-space limit\n');
+    return;
+  end
+  seeds = fullfile(fuzzdir, 'seeds');
+  img = rand(300, 400, 3);
+  halfsave(img, 'piz.exr', 'Compression', 'piz');
+  halfsave(img, 'dwaa.exr', 'Compression', 'dwaa', 'Tiles', [64 64]);
+  copyfile(fullfile(seeds, 'multipart_deep.exr'), 'parts.exr');
+  % A header of 3 MB, which the parsers copy in turn.
+  halfsave(ones(2, 3), 'comment.exr', 'Attributes', struct('comment', repmat('x', 1, 3e6)));
+  % Each save: the file it writes and the call on T threads; each load
+  % its call. Then, added below, what each gives with room.
+  saves = {
+    'rgb.exr', @(t) halfsave(img, 'rgb.exr', 'Threads', t, 'Compression', 'piz')
+    'zips.exr', @(t) halfsave(img, 'zips.exr', 'Threads', t, 'Compression', 'zips', 'PartName', 'p')
+    'dwab.exr', @(t) halfsave(img, 'dwab.exr', 'Threads', t, 'Compression', 'dwab', 'PartName', 'p')
+    'down.exr', @(t) halfsave(img, 'down.exr', 'Threads', t, 'Compression', 'dwaa', 'LineOrder', 'decreasingY')
+    'tiles.exr', @(t) halfsave(img, 'tiles.exr', 'Threads', t, 'Tiles', [32 32])
+    'tiles_dwaa.exr', @(t) halfsave(img, 'tiles_dwaa.exr', 'Threads', t, 'Tiles', [64 64], 'Compression', 'dwaa')
+  };
+  loads = {
+    @(t) halfload('piz.exr', 'Threads', t, 'Class', 'single', 'Region', [0 0 199 199])
+    @(t) halfload('piz.exr', 'Threads', t, 'Channels', 'R')
+    @(t) halfload('dwaa.exr', 'Threads', t)
+    @(t) halfload(fullfile(seeds, 'deep.exr'), 'Threads', t)
+    @(t) halfload(fullfile(seeds, 'multipart_deep.exr'), 'Threads', t, 'Part', 2)
+    @(t) halfinfo('piz.exr')
+    @(t) halfinfo('comment.exr')
+    @(t) halfload('comment.exr', 'Threads', t)
+  };
+  for k = 1:rows(saves)
+    saves{k, 2}(0);
+    saves{k, 3} = halfload(saves{k, 1});
+  end
+  for k = 1:rows(loads)
+    loads{k, 2} = loads{k, 1}(0);
+  end
+  % Each limit in MB and the threads asked for: in steps through the first
+  % MB, where the library's own buffers run out, then a few through the
+  % results' sizes.
+  limits = {
+    [0:0.1:2.5, 3 4 5 7 10], 0
+    [0.5 1 2 3 5 10], 16
+    [5 50 200 500 1000], 300
+  };
+  extra = [limits{:, 1}] * 1e6;
+  tries = repelem([limits{:, 2}], cellfun(@numel, limits(:, 1))');
+  for k = 1:numel(tries)
+    t = tries(k);
+    for s = 1:rows(saves)
+      if exist(saves{s, 1}, 'file')
+        delete(saves{s, 1});
+      end
+      if ~isempty(within(extra(k), @() saves{s, 2}(t), sprintf('%s on %d threads', saves{s, 1}, t), 0)) && ...
+         ~isequal(halfload(saves{s, 1}), saves{s, 3})
+        error('%s on %d threads with %g MB came back otherwise', saves{s, 1}, t, extra(k) / 1e6);
+      end
+    end
+    for l = 1:rows(loads)
+      got = within(extra(k), @() loads{l, 1}(t), sprintf('load %d on %d threads', l, t), 1);
+      if ~isempty(got) && ~isequal(got{1}, loads{l, 2})
+        error('load %d on %d threads with %g MB gave another result', l, t, extra(k) / 1e6);
+      end
+    end
+    within(extra(k), @() halfsave(img, 'parts.exr', 'Threads', t, 'Append', true, 'PartName', sprintf('a%d', k)), ...
+           sprintf('the append on %d threads', t), 0);
+  end
+end
+
+% Runs CALL, with OUTPUTS (0 or 1) outputs, under EXTRA bytes of address
+% space beyond the session's: {} when it ran out of memory, else a cell of
+% what it returned; any other error fails, naming WHAT.
+function got = within(extra, call, what, outputs)
+  guard = limit_address_space(extra);
+  got = cell(1, outputs);
+  try
+    [got{:}] = call();
+  catch err
+    clear guard;
+    if isempty(regexp(err.identifier, ':outOfMemory$', 'once'))
+      error('%s with %g MB: %s: %s', what, extra / 1e6, err.identifier, err.message);
+    end
+    got = {};
+    return;
+  end
+  if outputs == 0
+    got = {true};
   end
 end
 

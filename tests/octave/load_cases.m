@@ -17,7 +17,32 @@ function cases = load_cases(datadir)
     'colour is read where it is: R, G, B over Y; X, Y, Z are a vector, read by name', @() colour_where_it_is(datadir)
     'a leading ~ is the home folder', @home_folder
     'flat images, the most compressible, load under every compression', @() flat_images(datadir)
+    'channels by name are found among many, in any order of the names'' bytes', @many_channels
   };
+end
+
+function many_channels()
+  % 20,000 channels whose names sort apart by strcmp and by case, each
+  % plane its own; any set of them comes back by name, in the order asked,
+  % one missing is named. And 100,000 save within a generous guard: one
+  % step of the save that went over the names for each name took 10.9 s.
+  names = [arrayfun(@(k) sprintf('c%05d', k), 1:19990, 'UniformOutput', false), ...
+           {'B', 'a', 'b.R', 'Z', '_x', '~', 'A.b', 'a.B', 'AA', 'A'}];
+  img = reshape(mod((1:6 * numel(names)) * 0.37, 1), 2, 3, numel(names));
+  img = double(single(img));  % stored as float, the planes come back as their singles
+  halfsave(img, 'many.exr', 'Channels', names, 'PixelType', 'float');
+  asked = {[numel(names) 1 19990 19991 2 numel(names) - 1], numel(names):-1:1};
+  for k = 1:numel(asked)
+    got = halfload('many.exr', 'Channels', names(asked{k}));
+    expect_same(got, img(:, :, asked{k}), sprintf('set %d of channels by name', k));
+  end
+  expect_error(@() halfload('many.exr', 'Channels', {'c00001', 'c19991'}), 'halfload:noSuchChannel', 'c19991');
+  names = arrayfun(@(k) sprintf('c%06d', k), 1:100000, 'UniformOutput', false);
+  start = tic();
+  halfsave(zeros(2, 3, numel(names)), 'many.exr', 'Channels', names);
+  if toc(start) > 5
+    error('100,000 channels took %.1f s to save', toc(start));
+  end
 end
 
 function foreign_files(datadir)
