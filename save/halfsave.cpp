@@ -216,12 +216,13 @@ Outcome saveAs(const std::string& name, const mxArray* img, const mxArray* alpha
         image.alpha = static_cast<const Sample*>(mxGetData(alpha));
     } else if (alpha) {
         converted.resize(size_t(height) * size_t(width));
+        // Bit for bit both ways, a signaling NaN included (pixel_copy.h).
         if (mxIsDouble(alpha))
             for (size_t k = 0; k < converted.size(); ++k)
-                converted[k] = Sample(static_cast<const double*>(mxGetData(alpha))[k]);
+                converted[k] = Sample(narrow(static_cast<const double*>(mxGetData(alpha))[k]));
         else
             for (size_t k = 0; k < converted.size(); ++k)
-                converted[k] = Sample(static_cast<const float*>(mxGetData(alpha))[k]);
+                converted[k] = Sample(widen(static_cast<const float*>(mxGetData(alpha))[k]));
         image.alpha = converted.data();
     }
     return saveRgbHalfExr(name.c_str(), image, std::move(settings), &overflows);
