@@ -77,7 +77,13 @@
 %                 memory and less time, the more so with 'Threads'; same page,
 %                 "Single precision and its floor" says how far it can
 %                 go), or 'uint32' (only with 'Channels' naming uint
-%                 channels: their integers exactly).
+%                 channels: their integers exactly). A uint channel is
+%                 refused as 'single' (halfload:badClass), by its type and
+%                 whatever its values, so that a call that works on one
+%                 image works on every image of its kind: single holds
+%                 whole numbers exactly only up to 2^24, and would merge
+%                 neighbouring IDs above it. Read it as 'uint32' or
+%                 'double'.
 %   All options combine, but 'Channels' with 'Layer' or with two outputs.
 %   The result for a part is exactly what the RGBA interface reads from a
 %   single-part file holding that part alone (exrmultipart -separate
@@ -135,8 +141,9 @@
 %     halfload:noSuchLayer     no layer of that name with colour (the message lists them)
 %     halfload:noSuchChannel   a channel named is not in the part (the message lists its channels)
 %     halfload:noSuchLevel     the part lacks that level (the message gives its levels along x and y)
-%     halfload:badClass        'Class', 'uint32' with channels that are not uint (the message
-%                              names each channel's type)
+%     halfload:badClass        'Class', 'uint32' with channels that are not uint, or 'single'
+%                              with a uint channel (the message names the channels and the
+%                              classes that hold them)
 %     halfload:outOfMemory     not enough memory for the image; raised before decoding
 %                              when the result does not fit
 %

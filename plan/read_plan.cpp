@@ -22,6 +22,7 @@ Failure findChannels(const exr_attr_chlist_t& channels, const PartRequest& reque
                      Reason& reason)
 {
     std::vector<std::string> typed;  // 'name' (type), for a class that does not fit them
+    std::vector<std::string> uints;  // the uint channels, which single cannot hold
     bool allUint = true;
     for (const std::string& asked : request.channels) {
         const exr_attr_chlist_entry_t* found = nullptr;
@@ -39,7 +40,11 @@ Failure findChannels(const exr_attr_chlist_t& channels, const PartRequest& reque
                         (found->pixel_type == EXR_PIXEL_UINT ? "uint" : found->pixel_type == EXR_PIXEL_HALF ? "half" : "float") +
                         ")");
         allUint = allUint && found->pixel_type == EXR_PIXEL_UINT;
+        if (found->pixel_type == EXR_PIXEL_UINT) uints.push_back(asked);
     }
+    // Refused by the channel's type, not by its values: what a call
+    // accepts does not change with the image.
+    if (request.sampleClass == SampleClass::real32 && !uints.empty()) return uintAsSingle(uints, reason);
     if (request.sampleClass != SampleClass::uint32 || allUint) return Failure::none;
     return wrongClass(typed, reason);
 }
