@@ -92,6 +92,26 @@ inline double toDouble(half sample) { return widen(static_cast<float>(sample)); 
 inline double fromHalf(half sample, double*) { return toDouble(sample); }
 inline float fromHalf(half sample, float*) { return toSingle(sample); }
 
+// A run of samples of a channel that the file holds as float or uint, as
+// the library reads them at their own precision (FLOAT or UINT bits),
+// rounded to half as the library rounds them into a HALF slice: a flat
+// part's by Imf::floatToHalf and uintToHalf (beyond +-65504 +-Inf), a deep
+// part's composited samples by half(f). The colour read rounds its float
+// channels so, to count what it changes. count samples, from[k * fromStep]
+// to to[k * toStep].
+enum class WideKind { floatSamples, uintSamples, composited };
+struct WideRun {
+    const uint32_t* from;
+    int64_t fromStep;
+    half* to;
+    int64_t toStep;
+    int64_t count;
+};
+
+// Returns how many samples the rounding changed; a NaN, which stays a NaN,
+// is not counted.
+int64_t roundToHalf(const WideRun& run, WideKind kind);
+
 // A strip of records laid onto the host's planes: records[y * stride + x]
 // for rows 0 <= y < rows goes to sample y + x * planeRows of each plane.
 // The pointers are those of the strip's first record and of the sample it

@@ -9,7 +9,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+// What a colour read rounded: the samples of the box that rounding to half
+// changed, of the channels (full names) that the file holds as float or
+// uint, in the part (counted from 1) of the file's parts.
+struct Rounding {
+    int64_t samples = 0;
+    std::vector<std::string> channels;
+    int part = 1, parts = 1;
+};
 
 // One file, opened and checked first and read afterwards, so that a caller
 // can make room for the result in between, knowing its size, before any
@@ -42,6 +52,11 @@ public:
     // channels by name one plane each in the order asked. Pixels of the
     // box outside the data window are left as they are.
     Outcome read(const std::vector<void*>& planes) noexcept;
+    // After a colour read, what rounding to half changed, as OpenEXR's
+    // RGBA interface rounds a float or uint channel (beyond +-65504 to
+    // +-Inf); nothing for a half part and for channels by name, which come
+    // at their own precision.
+    const Rounding& rounded() const { return rounding_; }
 
     struct File;  // what an open file holds, defined where it is read
 
@@ -54,4 +69,5 @@ private:
     int32_t height_ = 0;
     int32_t width_ = 0;
     SampleClass sampleClass_ = SampleClass::real64;
+    Rounding rounding_;
 };

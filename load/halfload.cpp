@@ -238,8 +238,28 @@ std::vector<void*> planesOf(mxArray* result, int planes, size_t elementBytes, mx
     return out;
 }
 
-// One call; every resource it takes is released when it returns.
-void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error)
+// Once a call, not once a sample: how many samples the colour read
+// rounded to half changed, and the call that reads them exactly.
+void reportRounding(const Rounding& rounding, const std::string& name, HostError& warning)
+{
+    if (rounding.samples == 0 || rounding.channels.empty()) return;
+    std::string names, call = "halfload(name, ";
+    if (rounding.parts > 1) call += "'Part', " + std::to_string(rounding.part) + ", ";
+    for (const std::string& channel : rounding.channels)
+        names += (names.empty() ? "'" : ", '") + channel.substr(0, 200) + "'";
+    const bool one = rounding.channels.size() == 1;
+    call += "'Channels', " + (one ? names : "{" + names + "}") + ")";
+    warning.set("halfload:rounded",
+                "%lld sample%s of \"%s\" changed as the colour read rounded its channel%s %s of float or uint "
+                "samples to half, as OpenEXR's RGBA interface does (beyond +-65504 to +-Inf); read %s exactly with "
+                "%s (warning('off', 'halfload:rounded') silences this)",
+                (long long)rounding.samples, rounding.samples == 1 ? "" : "s", ShownName(name.c_str()).text,
+                one ? "" : "s", names.c_str(), one ? "it" : "them", call.c_str());
+}
+
+// One call; every resource it takes is released when it returns. A
+// warning waits in warning until the call's error, if any, is raised.
+void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error, HostError& warning)
 {
     if (nrhs < 1) {
         error.set("halfload:badArguments",
@@ -288,11 +308,16 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
     }
     plhs[0] = result;
     if (alpha) plhs[1] = alpha;
+    reportRounding(reader.rounded(), name, warning);
 }
 
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, error); });
+    HostError warning;
+    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, error, warning); });
+    // Only once no error was raised, with every resource of the call
+    // gone: it may become an error (warning('error', id)).
+    warning.warnIfSet();
 }

@@ -105,10 +105,16 @@
 %   alpha 1. The library sorts by Z only when it composites several files
 %   together, never one: a file whose samples are not stored front to
 %   back (deepImageState 'messy' or 'nonOverlapping') comes back
-%   composited in its stored order, not in depth order. Samples come
-%   through half:
-%   float channels are rounded to half (beyond +-65504 they become +-Inf),
-%   and every half arrives exactly. Colour is read where it is: R, G, B
+%   composited in its stored order, not in depth order. Colour comes
+%   through half, as the RGBA interface reads it: float and uint colour
+%   channels are rounded to half (1.0001 becomes 1, and beyond +-65504
+%   samples become +-Inf), and the call warns once, halfload:rounded, with
+%   the count of the box's samples that rounding changed and the call that
+%   reads them exactly ('Channels', {'R', 'G', 'B'}); alpha counts when it
+%   is returned. A half file gives no warning. Every half arrives exactly,
+%   as the library converts it, in either class: a signaling NaN stays
+%   signaling with its payload, and halfsave writes each back to the same
+%   half. Colour is read where it is: R, G, B
 %   where the layer has any of them (a Y beside them is ignored; a missing
 %   one comes back as 0, a missing A as 1); else Y gives R = G = B = Y, and
 %   luminance and chroma (Y, RY, BY) come back as RGB, with chroma at 2 x 2
@@ -146,6 +152,11 @@
 %                              classes that hold them)
 %     halfload:outOfMemory     not enough memory for the image; raised before decoding
 %                              when the result does not fit
+%   Warning (once a call; warning('off', id) silences it, warning('error', id)
+%   makes it an error):
+%     halfload:rounded         the colour read rounded float or uint samples to half
+%                              and changed some; the message counts them and gives the
+%                              call that reads them exactly
 %
 %   Examples:
 %     img = halfload('render.exr');
