@@ -2,6 +2,7 @@
 
 #include "append_parts.h"
 #include "library_threads.h"
+#include "make_levels.h"
 #include "part_writer.h"
 #include "replacing_file.h"
 
@@ -90,14 +91,36 @@ std::vector<SaveLevel> rgbLevels(const PlaneImageOf<Sample>& image)
     return {level};
 }
 
+// The full resolution of a mip or rip map given alone, checked as a part
+// of one level (so that its messages name img, and its uint samples are
+// whole numbers before any level is made of them), then every level made
+// from it; or the levels as given.
+bool levelsToWrite(const std::vector<SaveLevel>& given, const PartLayout& layout, Imf::Compression compression,
+                   MadeLevels& made, Reason& reason)
+{
+    const bool makes = layout.tiled && layout.tiles.mode != Imf::ONE_LEVEL && given.size() == 1;
+    if (makes) {
+        PartLayout one = layout;
+        one.tiles.mode = Imf::ONE_LEVEL;
+        one.levelsX = one.levelsY = -1;
+        if (!checkPart(given, one, compression, reason)) return false;
+        makeLevels(given.front(), layout, made);
+    } else {
+        made.levels = given;
+    }
+    return !made.levels.empty() && checkPart(made.levels, layout, compression, reason);
+}
+
 }  // namespace
 
-Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const PartLayout& layout,
+Outcome savePart(const char* name, const std::vector<SaveLevel>& given, const PartLayout& layout,
                  SaveSettings settings, int64_t* overflows) noexcept
 {
     return guarded(
         [&](Outcome& outcome) {
-            if (levels.empty() || !checkPart(levels, layout, settings.compression, outcome.reason)) {
+            MadeLevels made;
+            const std::vector<SaveLevel>& levels = made.levels;
+            if (!levelsToWrite(given, layout, settings.compression, made, outcome.reason)) {
                 outcome.failure = Failure::badArguments;
                 return;
             }
