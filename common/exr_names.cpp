@@ -1,5 +1,10 @@
 #include "exr_names.h"
 
+#include <ImfCompression.h>
+#include <OpenEXRConfig.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace exrNames {
@@ -15,6 +20,18 @@ const Entry* named(const Entry (&entries)[N], const char* name)
 }
 
 }  // namespace
+
+int compressionsRead() { return std::min(int(Imf::NUM_COMPRESSION_METHODS), count(compressions)); }
+
+void unreadCompression(unsigned value, char* out, size_t cap)
+{
+    if (value < unsigned(count(compressions)))
+        std::snprintf(out, cap, "%s compression, which OpenEXR reads from %s on; this build of halfexr uses OpenEXR %s",
+                      compressions[value], compressionReleases[value], OPENEXR_VERSION_STRING);
+    else
+        std::snprintf(out, cap, "compression %u, which no OpenEXR release up to %s defines (this build uses OpenEXR %s)",
+                      value, compressionReleases[count(compressionReleases) - 1], OPENEXR_VERSION_STRING);
+}
 
 const Standard* standardNamed(const char* name) { return named(standards, name); }
 const OwnedAttribute* ownedAttributeNamed(const char* name) { return named(ownedAttributes, name); }

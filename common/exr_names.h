@@ -7,8 +7,14 @@
 
 namespace exrNames {
 
-inline constexpr const char* compressions[] = {"none", "rle",  "zips", "zip",  "piz",
-                                               "pxr24", "b44", "b44a", "dwaa", "dwab"};
+// Every compression OpenEXR defines, and the first release that reads each
+// ("3.1", the oldest release that halfexr builds with, for the older ones).
+// The linked library reads the first compressionsRead() of them.
+inline constexpr const char* compressions[] = {"none",  "rle", "zips", "zip",  "piz",  "pxr24",
+                                               "b44",   "b44a", "dwaa", "dwab", "htj2k256", "htj2k32"};
+inline constexpr const char* compressionReleases[] = {"3.1", "3.1", "3.1", "3.1", "3.1", "3.1",
+                                                      "3.1", "3.1", "3.1", "3.1", "3.4", "3.4"};
+static_assert(sizeof compressions == sizeof compressionReleases, "a release for each compression");
 inline constexpr const char* lineOrders[] = {"increasingY", "decreasingY", "randomY"};
 inline constexpr const char* levelModes[] = {"one", "mipmap", "ripmap"};
 inline constexpr const char* roundingModes[] = {"down", "up"};
@@ -50,6 +56,17 @@ const char* nameOf(const char* const (&names)[N], unsigned value, const char* ot
 {
     return value < N ? names[value] : otherwise;
 }
+
+// The count of compressions, from the first, that the linked library reads
+// and writes.
+int compressionsRead();
+
+// Why the linked library can neither read nor write the compression of
+// that stored value (at least compressionsRead()), as a phrase: its name
+// with the release that first reads it and the one this build uses, or,
+// for a value that no release known here defines, its number. Into out,
+// of cap bytes.
+void unreadCompression(unsigned value, char* out, size_t cap);
 
 // The standard attributes that OpenEXR defines, by the type they take.
 enum class Kind { text, number, pair, chromaticities, rational, textList, matrix44, box, envmap, deepState, keyCode,

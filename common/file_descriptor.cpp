@@ -5,8 +5,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
+// <windows.h> includes the system's own <reason.h>, which common/reason.h
+// shadows on the include path: ours goes first, so that its guard keeps
+// it out of the system's extern "C" block (the system's file only names
+// shutdown reasons).
+#include "reason.h"
+
 #include <io.h>
+#include <windows.h>
 #else
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -49,6 +57,65 @@ bool describe(int fd, Kind& kind, uint64_t& size)
            : (status.st_mode & _S_IFMT) == _S_IFDIR ? Kind::folder : Kind::other;
     size = uint64_t(status.st_size);
     return true;
+}
+
+namespace {
+
+bool identifyHandle(HANDLE handle, Identity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information)) {
+        errno = EIO;
+        return false;
+    }
+    identity.device = information.dwVolumeSerialNumber;
+    identity.file = uint64_t(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    identity.size = uint64_t(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
+    identity.written = uint64_t(information.ftLastWriteTime.dwHighDateTime) << 32 |
+                       information.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+}  // namespace
+
+bool identify(int fd, Identity& identity)
+{
+    return identifyHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), identity);
+}
+bool identify(const std::filesystem::path& path, Identity& identity)
+{
+    // Opened for its attributes alone, sharing everything: no other
+    // program's open or rename is refused meanwhile.
+    const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD cause = GetLastError();
+        errno = cause == ERROR_FILE_NOT_FOUND || cause == ERROR_PATH_NOT_FOUND ? ENOENT : EIO;
+        return false;
+    }
+    const bool known = identifyHandle(handle, identity);
+    CloseHandle(handle);
+    return known;
+}
+int openForLocking(const std::filesystem::path& path)
+{
+    const int fd = _wopen(path.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
+    return fd >= 0 ? fd : _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+// Windows' locks bar reads and writes of the bytes they cover through
+// every other handle, the locking process's own included; so the lock
+// covers one byte far past the end of any file, which nobody reads.
+Lock tryLock(int fd, bool exclusive)
+{
+    OVERLAPPED at = {};
+    at.Offset = 0xFFFFFFFEu;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    const DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
+    if (LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), flags, 0, 1, 0, &at)) return Lock::taken;
+    if (GetLastError() == ERROR_LOCK_VIOLATION) return Lock::busy;
+    errno = ENOLCK;
+    return Lock::failed;
 }
 
 #else
@@ -104,6 +171,54 @@ bool describe(int fd, Kind& kind, uint64_t& size)
     kind = S_ISREG(status.st_mode) ? Kind::regular : S_ISDIR(status.st_mode) ? Kind::folder : Kind::other;
     size = uint64_t(status.st_size);
     return true;
+}
+
+namespace {
+
+void fill(const struct stat& status, Identity& identity)
+{
+    identity.device = uint64_t(status.st_dev);
+    identity.file = uint64_t(status.st_ino);
+    identity.size = uint64_t(status.st_size);
+#ifdef __APPLE__
+    const struct timespec& written = status.st_mtimespec;
+#else
+    const struct timespec& written = status.st_mtim;
+#endif
+    identity.written = uint64_t(written.tv_sec) * 1000000000u + uint64_t(written.tv_nsec);
+}
+
+}  // namespace
+
+bool identify(int fd, Identity& identity)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0) return false;
+    fill(status, identity);
+    return true;
+}
+bool identify(const std::filesystem::path& path, Identity& identity)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return false;
+    fill(status, identity);
+    return true;
+}
+// O_NOCTTY and O_NONBLOCK: should a terminal or a FIFO take the file's
+// place meanwhile, the open neither adopts it nor waits.
+int openForLocking(const std::filesystem::path& path)
+{
+    const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int fd = ::open(path.c_str(), O_RDWR | flags);
+    return fd >= 0 ? fd : ::open(path.c_str(), O_RDONLY | flags);
+}
+Lock tryLock(int fd, bool exclusive)
+{
+    for (;;) {
+        if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return Lock::taken;
+        if (errno == EWOULDBLOCK) return Lock::busy;
+        if (errno != EINTR) return Lock::failed;
+    }
 }
 
 #endif

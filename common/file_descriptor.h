@@ -25,4 +25,30 @@ enum class Kind { regular, folder, other };
 bool describe(int fd, Kind& kind, uint64_t& size);
 int close(int fd);
 
+// What tells one file from another (its device and number), and a file
+// from itself after a write (its size and time of writing).
+struct Identity {
+    uint64_t device = 0, file = 0, size = 0, written = 0;
+    bool sameFile(const Identity& other) const { return device == other.device && file == other.file; }
+    bool operator==(const Identity& other) const
+    {
+        return sameFile(other) && size == other.size && written == other.written;
+    }
+};
+// Of the open descriptor, or of the file that path names now (links
+// followed); false with errno (ENOENT: there is none).
+bool identify(int fd, Identity& identity);
+bool identify(const std::filesystem::path& path, Identity& identity);
+
+// An existing regular file opened to hold a lock on it: for reading and
+// writing where that is allowed (over NFS an exclusive lock needs it), for
+// reading otherwise. Opening it never waits, as a pipe's would.
+int openForLocking(const std::filesystem::path& path);
+// An advisory lock on the whole file, held until the descriptor is closed
+// (flock on POSIX, LockFileEx on Windows), taken without waiting: busy
+// while another descriptor holds one that excludes it; failed (with errno)
+// where the file system has no locks.
+enum class Lock { taken, busy, failed };
+Lock tryLock(int fd, bool exclusive);
+
 }  // namespace descriptor

@@ -25,7 +25,7 @@ enum class Failure {
     outOfMemory,
     emptyImage,   // an image without pixels: nothing to write
     tooLarge,     // an image that OpenEXR's readers would not take back
-    writeFailed,  // the system or the library failed to write the file
+    writeFailed,  // the system failed to write the file
     badArguments,  // an image that does not fit the layout asked for
     cannotAppend,  // a file that takes no part of the kind appended
 };

@@ -1,9 +1,11 @@
 function halfexr_register(action)
-  % HALFEXR_REGISTER  Let imread, imwrite and imfinfo read and write OpenEXR files.
+  % HALFEXR_REGISTER  Let imread, imwrite and imfinfo read and write OpenEXR files, and bring MATLAB's exrread.
   %
   %   halfexr_register()           adds the format 'exr' to the host's image
-  %                                format registry (imformats)
-  %   halfexr_register('remove')   takes it out again and brings back the
+  %                                format registry (imformats) and, where
+  %                                the host has no exrread of its own,
+  %                                exrread, exrwrite, exrinfo and isexr
+  %   halfexr_register('remove')   takes them out again and brings back the
   %                                format that was registered for 'exr'
   %                                before, if there was one
   %
@@ -14,73 +16,130 @@ function halfexr_register(action)
   %
   %   Then, for files named *.exr, or with the format 'exr' given to a file
   %   of another name (imread('render.data', 'exr')), which is recognised
-  %   by its first four bytes:
-  %     img = imread(name, ...)              is halfload(name, ...)
-  %     [img, map, alpha] = imread(name, ...) gives halfload's alpha, map []
-  %                                           (alpha [] with 'Channels':
-  %                                           name 'A' among the channels)
-  %     imwrite(img, name, ...)               writes what halfsave(img,
-  %                                           name, ...) writes, byte for
-  %                                           byte; 'Alpha', a writes A, as
-  %                                           for PNG; an indexed image with
-  %                                           a colour map is refused
-  %     info = imfinfo(name, ...)             is halfinfo(name, ...), one
-  %                                           element a part, its fields
-  %                                           after those that every imfinfo
-  %                                           result has first:
-  %                                           Filename, FileModDate, FileSize,
-  %                                           Format ('EXR'), FormatVersion
-  %                                           (the file's version, 2), Width,
-  %                                           Height (of the data window),
-  %                                           BitDepth (bits of the widest
-  %                                           channel's samples: 16 for half,
-  %                                           32 for float or uint) and
-  %                                           ColorType ('truecolor' with R,
-  %                                           G, B or chroma, 'grayscale' with
-  %                                           Y alone, else 'unknown')
-  %   Options after the name go to the plug-in unchanged (Octave's imfinfo
-  %   takes none), e.g.
-  %     imread(name, 'Part', 2, 'Channels', {'Z'})
+  %   by its first four bytes, imread, imwrite and imfinfo are the
+  %   plug-ins with the host's image conventions on top; every other option
+  %   goes to the plug-in unchanged (Octave's imfinfo takes none), e.g.
+  %     imread(name, 'Layer', 'diffuse', 'Channels', {'Z'}, 'Class', 'single')
   %     imwrite(img, name, 'Compression', 'zip', 'Alpha', a)
   %
-  %   See also HALFLOAD, HALFSAVE, HALFINFO, IMFORMATS.
-  mlock();   % what was registered before must outlive clear all
-  persistent previous
+  %   img = imread(name, ...)   is halfload(name, ...), but:
+  %     - a part whose colour (or the 'Layer' read) is Y alone comes back
+  %       H x W, not as halfload's R = G = B;
+  %     - imread(name, k), imread(name, 'Index', k) and 'Frames', k read
+  %       part k, as halfload's 'Part', k does (the name too goes in 'Part');
+  %       several, or 'all', are stacked along the fourth dimension, H x W x
+  %       C x N as the host stacks a TIFF file's pages, which needs them of
+  %       one size;
+  %     - 'PixelRegion', {rows, cols}, each [first last] or [first step
+  %       last], reads that crop, rows and columns counted from 1 at the top
+  %       left of the part's data window: through halfload's 'Region', so
+  %       only the chunks that meet it are decoded (not with 'Region' or
+  %       'Level').
+  %   [img, map, alpha] = imread(name, ...)   gives halfload's alpha too,
+  %     map [] (alpha [] with 'Channels': name 'A' among the channels).
+  %   imwrite(img, name, ...)   writes what halfsave(img, name, ...) writes,
+  %     byte for byte, but:
+  %     - an H x W img is one channel Y (with 'Alpha', Y and A), not
+  %       halfsave's R = G = B;
+  %     - img and 'Alpha' of class uint8, uint16, int16 or logical are
+  %       written as im2double gives them (uint8 over 255, uint16 over
+  %       65535, int16 plus 32768 over 65535, logical as 0 and 1);
+  %     - 'WriteMode', 'append' adds the image as a new part after the
+  %       file's parts (halfsave's 'Append'; a file not there yet is
+  %       written new), 'overwrite' (the default) replaces the file;
+  %     - every part it writes has a name, which a file of several parts
+  %       needs for each: 'PartName' if given, else 'partK', K the part's
+  %       place in the file, or the first K after that which no part of
+  %       the file has. A file whose parts have no names (halfsave's
+  %       default) takes no appended part: halfsave:cannotAppend.
+  %     'Alpha', a writes A, as for PNG; an indexed image with a colour map
+  %     is refused.
+  %   info = imfinfo(name)   is halfinfo(name), one element a part, its
+  %     fields after those that every imfinfo result has first: Filename,
+  %     FileModDate, FileSize, Format ('EXR'), FormatVersion (the file's
+  %     version, 2), Width, Height (of the data window), BitDepth (bits of
+  %     the widest channel's samples: 16 for half, 32 for float or uint)
+  %     and ColorType ('truecolor' with R, G, B or Y with chroma,
+  %     'grayscale' with Y alone, as imread reads it, else 'unknown').
+  %
+  %   MATLAB R2022b and later have exrread, exrwrite, exrinfo and isexr of
+  %   their own; Octave and older MATLAB have none. Where exist('exrread')
+  %   finds none, the folder matlab_functions beside this file, which holds
+  %   the four under MathWorks' names and options built on the plug-ins, is
+  %   put at the end of the path; never where the host has its own. Their
+  %   help texts say what each takes; the source tree's
+  %   docs/matlab_functions.md lists every difference from MATLAB's and
+  %   maps their options onto the plug-ins'.
+  %
+  %   See also HALFLOAD, HALFSAVE, HALFINFO, IMFORMATS, EXRREAD, EXRWRITE, EXRINFO, ISEXR.
   if nargin == 0
     action = 'add';
   end
+  % What was registered before, and the folder added, live in the root
+  % object's application data: they must outlive clear all, and a new
+  % reading of this file, which the host does when the file is newer than
+  % its first reading and which drops persistent variables, mlock or not.
+  state = struct('previous', [], 'added', []);
+  if isappdata(0, 'halfexr_register')
+    state = getappdata(0, 'halfexr_register');
+  end
   % Without a format, Octave gives a struct without fields; MATLAB may
   % give an empty one.
-  if ~is_text(action)
+  if ~halfexr.is_text(action)
     error('halfexr_register:badArguments', ...
           'the action must be text, ''add'' or ''remove''; got a %s; use halfexr_register() or halfexr_register(''remove'')', ...
           class(action));
   end
   current = imformats('exr');
   found = ~isempty(current) && ~isempty(fieldnames(current));
-  ours = found && strcmp(current(1).description, exr_format().description);
+  own = exr_format();
+  ours = found && strcmp(current(1).description, own.description);
   switch lower(action)
     case 'add'
       if ~found
         % A format kept from before that has since been removed stays
         % removed.
-        previous = [];
-        imformats('add', registry_entry(exr_format()));
+        state.previous = [];
+        imformats('add', registry_entry(own));
       elseif ~ours
-        previous = current(1);
-        imformats('update', 'exr', registry_entry(exr_format()));
+        state.previous = current(1);
+        imformats('update', 'exr', registry_entry(own));
+      end
+      if ~on_path(state.added)
+        state.added = add_matlab_functions();
       end
     case 'remove'
-      if ours && isempty(previous)
+      if ours && isempty(state.previous)
         imformats('remove', 'exr');
       elseif ours
-        imformats('update', 'exr', previous);
-        previous = [];
+        imformats('update', 'exr', state.previous);
+        state.previous = [];
       end
+      if on_path(state.added)
+        rmpath(state.added);
+      end
+      state.added = [];
     otherwise
       error('halfexr_register:badArguments', 'unknown action %s; use halfexr_register() or halfexr_register(''remove'')', ...
             action);
   end
+  setappdata(0, 'halfexr_register', state);
+end
+
+function added = add_matlab_functions()
+  % The folder of exrread, exrwrite, exrinfo and isexr goes at the end of
+  % the path where the host has no exrread of its own, never over MATLAB's
+  % (R2022b and later): the folder added, or [] when none was.
+  added = [];
+  folder = fullfile(fileparts(mfilename('fullpath')), 'matlab_functions');
+  if exist('exrread') == 0 && exist(folder, 'dir') == 7
+    addpath(folder, '-end');
+    added = folder;
+  end
+end
+
+function yes = on_path(folder)
+  yes = ~isempty(folder) && any(strcmp(strsplit(path(), pathsep()), folder));
 end
 
 function format = exr_format()

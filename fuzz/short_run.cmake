@@ -1,5 +1,6 @@
 # Fuzzes from a fresh copy of the seeds for SECONDS; fails on any finding,
-# which libFuzzer leaves in WORK as crash-*, timeout-* or oom-*.
+# which libFuzzer leaves in WORK as crash-*, timeout-* or oom-*, to be kept
+# in CRASHERS.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus)
 file(GLOB seeds ${SEEDS}/*)
@@ -8,5 +9,5 @@ execute_process(COMMAND ${FUZZER} -max_total_time=${SECONDS} -rss_limit_mb=3072 
                         -print_final_stats=1 -artifact_prefix=${WORK}/ ${WORK}/corpus
                 RESULT_VARIABLE failed)
 if(failed)
-  message(FATAL_ERROR "the fuzzer found an input that fails; it is in ${WORK}; add it to fuzz/crashers")
+  message(FATAL_ERROR "the fuzzer found an input that fails; it is in ${WORK}; add it to ${CRASHERS}")
 endif()

@@ -60,7 +60,12 @@ void describeValue(const mxArray* value, char* out, size_t cap)
 {
     std::string text;
     const size_t n = mxGetNumberOfElements(value);
-    if (optionText(value, text)) {
+    // A long text is counted, not copied: a message shows 60 bytes of it,
+    // and a copy of 2 GB could fail where the refusal must not.
+    constexpr size_t copied = size_t(1) << 16;
+    if (mxIsChar(value) && mxGetNumberOfDimensions(value) == 2 && mxGetM(value) == 1 && n > copied) {
+        std::snprintf(out, cap, "a text of %zu characters", n);
+    } else if (optionText(value, text)) {
         std::snprintf(out, cap, "'%s'", shortText(text).c_str());
     } else if (mxIsChar(value) && mxGetNumberOfDimensions(value) == 2 && mxGetM(value) == 1) {
         size_t at = 0;
@@ -73,8 +78,19 @@ void describeValue(const mxArray* value, char* out, size_t cap)
         std::string extent;
         for (mwSize k = 0; k < mxGetNumberOfDimensions(value); ++k)
             extent += (k ? "x" : "") + std::to_string(size_t(mxGetDimensions(value)[k]));
-        std::snprintf(out, cap, "a %s %s%s%s", extent.c_str(), mxIsSparse(value) ? "sparse " : "",
-                      mxIsComplex(value) ? "complex " : "", mxGetClassName(value));
+        // A short real vector, such as a box, shows its values too: the
+        // class and size alone do not say what is wrong with [5 0 4 9].
+        std::string values;
+        if (mxIsNumeric(value) && !mxIsComplex(value) && !mxIsSparse(value) && n <= 4) {
+            char number[32];
+            for (size_t k = 0; k < n; ++k) {
+                std::snprintf(number, sizeof number, "%.17g", elementAsDouble(value, k));
+                values += (k ? " " : " [") + std::string(number);
+            }
+            if (n) values += "]";
+        }
+        std::snprintf(out, cap, "a %s %s%s%s%s", extent.c_str(), mxIsSparse(value) ? "sparse " : "",
+                      mxIsComplex(value) ? "complex " : "", mxGetClassName(value), values.c_str());
     }
 }
 

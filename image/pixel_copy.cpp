@@ -63,7 +63,7 @@ int64_t roundToHalf(const WideRun& run, WideKind kind)
         }
         float f;
         std::memcpy(&f, &bits, sizeof f);
-        const half h = kind == WideKind::composited ? half(f) : Imf::floatToHalf(f);
+        const half h = kind == WideKind::floatNearest ? half(f) : Imf::floatToHalf(f);
         run.to[k * run.toStep] = h;
         changed += float(h) != f && f == f;
     }

@@ -94,12 +94,14 @@ inline float fromHalf(half sample, float*) { return toSingle(sample); }
 
 // A run of samples of a channel that the file holds as float or uint, as
 // the library reads them at their own precision (FLOAT or UINT bits),
-// rounded to half as the library rounds them into a HALF slice: a flat
-// part's by Imf::floatToHalf and uintToHalf (beyond +-65504 +-Inf), a deep
-// part's composited samples by half(f). The colour read rounds its float
-// channels so, to count what it changes. count samples, from[k * fromStep]
-// to to[k * toStep].
-enum class WideKind { floatSamples, uintSamples, composited };
+// rounded to half as the library rounds them into a HALF slice: by
+// Imf::floatToHalf, which makes every float beyond the largest half +-Inf
+// (OpenEXR 3.1 and 3.2 read flat parts so); to the nearest half, as
+// half(f) does (a deep part's composite, and from 3.3 the core's reading
+// of a flat part); a uint by Imf::uintToHalf (beyond 65504 Inf). The
+// colour read rounds its float channels so, to count what it changes.
+// count samples, from[k * fromStep] to to[k * toStep].
+enum class WideKind { floatSaturating, floatNearest, uintSamples };
 struct WideRun {
     const uint32_t* from;
     int64_t fromStep;

@@ -29,7 +29,7 @@ struct InfoValue {
 };
 
 struct ChannelInfo {
-    std::string name;  // escaped, as every text taken from the file
+    std::string name;  // as the file holds it, as every text taken from the file
     std::string type;  // "half", "float", "uint"
     int xSampling = 1, ySampling = 1;
     bool pLinear = false;  // the perceptual-linearity flag, exrheader's "plinear"

@@ -135,11 +135,24 @@ mxArray* hostInfo(const ExrInfo& info)
     return s;
 }
 
-// 'Threads' is taken as halfsave and halfload take it, so that one set of
-// options serves all three; reading headers needs no threads.
-const Option<int> options[] = {
-    {"Threads", threadsTakes, [](const mxArray* value, int& threads, HostError&) { return optionThreads(value, threads); }},
-};
+// halfinfo takes no options: reading headers has no use for threads or
+// any other setting, and an option that changed nothing would only seem
+// to. Whatever follows the name is refused as an unknown option is.
+bool noOptions(int nrhs, const mxArray* prhs[], HostError& error)
+{
+    if (nrhs < 2) return true;
+    std::string given;
+    if (optionText(prhs[1], given)) {
+        error.set("halfinfo:badArguments", "unknown option '%s'; halfinfo takes none: info = halfinfo(name)",
+                  shortText(given).c_str());
+    } else {
+        char what[128];
+        describeValue(prhs[1], what, sizeof what);
+        error.set("halfinfo:badArguments",
+                  "argument 2 must be an option name, and halfinfo takes none: info = halfinfo(name); got %s", what);
+    }
+    return false;
+}
 
 // One call; every resource it takes is released when it returns.
 void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error)
@@ -154,8 +167,7 @@ void infoCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
     }
     const CharName nameArray(prhs[0]);
     if (!checkFileName(nameArray.get(), "halfinfo", error)) return;
-    int threads = 0;
-    if (!readOptions("halfinfo", options, nrhs, prhs, 1, threads, error)) return;
+    if (!noOptions(nrhs, prhs, error)) return;
     HostText text(nameArray.get());
     if (!text.get()) {
         error.set("halfinfo:badName", "name cannot be converted to a file name");

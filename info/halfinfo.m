@@ -1,8 +1,6 @@
 % HALFINFO  What an OpenEXR file holds, from its headers alone.
 %
 %   info = halfinfo(name)
-%   info = halfinfo(name, 'Threads', n)   (taken as halfload takes it, and
-%                                         ignored: headers need no threads)
 %
 %   name  file name, a character row vector (in MATLAB a string scalar
 %         works too); a leading ~ is the home folder (more in the source
@@ -31,7 +29,9 @@
 %                        or a multi-view file's default view by its name);
 %                        an X, Y, Z vector is no layer (read it by 'Channels')
 %     Compression        'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44',
-%                        'b44a', 'dwaa' or 'dwab', as halfsave's option names them
+%                        'b44a', 'dwaa', 'dwab', 'htj2k256' or 'htj2k32' (these
+%                        two with OpenEXR 3.4 or later), as halfsave's option
+%                        names them
 %     LineOrder          'increasingY', 'decreasingY' or 'randomY'
 %     PixelAspectRatio, ScreenWindowCenter ([x y]), ScreenWindowWidth
 %     Tiles              [] for scan lines; else a struct with XSize, YSize,
@@ -65,15 +65,23 @@
 %   goes before a name that does not start with a letter, the name is cut to
 %   63 characters, and _2, _3, ... tell apart names that then collide;
 %   AttributeNames keeps the originals, and halfsave's 'AttributeNames'
-%   writes them back. Names and text taken from the file
-%   come with control characters and invalid UTF-8 written as \xHH.
+%   writes them back. Names and text taken from the file come as it holds
+%   them, control characters and invalid UTF-8 included, so that halfload
+%   and halfsave take them back to the same bytes (a text holding a NUL,
+%   which halfsave takes in no text, comes as its Type and Bytes); messages
+%   show them with those written as \xHH.
 %
 %   Errors (identifier: cause; what each means and what to do: the
 %   README's Errors):
-%     halfinfo:badArguments  no name, an unknown option, or more than one output
+%     halfinfo:badArguments  no name, anything after it (halfinfo takes no
+%                            options), or more than one output
 %     halfinfo:badName       name not a non-empty character row vector
 %     halfinfo:readFailed    the file cannot be opened or read
 %     halfinfo:damaged       the file is damaged or not an OpenEXR image
+%     halfinfo:unsupported   a part is compressed in a way that the OpenEXR
+%                            release of this build lacks (HTJ2K before 3.4);
+%                            the message names the compression, the release
+%                            that reads it and the one in use
 %     halfinfo:outOfMemory   not enough memory
 %
 %   Every field that describes the layout (DataWindow to Tiles, Name as

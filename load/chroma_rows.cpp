@@ -1,5 +1,7 @@
 #include "chroma_rows.h"
 
+#include "exr_load.h"
+
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -65,7 +67,7 @@ ChromaRows::ChromaRows(Imf::InputPart& part, const std::string& prefix, const in
         }
         const bool isUint = channel->type == Imf::UINT;
         wide_.push_back(Wide{slot.member, slot.sampling, slot.sampling,
-                             isUint ? WideKind::uintSamples : WideKind::floatSamples,
+                             halfRounding(channel->type, false),
                              std::vector<uint32_t>(read_.size())});
         // Sample x of the line at samples[N2 + x - xMin], as the records.
         char* base = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(wide_.back().samples.data() + N2) -

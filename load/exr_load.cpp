@@ -3,6 +3,7 @@
 #include "byte_source.h"
 #include "channel_copy.h"
 #include "chroma_rows.h"
+#include "openexr_versions.h"
 #include "parallel_copy.h"
 #include "pixel_copy.h"
 #include "plan_read.h"
@@ -86,22 +87,27 @@ Strips stripsOf(const ReadPlan& plan, int64_t bytesPerRow, int threads)
     const int64_t chunks = std::max<int64_t>({1, stripBytes / std::max<int64_t>(1, bytesPerRow * unit),
                                               threads > 1 ? 2 * int64_t(threads) : 1});
     strips.stripRows = unit * chunks;
-    const int64_t reach = plan.tiled ? strips.window.height() : strips.met.height();
+    // Channels by name from the first row decoded for the box (forStrips).
+    const int64_t above = plan.channels.empty() ? 0 : plan.ySampling - 1;
+    const int64_t reach = plan.tiled ? strips.window.height() : strips.met.height() + above;
     strips.bufferRows = std::min(strips.stripRows, std::max<int64_t>(1, reach));
     return strips;
 }
 
 // The strips that meet the box's rows: each as the rows y0 <= y <= y1 that
-// it holds of them, and the row top at which its buffer starts (a row of
-// whole tiles, or the first row of the box in it).
+// it holds of them, and the row top at which its buffer starts: a row of
+// whole tiles, or the first row of the box in it, or for channels by name
+// the first row decoded for it (firstDecodedRow), which a strip's first
+// row is for every channel after the first strip.
 template <typename EachStrip>
-void forStrips(const Strips& strips, bool tiled, EachStrip each)
+void forStrips(const Strips& strips, const ReadPlan& plan, EachStrip each)
 {
     const int64_t window = strips.window.y0;
     for (int64_t at = window + (strips.met.y0 - window) / strips.stripRows * strips.stripRows;
          at <= strips.met.y1; at += strips.stripRows) {
         const int64_t y0 = std::max(at, strips.met.y0);
-        each(tiled ? at : y0, y0, std::min(at + strips.stripRows - 1, strips.met.y1));
+        const int64_t top = plan.tiled ? at : plan.channels.empty() ? y0 : std::max(at, firstDecodedRow(plan, y0));
+        each(top, y0, std::min(at + strips.stripRows - 1, strips.met.y1));
     }
 }
 
@@ -219,8 +225,7 @@ bool wideKind(const ExrReader::File& file, const std::string& name, WideKind& ki
 {
     const Imf::Channel* channel = file.header().channels().findChannel(name);
     if (!channel || channel->type == Imf::HALF) return false;
-    const bool deep = file.header().hasType() && Imf::isDeepData(file.header().type());
-    kind = deep ? WideKind::composited : channel->type == Imf::UINT ? WideKind::uintSamples : WideKind::floatSamples;
+    kind = halfRounding(channel->type, file.header().hasType() && Imf::isDeepData(file.header().type()));
     return true;
 }
 
@@ -365,7 +370,7 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
         file.rounding.channels.push_back(plan.prefix + slots[k].name);
         if (!chroma) wide.push_back(WideChannel{k, kind, std::vector<uint32_t>(records.strip.size())});
     }
-    forStrips(strips, plan.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(strips, plan, [&](int64_t at, int64_t y0, int64_t y1) {
         if (chroma)
             readChromaStrip(*chroma, strips, records, at, y0, y1);
         else
@@ -404,7 +409,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
     std::vector<std::vector<uint32_t>> buffers;  // a strip of each channel
     for (const ChannelFacts& c : channels)
         buffers.emplace_back(size_t(width / c.xSampling * (strips.bufferRows / c.ySampling + 2)));
-    forStrips(strips, file.plan.tiled, [&](int64_t at, int64_t y0, int64_t y1) {
+    forStrips(strips, file.plan, [&](int64_t at, int64_t y0, int64_t y1) {
         Imf::FrameBuffer frame;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];
@@ -415,7 +420,7 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
                                                   sizeof(uint32_t) * across, c.xSampling, c.ySampling));
         }
         setFrame(file, frame);
-        readRows(file, strips, y0, y1);
+        readRows(file, strips, file.plan.tiled ? y0 : at, y1);
         const int64_t offset = (y0 - strips.region.y0) + (strips.met.x0 - strips.region.x0) * planeRows;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];
@@ -482,6 +487,13 @@ bool openLibrary(ExrReader::File& file, const char* shown, int threads, Reason& 
 }
 
 }  // namespace
+
+WideKind halfRounding(Imf::PixelType type, bool deep)
+{
+    if (deep) return WideKind::floatNearest;  // the composite is float whatever the type
+    if (type == Imf::UINT) return WideKind::uintSamples;
+    return HALFEXR_FLOAT_TO_HALF_SATURATES ? WideKind::floatSaturating : WideKind::floatNearest;
+}
 
 ExrReader::ExrReader() = default;
 

@@ -5,7 +5,10 @@
 #include "byte_source.h"
 #include "library_threads.h"
 #include "outcome.h"
+#include "pixel_copy.h"
 #include "read_plan.h"
+
+#include <ImfPixelType.h>
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +23,10 @@ struct Rounding {
     std::vector<std::string> channels;
     int part = 1, parts = 1;
 };
+
+// How the linked library rounds a float or uint channel of a flat or deep
+// part into a HALF slice (image/pixel_copy.h), as the colour read does.
+WideKind halfRounding(Imf::PixelType type, bool deep);
 
 // One file, opened and checked first and read afterwards, so that a caller
 // can make room for the result in between, knowing its size, before any

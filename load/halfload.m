@@ -107,14 +107,16 @@
 %   back (deepImageState 'messy' or 'nonOverlapping') comes back
 %   composited in its stored order, not in depth order. Colour comes
 %   through half, as the RGBA interface reads it: float and uint colour
-%   channels are rounded to half (1.0001 becomes 1, and beyond +-65504
-%   samples become +-Inf), and the call warns once, halfload:rounded, with
-%   the count of the box's samples that rounding changed and the call that
-%   reads them exactly ('Channels', {'R', 'G', 'B'}); alpha counts when it
-%   is returned. A half file gives no warning. Every half arrives exactly,
-%   as the library converts it, in either class: a signaling NaN stays
-%   signaling with its payload, and halfsave writes each back to the same
-%   half. Colour is read where it is: R, G, B
+%   channels are rounded to half as the linked OpenEXR rounds them (1.0001
+%   becomes 1; 3.1 and 3.2 make every float beyond +-65504 +-Inf; from 3.3
+%   they round to the nearest half, 65519 to 65504 and 65520 to Inf), and
+%   the call warns once, halfload:rounded, with the count of the box's
+%   samples that rounding changed and the call that reads them exactly
+%   ('Channels', {'R', 'G', 'B'}); alpha counts when it is returned. A half
+%   file gives no warning. Every half arrives exactly, as the library
+%   converts it, in either class: a signaling NaN stays signaling with its
+%   payload, and halfsave writes each back to the same half. Colour is
+%   read where it is: R, G, B
 %   where the layer has any of them (a Y beside them is ignored; a missing
 %   one comes back as 0, a missing A as 1); else Y gives R = G = B = Y, and
 %   luminance and chroma (Y, RY, BY) come back as RGB, with chroma at 2 x 2
@@ -139,8 +141,11 @@
 %     halfload:badName         name not a non-empty character row vector
 %     halfload:readFailed      the file cannot be opened or read
 %     halfload:damaged         the file is damaged or not an OpenEXR image
-%     halfload:unsupported     a deep tiled image, deep data without Z and A, or
-%                              colour channels sampled in a way it cannot read
+%     halfload:unsupported     a deep tiled image, deep data without Z and A,
+%                              colour channels sampled in a way it cannot read, or
+%                              a compression that the OpenEXR release of this build
+%                              lacks (HTJ2K before 3.4; the message names the
+%                              compression, the release that reads it and the one in use)
 %     halfload:noColorChannels the part or layer has none of R, G, B, Y; the message
 %                              lists its channels, its layers and the parts with colour
 %     halfload:noSuchPart      no part of that number or name (the message lists them)

@@ -9,7 +9,7 @@ namespace {
 Failure planInTurn(ByteSource& source, const char* name, const PartRequest& request, ReadPlan& plan, Reason& reason)
 {
     CoreFile file;
-    if (!file.open(source, name, reason)) return Failure::damaged;
+    if (!file.open(source, name, reason)) return file.failure();
     const exr_const_context_t context = file.context();
     if (exr_get_count(context, &plan.parts) != EXR_ERR_SUCCESS || plan.parts < 1) {
         reason.set("its parts cannot be counted");

@@ -116,8 +116,19 @@ int64_t FileBytes::readThroughWindow(void* buffer, uint64_t n, uint64_t offset)
     return int64_t(n);
 }
 
+int64_t MemoryBytes::readAt(void* buffer, uint64_t n, uint64_t offset)
+{
+    if (offset >= size_ || n == 0) return 0;
+    if (n > size_ - offset) n = size_ - offset;
+    std::memcpy(buffer, data_ + offset, size_t(n));
+    return int64_t(n);
+}
+
 bool SourceStream::read(char c[], int n)
 {
+    // A negative count is the library's own miscount (of a damaged chunk's
+    // sizes): it must neither read nor move the position.
+    if (n < 0) THROW(Iex::InputExc, "Cannot read " << n << " bytes of \"" << fileName() << "\"");
     const int64_t got = n > 0 ? source_.readAt(c, uint64_t(n), position_) : 0;
     if (got < 0) {
         source_.readError = true;

@@ -87,6 +87,20 @@ private:
     std::mutex windowLock_;
 };
 
+// Bytes that the caller owns and keeps alive: a file made in memory (an
+// attribute that halfsave holds to the readers), or one the fuzz target
+// and the unit tests hand to the cores.
+class MemoryBytes : public ByteSource {
+public:
+    MemoryBytes(const void* data, uint64_t size) : data_(static_cast<const char*>(data)), size_(size) {}
+    uint64_t size() const override { return size_; }
+    int64_t readAt(void* buffer, uint64_t n, uint64_t offset) override;
+
+private:
+    const char* data_;
+    uint64_t size_;
+};
+
 // The library's input stream over a ByteSource.
 class SourceStream : public Imf::IStream {
 public:

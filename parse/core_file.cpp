@@ -1,5 +1,8 @@
 #include "core_file.h"
 
+#include "exr_names.h"
+
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -45,24 +48,60 @@ void keepFirstError(exr_const_context_t context, exr_result_t, const char* messa
 bool sameAttributes(exr_const_context_t context, const HeaderSpans& spans, Reason& reason)
 {
     int parts = 0;
-    if (exr_get_count(context, &parts) != EXR_ERR_SUCCESS || size_t(parts) != spans.names.size()) {
+    if (exr_get_count(context, &parts) != EXR_ERR_SUCCESS || size_t(parts) != spans.attributes.size()) {
         reason.format("its headers read as %d parts in OpenEXR's core and %zu in its C++ library", parts,
-                      spans.names.size());
+                      spans.attributes.size());
         return false;
     }
     for (int p = 0; p < parts; ++p) {
         int32_t count = 0;
-        const std::vector<std::string>& names = spans.names[size_t(p)];
-        bool same = exr_get_attribute_count(context, p, &count) == EXR_ERR_SUCCESS && size_t(count) == names.size();
-        for (size_t k = 0; same && k < names.size(); ++k) {
+        const std::vector<StoredAttribute>& stored = spans.attributes[size_t(p)];
+        bool same = exr_get_attribute_count(context, p, &count) == EXR_ERR_SUCCESS && size_t(count) == stored.size();
+        for (size_t k = 0; same && k < stored.size(); ++k) {
             const exr_attribute_t* found = nullptr;
-            same = exr_get_attribute_by_name(context, p, names[k].c_str(), &found) == EXR_ERR_SUCCESS && found;
+            same = exr_get_attribute_by_name(context, p, stored[k].name.c_str(), &found) == EXR_ERR_SUCCESS && found;
         }
         if (!same) {
             reason.format("its header %d reads as other attributes in OpenEXR's core than in its C++ library", p + 1);
             return false;
         }
     }
+    return true;
+}
+
+// A file that the core refuses may be sound but compressed in a way that
+// the linked library lacks (3.1 refuses HTJ2K, which 3.4 reads): the
+// walk, which reads no value, finds each header's compression.
+bool everyCompressionRead(ByteSource& source, Reason& reason)
+{
+    HeaderSpans spans;
+    Reason walked;
+    headersReadAlike(source, spans, walked);
+    for (size_t p = 0; p < spans.attributes.size(); ++p)
+        for (const StoredAttribute& a : spans.attributes[p]) {
+            unsigned char value = 0;
+            if (a.name != "compression" || a.type != "compression" || a.size != 1 ||
+                source.readAt(&value, 1, a.at) != 1 || value < exrNames::compressionsRead())
+                continue;
+            char why[256];
+            exrNames::unreadCompression(value, why, sizeof why);
+            reason.format("its part %zu uses %s", p + 1, why);
+            return false;
+        }
+    return true;
+}
+
+// Every OpenEXR file starts with these four bytes. A file that does not is
+// said to be of another kind first, rather than by the core's report of
+// the two words as numbers. Shorter files are left to the core's report.
+bool otherKindOfFile(ByteSource& source, Reason& reason)
+{
+    static const unsigned char magic[4] = {0x76, 0x2f, 0x31, 0x01};
+    unsigned char first[4] = {};
+    if (source.readAt(first, 4, 0) != 4 || std::memcmp(first, magic, 4) == 0) return false;
+    reason.format("it is not an OpenEXR file: it starts with the bytes %02x %02x %02x %02x, where every OpenEXR "
+                  "file starts with 76 2f 31 01",
+                  first[0], first[1], first[2], first[3]);
     return true;
 }
 
@@ -76,6 +115,10 @@ CoreFile::~CoreFile()
 bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
 {
     state_ = State{&source, &reason, false};
+    if (otherKindOfFile(source, reason)) {
+        source.headersParsed();
+        return false;
+    }
     exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
     init.error_handler_fn = keepFirstError;
     init.user_data = &state_;
@@ -87,7 +130,10 @@ bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
     // attribute claims 1.6 GB). A conforming writer never makes the core
     // report anything, so any report refuses the file.
     if (exr_start_read(&context_, name, &init) != EXR_ERR_SUCCESS || state_.reported) {
-        if (!state_.reported) reason.set("it is not a readable OpenEXR file");
+        const Reason words = reason;
+        if (state_.reported) reason.format("its header does not parse (the parser: %s)", words.text);
+        else reason.set("it is not a readable OpenEXR file");
+        failure_ = everyCompressionRead(source, reason) ? Failure::damaged : Failure::unsupported;
         source.headersParsed();
         return false;
     }

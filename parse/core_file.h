@@ -4,6 +4,7 @@
 
 #include "byte_source.h"
 #include "header_rules.h"
+#include "outcome.h"
 #include "reason.h"
 
 #include <openexr.h>
@@ -17,9 +18,13 @@ public:
 
     // Parses every header of source; false, with the core's first report
     // or our own reason, for a file that any report or a header the C++
-    // reader would read differently marks as damaged. name is used in the
-    // core's messages only. The source must outlive this object.
+    // reader would read differently marks as damaged, or whose compression
+    // the linked library lacks (then failure() is unsupported). name is
+    // used in the core's messages only. The source must outlive this
+    // object.
     bool open(ByteSource& source, const char* name, Reason& reason);
+    // Why open failed: damaged or unsupported.
+    Failure failure() const { return failure_; }
 
     exr_const_context_t context() const { return context_; }
     const HeaderSpans& spans() const { return spans_; }
@@ -37,4 +42,5 @@ private:
     exr_context_t context_ = nullptr;
     HeaderSpans spans_;
     State state_;
+    Failure failure_ = Failure::damaged;
 };

@@ -1,6 +1,7 @@
 #include "header_rules.h"
 
 #include "exr_names.h"
+#include "openexr_versions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,6 +88,7 @@ private:
     uint64_t at_ = 0;
 };
 
+#if HALFEXR_CPP_PARSES_HEADERS
 // Channels until the empty name, each a name and 16 bytes of type,
 // linearity and sampling: where the C++ library's read of the list ends.
 bool channelListEnd(Walker& walk, uint64_t& end)
@@ -155,6 +157,19 @@ bool valueEnd(Walker& walk, const std::string& type, uint64_t size, uint64_t& en
     return true;
 }
 
+// The value at the walk must end, for the C++ library, where its declared
+// size says.
+bool valueReadsAlike(Walker& walk, const std::string& name, const std::string& type, int32_t size, Reason& reason)
+{
+    const uint64_t declaredEnd = walk.at() + uint64_t(size);
+    uint64_t end = 0;
+    if (valueEnd(walk, type, uint64_t(size), end) && end == declaredEnd) return true;
+    reason.format("its header attribute \"%s\" (%s) does not end where its size of %d bytes says, so OpenEXR's two "
+                  "parsers would read different headers", name.c_str(), type.c_str(), size);
+    return false;
+}
+#endif
+
 // A key code's seven numbers within the ranges that the C++ library's
 // reader takes, which the core does not check; reason names the first
 // out of it.
@@ -176,11 +191,14 @@ bool keyCodeInRange(Walker& walk, uint64_t at, const std::string& name, Reason& 
     return true;
 }
 
-// One header: attributes until the empty name.
-bool headerReadsAlike(Walker& walk, std::vector<std::string>& names, Reason& reason)
+// One header: attributes until the empty name, each read by its declared
+// size; where the C++ library parses headers itself, also by its rules.
+bool headerReadsAlike(Walker& walk, std::vector<StoredAttribute>& attributes, Reason& reason)
 {
     std::string name, type;
+#if HALFEXR_CPP_PARSES_HEADERS
     std::set<std::string> seen;
+#endif
     for (;;) {
         if (!walk.name(name)) {
             reason.set("its header runs past the end of the file");
@@ -192,19 +210,16 @@ bool headerReadsAlike(Walker& walk, std::vector<std::string>& names, Reason& rea
             reason.format("its header attribute \"%s\" is cut short or has a negative size", name.c_str());
             return false;
         }
+        const uint64_t at = walk.at(), declaredEnd = at + uint64_t(size);
+        attributes.push_back(StoredAttribute{name, type, at, uint64_t(size)});
+#if HALFEXR_CPP_PARSES_HEADERS
         if (!seen.insert(name).second) {
             reason.format("its header names the attribute \"%s\" twice", name.c_str());
             return false;
         }
-        names.push_back(name);
-        const uint64_t declaredEnd = walk.at() + uint64_t(size);
-        uint64_t end = 0;
-        if (!valueEnd(walk, type, uint64_t(size), end) || end != declaredEnd) {
-            reason.format("its header attribute \"%s\" (%s) does not end where its size of %d bytes says, "
-                          "so OpenEXR's two parsers would read different headers", name.c_str(), type.c_str(), size);
-            return false;
-        }
-        if (type == "keycode" && !keyCodeInRange(walk, walk.at(), name, reason)) return false;
+        if (!valueReadsAlike(walk, name, type, size, reason)) return false;
+#endif
+        if (type == "keycode" && !keyCodeInRange(walk, at, name, reason)) return false;
         if (!walk.skip(declaredEnd - walk.at())) {
             reason.set("its header runs past the end of the file");
             return false;
@@ -226,14 +241,14 @@ bool headersReadAlike(ByteSource& source, HeaderSpans& spans, Reason& reason)
     const bool multiPart = uint32_t(version) & multiPartFlag;
     for (bool empty = false; !empty;) {
         const uint64_t begin = walk.at();
-        std::vector<std::string> names;
-        if (!headerReadsAlike(walk, names, reason)) return false;
-        empty = names.empty();
+        std::vector<StoredAttribute> attributes;
+        if (!headerReadsAlike(walk, attributes, reason)) return false;
+        empty = attributes.empty();
         // A multi-part file lists its headers until an empty one.
         if (!empty || !multiPart) {
             spans.begin.push_back(begin);
             spans.end.push_back(walk.at());
-            spans.names.push_back(std::move(names));
+            spans.attributes.push_back(std::move(attributes));
         }
         if (!multiPart) break;
     }

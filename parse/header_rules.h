@@ -1,5 +1,7 @@
-// A file's headers read into memory in large blocks and walked by the rules
-// of OpenEXR's C++ library.
+// A file's headers read into memory in large blocks and walked: with
+// OpenEXR 3.1 and 3.2 by the rules of OpenEXR's C++ library, which parses
+// headers itself there; from 3.3, where the library takes the core's
+// parse, by each attribute's declared size alone (openexr_versions.h).
 //
 // The checks parse headers with OpenEXR's core, which reads every attribute
 // by its declared size; the C++ library reads many by their type instead: a
@@ -24,15 +26,23 @@
 #include <string>
 #include <vector>
 
+// An attribute as the file stores it: its name and type, and where its
+// value lies.
+struct StoredAttribute {
+    std::string name, type;
+    uint64_t at = 0, size = 0;
+};
+
 // Where each header lies, from its first attribute to just past its
-// terminating empty name, and what it names; the chunk tables follow the
+// terminating empty name, and what it holds; the chunk tables follow the
 // last one.
 struct HeaderSpans {
     std::vector<uint64_t> begin, end;
-    std::vector<std::vector<std::string>> names;  // each header's attribute names, in the file's order
+    std::vector<std::vector<StoredAttribute>> attributes;  // each header's, in the file's order
     uint64_t tablesBegin = 0;
 };
 
 // False, with the reason, unless every header's attributes lie inside the
-// file and each reads alike by both parsers.
+// file, each reads alike by both parsers where there are two, and every
+// key code is in the range that the C++ library's reader takes.
 bool headersReadAlike(ByteSource& source, HeaderSpans& spans, Reason& reason);

@@ -133,6 +133,11 @@ Failure planPart(exr_const_context_t context, const PartRequest& request, ReadPl
     return noSuchPartName(request, plan.parts, names, reason);
 }
 
+int64_t firstDecodedRow(const ReadPlan& plan, int64_t y)
+{
+    return std::max<int64_t>(plan.window[1], y - (plan.ySampling - 1));
+}
+
 Failure planLevel(const PartShape& shape, const PartRequest& request, ReadPlan& plan, Reason& reason)
 {
     const int levelsX = int(shape.levelWidths.size()), levelsY = int(shape.levelHeights.size());
@@ -141,6 +146,8 @@ Failure planLevel(const PartShape& shape, const PartRequest& request, ReadPlan& 
         return noSuchLevel(request, shape, plan.part, reason);
     plan.tiled = shape.tiled;
     plan.chunkRows = shape.chunkRows;
+    for (int k = 0; k < shape.channels->num_channels; ++k)
+        plan.ySampling = std::max(plan.ySampling, shape.channels->entries[k].y_sampling);
     plan.tileWidth = shape.tileWidth;
     plan.levelX = request.levelX;
     plan.levelY = request.levelY;

@@ -78,7 +78,15 @@ struct ReadPlan {
     // Rows of one chunk: scan lines a block, or the tile's height; and
     // the tile's width.
     int32_t chunkRows = 1, tileWidth = 0;
+    int32_t ySampling = 1;  // the largest of the part's channels, along y
 };
+
+// The first row that the library decodes for the rows from y on: a
+// channel sampled every n rows gives row y the sample of the sampled row
+// at most n - 1 rows above it, which the library writes only when that
+// row is read. Never above the window's top. The integrity checks hold
+// those rows' chunks to the file as they hold the box's.
+int64_t firstDecodedRow(const ReadPlan& plan, int64_t y);
 
 // Each step fills its fields of the plan and fails only for what the
 // request asks of the file: damage is the integrity checks' to find.

@@ -1,7 +1,9 @@
 #include "attribute_values.h"
 
+#include "exr_limits.h"
 #include "exr_names.h"
 #include "options.h"
+#include "stored_attribute.h"
 #include "whole_number.h"
 
 #include <ImfBoxAttribute.h>
@@ -11,6 +13,7 @@
 #include <ImfEnvmapAttribute.h>
 #include <ImfFloatAttribute.h>
 #include <ImfFloatVectorAttribute.h>
+#include <ImfHeader.h>
 #include <ImfIntAttribute.h>
 #include <ImfKeyCodeAttribute.h>
 #include <ImfMatrixAttribute.h>
@@ -25,6 +28,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
@@ -287,8 +291,14 @@ Attribute preview(const mxArray* v)
     return std::make_shared<Imf::PreviewImageAttribute>(Imf::PreviewImage(unsigned(width), unsigned(height), rgba.data()));
 }
 
-// halfinfo's form of a type it does not know: the type name and the bytes.
-Attribute opaque(const mxArray* v)
+// halfinfo's form of a type that it gives as bytes: the type name and the
+// bytes. A type that the library knows (a layout's type under another
+// name, a deepImageState, from 3.4 bytes) is read by the library's own
+// reader of it, which must take the bytes whole: from 3.3 the library's
+// writer refuses an attribute of a known type's name that is not its own
+// class of it (Imf::Context::addHeader). Any other type keeps its bytes as
+// they are.
+Attribute opaque(const mxArray* v, Why& why)
 {
     std::string type;
     if (!hasFields(v, {"Type", "Bytes"}) || !optionText(mxGetField(v, 0, "Type"), type) || type.empty() ||
@@ -300,8 +310,21 @@ Attribute opaque(const mxArray* v)
     const size_t n = mxGetNumberOfElements(bytes);
     Imf::StdISStream in;
     in.str(std::string(n ? static_cast<const char*>(mxGetData(bytes)) : "", n));
-    auto attribute = std::make_shared<Imf::OpaqueAttribute>(type.c_str());
-    attribute->readValueFrom(in, int(n), 2);
+    Imf::staticInitialize();  // the library's types are registered from the first header made
+    const bool known = Imf::Attribute::knownType(type.c_str());
+    const Attribute attribute(known ? Imf::Attribute::newAttribute(type.c_str()) : new Imf::OpaqueAttribute(type.c_str()));
+    bool whole = true;
+    try {
+        attribute->readValueFrom(in, int(n), 2);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        whole = false;  // the reader ran out of bytes, or refused them
+    }
+    if (known && (!whole || in.tellg() != n)) {
+        why = "its " + std::to_string(n) + " bytes are not one " + shortText(type) + " value, as OpenEXR reads one";
+        return nullptr;
+    }
     return attribute;
 }
 
@@ -394,7 +417,7 @@ Attribute record(const mxArray* v, Why& why)
     if (hasFields(v, {"Numerator", "Denominator"})) return rational(v, why);
     if (hasFields(v, {"Red", "Green", "Blue", "White"})) return chromaticities(v);
     if (hasFields(v, {"Width", "Height", "Pixels"})) return preview(v);
-    if (hasFields(v, {"Type", "Bytes"})) return opaque(v);
+    if (hasFields(v, {"Type", "Bytes"})) return opaque(v, why);
     if (mxGetNumberOfFields(v) == exrNames::count(keyCodeFields) && mxGetFieldNumber(v, keyCodeFields[0].name) >= 0)
         return keyCode(v, why);
     if (mxGetNumberOfFields(v) == exrNames::count(timeCodeFields) && mxGetFieldNumber(v, timeCodeFields[0].name) >= 0)
@@ -466,8 +489,6 @@ void badAttribute(const char* name, const char* what, const mxArray* value, cons
     error.set("halfsave:badArguments", "option 'Attributes': attribute '%s' takes %s; got %s", name, what, got);
 }
 
-constexpr size_t longestName = 255;  // OpenEXR's limit on attribute names
-
 // Names that the file could not hold apart: the host ends a field name at
 // its first NUL, and OpenEXR holds at most 255 bytes of one. given: the
 // names are 'AttributeNames' elements, not the fields' own.
@@ -483,10 +504,10 @@ bool namesApart(const std::vector<std::string>& names, bool given, HostError& er
                       f + 1, given ? "is empty" : "has an empty name (or one that starts with a NUL)");
             return false;
         }
-        if (name.size() > longestName) {
+        if (name.size() > exrLimits::longestName) {
             error.set("halfsave:badArguments",
                       "option '%s': attribute '%s' has a name of %zu bytes; OpenEXR's names hold at most %zu", option,
-                      shortText(name).c_str(), name.size(), longestName);
+                      shortText(name).c_str(), name.size(), exrLimits::longestName);
             return false;
         }
         const auto [at, fresh] = seen.emplace(name, f);
@@ -551,6 +572,105 @@ void noteOtherCase(const char* name, std::string& notice)
                      "' (names are case-sensitive); name it '" + standard + "' for the standard attribute";
 }
 
+// The library writes an attribute's size as a 32-bit count, so that a
+// value of 2^31 bytes or more would be stored with another size (a 2 GB
+// comments as an empty text). The bytes a value takes in the file, from
+// the host's array before anything is copied: text as UTF-8, each text of
+// a list with its 4-byte length, uint8 (a preview's pixels, an unknown
+// type's bytes) a byte an element, other numbers 4 bytes an element (a
+// float vector's; the fixed types are far below the limit), a struct its
+// fields', halfinfo's form of an unknown type its bytes alone.
+uint64_t utf8Bytes(const mxArray* text)
+{
+    const uint64_t units = mxGetNumberOfElements(text);
+#if defined(HAVE_OCTAVE)
+    return units;  // Octave's characters are UTF-8 bytes
+#else
+    uint64_t bytes = 0;
+    const mxChar* chars = mxGetChars(text);
+    // UTF-16 units: a surrogate pair's 4 bytes are 3 for its first unit
+    // and 1 for its second.
+    for (uint64_t k = 0; k < units; ++k) {
+        const unsigned c = chars[k];
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xDC00 && c < 0xE000) ? 1 : 3;
+    }
+    return bytes;
+#endif
+}
+
+uint64_t valueBytes(const mxArray* v)
+{
+    if (!v) return 0;
+    if (mxIsChar(v)) return utf8Bytes(v);
+    uint64_t bytes = 0;
+    if (mxIsCell(v)) {
+        for (size_t k = 0; k < mxGetNumberOfElements(v); ++k) bytes += 4 + valueBytes(mxGetCell(v, k));
+        return bytes;
+    }
+    if (mxIsStruct(v)) {
+        if (hasFields(v, {"Type", "Bytes"})) return valueBytes(mxGetField(v, 0, "Bytes"));
+        for (size_t k = 0; k < mxGetNumberOfElements(v); ++k)
+            for (int f = 0; f < mxGetNumberOfFields(v); ++f) bytes += valueBytes(mxGetFieldByNumber(v, k, f));
+        return bytes;
+    }
+    return uint64_t(mxGetNumberOfElements(v)) * (mxIsUint8(v) ? 1 : 4);
+}
+
+bool valueFits(const char* name, const mxArray* v, HostError& error)
+{
+    const uint64_t bytes = valueBytes(v);
+    if (bytes <= exrLimits::largestAttribute) return true;
+    error.set("halfsave:tooLarge", "option 'Attributes': attribute '%s' takes %llu bytes; OpenEXR stores at most "
+              "%llu in an attribute (put what is larger in a file of its own)", name, (unsigned long long)bytes,
+              (unsigned long long)exrLimits::largestAttribute);
+    return false;
+}
+
+// The type that a standard attribute of the kind is stored as.
+const char* storedType(Kind kind)
+{
+    switch (kind) {
+    case Kind::text: return "string";
+    case Kind::number: return "float";
+    case Kind::pair: return "v2f";
+    case Kind::chromaticities: return "chromaticities";
+    case Kind::rational: return "rational";
+    case Kind::textList: return "stringvector";
+    case Kind::matrix44: return "m44f";
+    case Kind::box: return "box2i";
+    case Kind::envmap: return "envmap";
+    case Kind::deepState: return "deepImageState";
+    case Kind::keyCode: return "keycode";
+    case Kind::timeCode: return "timecode";
+    case Kind::preview: return "preview";
+    }
+    return "";
+}
+
+// A standard attribute's value as halfinfo gives one that no other form
+// holds (a comment with a NUL): its own type and the bytes, which
+// storedBytesRead then holds to the readers. Null for any other value.
+Attribute storedStandard(Kind kind, const mxArray* v, Why& why)
+{
+    std::string type;
+    if (!hasFields(v, {"Type", "Bytes"}) || !optionText(mxGetField(v, 0, "Type"), type) || type != storedType(kind))
+        return nullptr;
+    return opaque(v, why);
+}
+
+// An attribute given as its type and stored bytes (v) must be read by
+// OpenEXR's readers as it is written (stored_attribute.h), whether the
+// library took them as its type's value or keeps them as bytes.
+bool storedBytesRead(const char* name, const mxArray* v, const Imf::Attribute& attribute, HostError& error)
+{
+    Reason reason;
+    if (!hasFields(v, {"Type", "Bytes"}) || readersTake(name, attribute, reason)) return true;
+    error.set("halfsave:badArguments", "option 'Attributes': attribute '%s': OpenEXR's readers refuse its Bytes as "
+              "type '%s' (%s); give bytes of that type's form, or its value as halfinfo gives it",
+              shortText(name).c_str(), shortText(attribute.typeName()).c_str(), reason.text);
+    return false;
+}
+
 }  // namespace
 
 bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& settings, std::string& notice,
@@ -582,11 +702,13 @@ bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& se
                       name, owned->setBy);
             return false;
         }
+        if (!valueFits(shortText(name).c_str(), v, error)) return false;
         const exrNames::Standard* known = exrNames::standardNamed(name);
         Attribute attribute;
         Why why;
         try {
-            if (v) attribute = known ? standard(known->kind, v, why) : generic(v, why);
+            if (v && known) attribute = storedStandard(known->kind, v, why);
+            if (v && !attribute) attribute = known ? standard(known->kind, v, why) : generic(v, why);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception&) {
@@ -596,6 +718,7 @@ bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& se
             badAttribute(shortText(name).c_str(), known ? takes(known->kind) : genericTakes, v ? v : value, why, error);
             return false;
         }
+        if (!storedBytesRead(name, v, *attribute, error)) return false;
         if (!known) noteOtherCase(name, notice);
         settings.attributes.emplace_back(name, attribute);
     }

@@ -37,7 +37,11 @@
 // file's matrix; a struct in the form halfinfo gives a rational,
 // chromaticities, key code, time code or preview -> that type, and
 // struct('Type', t, 'Bytes', b) -> an attribute of type t holding the
-// bytes b. So halfinfo's Attributes come back with their types.
+// bytes b, which a standard name takes too with its own type (halfinfo's
+// form of a text holding a NUL); bytes of a type the library knows are
+// written only as its readers read them (stored_attribute.h). So
+// halfinfo's Attributes come back with their types. A value of 2^31 bytes
+// or more is tooLarge, before anything is copied.
 // Attributes that the file's layout owns are refused, naming the option
 // that sets them; chunkCount and version, which the library writes from
 // the layout, are skipped. Field names must stay apart in the file: none

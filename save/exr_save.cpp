@@ -14,7 +14,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -35,9 +37,9 @@ void moveAttributes(SaveSettings& settings, Imf::Header& header)
 // The whole file: the old parts' chunks first, then the new part's. A part
 // alone without a type attribute goes through the single-part writer,
 // since the multi-part writer wants the type. The count of samples that
-// overflowed half.
+// overflowed half; copying is true while the old parts are copied.
 int64_t writeParts(Imf::OStream& stream, const std::vector<SaveLevel>& levels, const PartLayout& layout,
-                   SaveSettings& settings, ExistingParts* existing, int threads)
+                   SaveSettings& settings, ExistingParts* existing, int threads, bool& copying)
 {
     std::vector<Imf::Header> headers;
     if (existing) headers = existing->headers();
@@ -48,7 +50,9 @@ int64_t writeParts(Imf::OStream& stream, const std::vector<SaveLevel>& levels, c
         return writeScanLines(file, levels.front(), layout, threads);
     }
     Imf::MultiPartOutputFile file(stream, headers.data(), int(headers.size()), false, threads);
+    copying = existing != nullptr;
     if (existing) existing->copyInto(file);
+    copying = false;
     const int part = int(headers.size()) - 1;
     if (layout.tiled) {
         Imf::TiledOutputPart out(file, part);
@@ -111,6 +115,23 @@ bool levelsToWrite(const std::vector<SaveLevel>& given, const PartLayout& layout
     return !made.levels.empty() && checkPart(made.levels, layout, compression, reason);
 }
 
+// Whose a failure of the library's while the file is written is: a write
+// that the system failed is the folder's (its room, its rights); what the
+// copy of the old parts meets is the old file's, damaged or changed since
+// its headers were read; anything else is the library's writer refusing
+// the part, whose limits the checks hold every part to beforehand.
+void blame(bool writeFailed, bool copying, const char* what, Outcome& outcome)
+{
+    if (writeFailed) {
+        outcome.libraryFailed(Failure::writeFailed, what);
+    } else if (copying) {
+        outcome.failFormat(Failure::cannotAppend, "its parts cannot be copied (%s): the file is damaged, or was "
+                           "changed while it was read; check it with halfload, or write it again whole", what);
+    } else {
+        outcome.failFormat(Failure::badArguments, "OpenEXR's writer refuses the part: %s", what);
+    }
+}
+
 }  // namespace
 
 Outcome savePart(const char* name, const std::vector<SaveLevel>& given, const PartLayout& layout,
@@ -138,18 +159,28 @@ Outcome savePart(const char* name, const std::vector<SaveLevel>& given, const Pa
                     return;
                 }
             }
-            ReplacingFile output;
+            ReplacingFile output(existing ? existing->handOverLock() : TargetLock());
             if (!output.open(name, outcome.reason)) {
                 outcome.failure = Failure::writeFailed;
                 return;
             }
             DescriptorStream stream(output.fd(), ShownName(name).text);
-            const int64_t count = writeParts(stream, levels, shared, settings, existing.get(), threads.count());
-            if (overflows) *overflows = count;
+            bool copying = false;
+            try {
+                const int64_t count =
+                    writeParts(stream, levels, shared, settings, existing.get(), threads.count(), copying);
+                if (overflows) *overflows = count;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                blame(stream.error() != 0, copying, e.what(), outcome);
+                return;
+            }
             // The old file is closed before the new one takes its name:
             // Windows renames nothing over a file that is open.
             existing.reset();
-            if (!output.commit(stream.error(), outcome.reason)) outcome.failure = Failure::writeFailed;
+            if (!output.commit(stream.finish(), outcome.reason))
+                outcome.failure = output.targetChanged() ? Failure::cannotAppend : Failure::writeFailed;
         },
         [](Outcome& written, const char* what) { written.libraryFailed(Failure::writeFailed, what); });
 }

@@ -54,10 +54,12 @@ Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image,
 // rounded to the channels' types. Nothing is written before the layout
 // was checked, and
 // the file replaces the old one only once complete. Never throws.
-// A failure is badArguments (the image does not fit the layout),
-// cannotAppend (the file there takes no such part; the reason says what
-// to do), tooLarge, outOfMemory or writeFailed. Finite samples of half
-// channels that half cannot hold are written as +-Inf; their count goes
-// to *overflows when given.
+// A failure is badArguments (the image does not fit the layout, or the
+// library's writer refuses the part), cannotAppend (the file there takes
+// no such part, or its parts cannot be copied; the reason says what to
+// do), tooLarge, outOfMemory or writeFailed (the system failed to open,
+// write or rename the file, whose folder is then the cause). Finite
+// samples of half channels that half cannot hold are written as +-Inf;
+// their count goes to *overflows when given.
 Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const PartLayout& layout,
                  SaveSettings settings, int64_t* overflows = nullptr) noexcept;

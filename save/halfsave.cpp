@@ -9,6 +9,7 @@
 #include "host_call.h"
 #include "layout_options.h"
 #include "options.h"
+#include "replacing_file.h"
 #include "report.h"
 
 #include <cstdint>
@@ -99,10 +100,27 @@ struct SaveCall {
     bool layoutGiven = false;  // any layout option: the part writer, not the two-argument file
 };
 
-bool readCompression(const mxArray* value, SaveCall& call, HostError&)
+// "one of 'none', 'rle', ..., 'dwab'": the compressions of the linked
+// library.
+const std::string compressionTakes = [] {
+    std::string takes = "one of ";
+    for (int k = 0; k < exrNames::compressionsRead(); ++k)
+        takes += std::string(k ? ", '" : "'") + exrNames::compressions[k] + "'";
+    return takes;
+}();
+
+// A compression that OpenEXR has but the linked library lacks is refused
+// in the words that halfload uses for a file compressed so.
+bool readCompression(const mxArray* value, SaveCall& call, HostError& error)
 {
     int which = 0;
     if (!optionChoice(value, exrNames::compressions, exrNames::count(exrNames::compressions), which)) return false;
+    if (which >= exrNames::compressionsRead()) {
+        char why[256];
+        exrNames::unreadCompression(unsigned(which), why, sizeof why);
+        error.set("halfsave:unsupported", "option 'Compression': %s; use %s", why, compressionTakes.c_str());
+        return false;
+    }
     call.settings.compression = Imf::Compression(which);  // the names are in the enumeration's order
     return true;
 }
@@ -121,13 +139,6 @@ bool layoutValue(const mxArray* value, Value& out, SaveCall& call)
     call.layoutGiven = true;
     return read(value, out);
 }
-
-// "one of 'none', 'rle', ..., 'dwab'"
-const std::string compressionTakes = [] {
-    std::string takes = "one of ";
-    for (const char* name : exrNames::compressions) takes += std::string(takes.size() > 7 ? ", '" : "'") + name + "'";
-    return takes;
-}();
 
 const Option<SaveCall> options[] = {
     {"Compression", compressionTakes.c_str(), readCompression},
@@ -238,11 +249,14 @@ void reportOverflow(int64_t overflows, const char* name, HostError& warning)
                 (long long)overflows, overflows == 1 ? "" : "s", ShownName(name).text);
 }
 
-// One warning a call: an overflow, which changes the image, before a hint
-// on the attributes' names.
-void reportWarnings(const SaveCall& call, const Outcome& outcome, int64_t overflows, const char* name,
-                    HostError& warning)
+// A save's end: its failure, with what lies in its folder; and one warning
+// a call, an overflow, which changes the image, before a hint on the
+// attributes' names.
+void reportSave(const SaveCall& call, Outcome outcome, int64_t overflows, const char* name, HostError& error,
+                HostError& warning)
 {
+    noteLeftovers(name, outcome);
+    reportFailure("halfsave", outcome, name, error);
     if (!call.notice.empty()) warning.set("halfsave:attributeName", "%s", call.notice.c_str());
     if (outcome.ok()) reportOverflow(overflows, name, warning);
 }
@@ -396,7 +410,12 @@ void savePartCall(const std::string& name, const mxArray* img, SaveCall& call, H
     std::vector<const mxArray*> arrays;
     if (!levelsOf(img, layout, levels, arrays, error)) return;
     const mxArray* alpha = call.alpha;
-    if (alpha && (levels.size() > 1 || !checkAlpha(alpha, levels[0].height, levels[0].width))) {
+    if (alpha && levels.size() > 1) {
+        error.set("halfsave:badArguments", "option 'Alpha' gives one plane, and img holds %zu levels; name 'A' "
+                  "among the 'Channels' and give its plane in every level", levels.size());
+        return;
+    }
+    if (alpha && !checkAlpha(alpha, levels[0].height, levels[0].width)) {
         badOption("halfsave", "Alpha", alphaTakes, alpha, error);
         return;
     }
@@ -417,8 +436,7 @@ void savePartCall(const std::string& name, const mxArray* img, SaveCall& call, H
     }
     int64_t overflows = 0;
     const Outcome outcome = savePart(name.c_str(), levels, layout, std::move(call.settings), &overflows);
-    reportFailure("halfsave", outcome, name.c_str(), error);
-    reportWarnings(call, outcome, overflows, name.c_str(), warning);
+    reportSave(call, outcome, overflows, name.c_str(), error, warning);
 }
 
 // One call; every resource it takes is released when it returns. A
@@ -470,8 +488,7 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
     const Outcome outcome =
         mxIsDouble(img) ? saveAs<double>(name, img, call.alpha, height, width, std::move(call.settings), overflows)
                         : saveAs<float>(name, img, call.alpha, height, width, std::move(call.settings), overflows);
-    reportFailure("halfsave", outcome, name.c_str(), error);
-    reportWarnings(call, outcome, overflows, name.c_str(), warning);
+    reportSave(call, outcome, overflows, name.c_str(), error, warning);
 }
 
 }  // namespace

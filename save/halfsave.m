@@ -24,16 +24,23 @@
 %   Options, name-value pairs after the name, in any order; names in any
 %   case, as character vectors or string scalars:
 %     'Compression'  'none', 'rle', 'zips', 'zip', 'piz' (the default),
-%                    'pxr24', 'b44', 'b44a', 'dwaa' or 'dwab', in any case.
-%                    All but b44, b44a, dwaa and dwab keep every half
-%                    exactly; zip suits renders and flat graphics, none is
-%                    the fastest, dwaa and b44 make small previews (each
-%                    one's time and size: docs/performance.md,
-%                    "Compressions").
+%                    'pxr24', 'b44', 'b44a', 'dwaa' or 'dwab', in any case;
+%                    with OpenEXR 3.4 or later also 'htj2k256' and
+%                    'htj2k32' (High-Throughput JPEG 2000 in chunks of 256
+%                    and 32 lines), which a build with an earlier release
+%                    refuses as halfsave:unsupported, naming the release
+%                    it uses. All but b44, b44a, dwaa and dwab keep every
+%                    half exactly; zip suits renders and flat graphics,
+%                    none is the fastest, dwaa and b44 make small previews
+%                    (each one's time and size: docs/performance.md,
+%                    "Compressions"). Files compressed with htj2k256 or
+%                    htj2k32 are read by OpenEXR 3.4 or later only.
 %     'Alpha'        H x W real, full double or single array (either class,
 %                    whatever img's): written as a half channel A, rounded
 %                    as the colour samples are. [img, alpha] = halfload(name)
-%                    gives it back. Without it the file has no A.
+%                    gives it back. Without it the file has no A. One
+%                    level's: for a mip or rip map name 'A' among the
+%                    'Channels' and give its plane in every level.
 %     'Attributes'   scalar struct: each field becomes a header attribute of
 %                    that name. OpenEXR's standard attributes take their
 %                    standard types, so that other readers understand
@@ -74,7 +81,12 @@
 %                    being row i, column j of the file's matrix; a struct as
 %                    halfinfo gives a rational, chromaticities, key code,
 %                    time code or preview -> that type; struct('Type', t,
-%                    'Bytes', b) -> an attribute of type t holding bytes b.
+%                    'Bytes', b) -> an attribute of type t holding bytes b
+%                    (uint8); for a type OpenEXR knows (box2i, chlist,
+%                    compression, int, ...) the bytes must be its form as
+%                    OpenEXR's readers read it, or the error gives their
+%                    reason. A standard attribute takes this form too with
+%                    its own type, as halfinfo gives a text holding a NUL.
 %                    So halfinfo(f).Attributes saves back with every type
 %                    and value. The attributes that the layout owns
 %                    (channels, compression, dataWindow, displayWindow,
@@ -85,7 +97,9 @@
 %                    chunkCount and version, which the library writes, are
 %                    skipped. Names must stay apart in the file: an empty
 %                    name, one over 255 bytes, or two that agree up to a
-%                    NUL are refused. A standard name in another case
+%                    NUL are refused, and so is a value of 2^31 bytes or
+%                    more (tooLarge), which OpenEXR cannot store. A
+%                    standard name in another case
 %                    ('Owner') is written as given, with a warning
 %                    (halfsave:attributeName).
 %     'AttributeNames' cell of texts, one a field of 'Attributes' in field
@@ -110,7 +124,8 @@
 %   the field of its name, so that a part is written back as it was read:
 %     'Channels'     a cell of C names for an H x W x C img, plane k the k-th
 %                    name (one name as text for an H x W img); any names,
-%                    layers included ('diffuse.R'), each once. Or halfinfo's
+%                    layers included ('diffuse.R'), each once and of at
+%                    most 255 bytes, OpenEXR's limit. Or halfinfo's
 %                    Channels struct array: its Type, XSampling, YSampling
 %                    and PLinear are then used. The file lists the channels
 %                    sorted by name, as OpenEXR does. Without it: R, G, B
@@ -130,7 +145,9 @@
 %                    then be multiples of XSampling, its yMin and height of
 %                    YSampling. Scan-line parts only, as in OpenEXR.
 %     'DataWindow'   [xMin yMin xMax yMax], whole numbers, as large as img:
-%                    where the pixels lie (default [0 0 W-1 H-1]).
+%                    where the pixels lie (default [0 0 W-1 H-1]). Both
+%                    windows lie within OpenEXR's limit, -1073741822 to
+%                    1073741822.
 %     'DisplayWindow'  [xMin yMin xMax yMax] (default: the data window).
 %     'LineOrder'    'increasingY' (the default), 'decreasingY', or
 %                    'randomY' (tiled parts only).
@@ -163,7 +180,11 @@
 %                    level kx - 1 and y level ky - 1. Each level must have
 %                    the size the format gives it (its W and H halved k
 %                    times, rounded down or up, at least 1) and the same
-%                    planes; the error names the level.
+%                    planes; the error names the level. A side holds 1 to
+%                    536870911 pixels; tiles of more than 4096 x 4096
+%                    pixels may be no larger than the image, and a tile of
+%                    all channels holds under 2 GB, as OpenEXR's readers
+%                    take them.
 %     'CompressionLevel' for 'zip' and 'zips' zlib's level, 1 to 9 (the
 %                    file holds no trace of it); for 'dwaa' and 'dwab' the
 %                    DWA level (the library's default is 45; higher is
@@ -178,12 +199,14 @@
 %                    have one. The parts share the file's display window and
 %                    pixel aspect ratio: the new part takes them unless
 %                    given (then they must be the file's); chromaticities
-%                    given must be its first part's. A file that is not
-%                    OpenEXR (a pipe or device included, refused without
-%                    waiting on it) or whose headers halfload would refuse
-%                    as damaged is refused. As every save,
-%                    the new file replaces the old one only when complete:
-%                    a failed append leaves the file byte for byte.
+%                    and a timeCode given must be its first part's. A file
+%                    that is not OpenEXR (a pipe or device included, refused
+%                    without waiting on it) or whose headers halfload would
+%                    refuse as damaged is refused. As every save, the new
+%                    file replaces the old one only when complete: a failed
+%                    append leaves the file byte for byte. Sessions may
+%                    append to one file at once: each waits for the others
+%                    (see below), and every part appended is kept.
 %   So a loop over halfinfo's parts writes a flat file back, part by part
 %   and level by level: the README's cookbook, "Copy a file whole", has it.
 %   Every bad option is an error before any file is touched.
@@ -199,11 +222,12 @@
 %   magnitudes up to 2^-25 become zero of the same sign. Doubles that
 %   single rounds to 65520 or more (from about 65519.998: 65519.999 does)
 %   become +-Inf; below that they round to at most +-65504. The call then
-%   warns once, with the count of such samples in any half channel, every
-%   level included, and the file's name (identifier halfsave:overflow;
-%   warning('off', 'halfsave:overflow') silences it, warning('error',
-%   'halfsave:overflow') makes it an error, raised after the file is
-%   written); Inf itself is written without a warning. Counting them
+%   warns once, with the count of such samples given (in img and 'Alpha')
+%   that went to a half channel, every level included, a gray sample once
+%   though the file holds it as R, G and B, and the file's name
+%   (identifier halfsave:overflow; warning('off', 'halfsave:overflow')
+%   silences it, warning('error', 'halfsave:overflow') makes it an error,
+%   raised after the file is written); Inf itself is written without a warning. Counting them
 %   costs the save nothing measurable (docs/performance.md, "Counting
 %   overflows"). Rounding twice can land a value just above a half-way
 %   point on it, which then goes to even: 2^-25 + 2^-60 becomes 0, and
@@ -224,7 +248,21 @@
 %   name only once everything was written: a failed save leaves an
 %   existing file as it was. A symbolic link is followed; a read-only
 %   file, a loop of links, a pipe or a socket is refused, as a write
-%   would refuse it (the details: docs/saving.md).
+%   would refuse it (the details: docs/saving.md). A save that is killed
+%   (or a computer that goes down) before it is done leaves its temporary
+%   file beside name, named .halfsave-<16 hexadecimal digits>.tmp: it holds
+%   no image, and once no save is writing it, it can be removed. A later
+%   save that fails in that folder says how many such files it holds.
+%
+%   Saves of one file from several sessions at once wait for each other:
+%   an append locks the file before it reads it and until its new file has
+%   taken the name, and every save waits for that lock before it puts its
+%   file in place. So no append loses another's part, and no append puts an
+%   older file back over a save made while it ran. A save that waited two
+%   minutes for the lock fails (writeFailed, or cannotAppend for an
+%   append). Other programs do not take the lock: an append refuses a file
+%   that another program changed while it ran (cannotAppend) and keeps
+%   that file.
 %
 %   Errors (identifier: cause; what each means and what to do: the
 %   README's Errors):
@@ -234,18 +272,30 @@
 %                            samples, levels, windows, sampling)
 %     halfsave:cannotAppend  'Append' to a missing or non-OpenEXR file, a
 %                            part name already there, a part without a name,
-%                            another display window or aspect ratio (the
-%                            rules under 'Append')
+%                            another display window, aspect ratio,
+%                            chromaticities or timeCode (the rules under
+%                            'Append'), a file whose parts cannot be copied
+%                            (damaged chunks, or changed meanwhile by
+%                            another program), or one another save kept
+%                            locked for two minutes; with OpenEXR 3.3 or
+%                            later, a part holding a chlist attribute
+%                            beside its channels, which the library reads
+%                            into them
+%     halfsave:unsupported   a 'Compression' that the OpenEXR release of
+%                            this build lacks (the message names the
+%                            release that has it)
 %     halfsave:badClass      img not real, full double or single
 %     halfsave:badDimensions img has more than 3 dimensions
 %     halfsave:badChannels   without 'Channels', a third extent other than 3
 %                            (for H x W x 4, the message shows the call with
 %                            'Alpha')
 %     halfsave:emptyImage    a zero extent
-%     halfsave:tooLarge      more than 2^31-1 rows, or rows wider than the
-%                            compression's chunks allow (see above)
+%     halfsave:tooLarge      more than 2^31-1 rows, rows wider than the
+%                            compression's chunks allow (see above), or an
+%                            attribute of 2^31 bytes or more
 %     halfsave:badName       name not a non-empty character row vector
-%     halfsave:writeFailed   the file cannot be written (the message says why)
+%     halfsave:writeFailed   the system cannot write the file (the message
+%                            says why)
 %     halfsave:outOfMemory   not enough memory
 %
 %   Warnings (identifier: cause):

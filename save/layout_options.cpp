@@ -1,5 +1,6 @@
 #include "layout_options.h"
 
+#include "exr_limits.h"
 #include "exr_names.h"
 #include "options.h"
 #include "whole_number.h"
@@ -56,7 +57,9 @@ bool channelOf(const mxArray* s, size_t k, SaveChannel& channel, HostError& erro
     const mxArray* v = nullptr;
     char what[128];
     if (!fieldOf(s, k, "Name", v) || !optionText(v, channel.name)) {
-        error.set("halfsave:badArguments", "option 'Channels': element %zu needs a Name, as text", k + 1);
+        if (v) describeValue(v, what, sizeof what);
+        error.set("halfsave:badArguments", "option 'Channels': element %zu needs a Name, as text; got %s", k + 1,
+                  v ? what : "none");
         return false;
     }
     if (fieldOf(s, k, "Type", v) && !pixelType(v, channel.type)) {
@@ -83,17 +86,29 @@ bool channelOf(const mxArray* s, size_t k, SaveChannel& channel, HostError& erro
     return true;
 }
 
-bool namesOf(const mxArray* value, std::vector<SaveChannel>& channels)
+// One name as text, or a cell of them; a cell's element that is not text
+// is named with what it is.
+bool namesOf(const mxArray* value, std::vector<SaveChannel>& channels, HostError& error)
 {
     std::string one;
+    char what[128];
     if (optionText(value, one)) {
         channels.push_back(SaveChannel{one});
         return true;
     }
-    if (!mxIsCell(value)) return false;
+    if (!mxIsCell(value)) {
+        describeValue(value, what, sizeof what);
+        error.set("halfsave:badArguments", "option 'Channels' takes %s; got %s", channelsTakes, what);
+        return false;
+    }
     for (size_t k = 0; k < mxGetNumberOfElements(value); ++k) {
         const mxArray* item = mxGetCell(value, k);
-        if (!item || !optionText(item, one)) return false;
+        if (!item || !optionText(item, one)) {
+            describeValue(item ? item : value, what, sizeof what);
+            error.set("halfsave:badArguments", "option 'Channels': element %zu of the cell takes a channel name as "
+                      "text; got %s", k + 1, what);
+            return false;
+        }
         channels.push_back(SaveChannel{one});
     }
     return true;
@@ -108,16 +123,18 @@ bool readChannels(const mxArray* value, ChannelsOption& option, HostError& error
         option.channels.resize(mxGetNumberOfElements(value));
         for (size_t k = 0; k < option.channels.size(); ++k)
             if (!channelOf(value, k, option.channels[k], error)) return false;
-    } else if (!namesOf(value, option.channels)) {
-        char what[128];
-        describeValue(value, what, sizeof what);
-        error.set("halfsave:badArguments", "option 'Channels' takes %s; got %s", channelsTakes, what);
+    } else if (!namesOf(value, option.channels, error)) {
         return false;
     }
     for (size_t k = 0; k < option.channels.size(); ++k) {
         const std::string& name = option.channels[k].name;
         if (name.empty()) {
             error.set("halfsave:badArguments", "option 'Channels': name %zu is empty; every channel needs a name", k + 1);
+            return false;
+        }
+        if (name.size() > exrLimits::longestName) {
+            error.set("halfsave:badArguments", "option 'Channels': name %zu, '%s', has %zu bytes; OpenEXR's names "
+                      "hold at most %zu", k + 1, shortText(name).c_str(), name.size(), exrLimits::longestName);
             return false;
         }
         for (size_t j = 0; j < k; ++j)
@@ -154,8 +171,7 @@ bool readPixelTypes(const mxArray* value, std::vector<Imf::PixelType>& types)
 bool readWindow(const mxArray* value, Imath::Box2i& window)
 {
     double x[4];
-    // The library's own bound on windows.
-    if (!optionWholeNumbers(value, x, 4, INT32_MIN / 2, INT32_MAX / 2)) return false;
+    if (!optionWholeNumbers(value, x, 4, exrLimits::lowestCorner, exrLimits::highestCorner)) return false;
     if (x[0] > x[2] || x[1] > x[3]) return false;
     window = Imath::Box2i(Imath::V2i(int(x[0]), int(x[1])), Imath::V2i(int(x[2]), int(x[3])));
     return true;
@@ -204,7 +220,7 @@ bool readTiles(const mxArray* value, PartLayout& layout)
     double size[2];
     layout.tiled = true;
     if (mxIsNumeric(value)) {
-        if (!optionWholeNumbers(value, size, 2, 1, INT32_MAX)) return false;
+        if (!optionWholeNumbers(value, size, 2, 1, exrLimits::largestTileSide)) return false;
         layout.tiles = Imf::TileDescription(unsigned(size[0]), unsigned(size[1]), Imf::ONE_LEVEL);
         return true;
     }
@@ -215,7 +231,9 @@ bool readTiles(const mxArray* value, PartLayout& layout)
     const mxArray* rounding = mxGetField(value, 0, "Rounding");
     const mxArray* levels = mxGetField(value, 0, "Levels");
     int sx = 0, sy = 0, m = 0, r = 0;
-    if (!x || !y || !optionPositiveInteger(x, INT32_MAX, sx) || !optionPositiveInteger(y, INT32_MAX, sy)) return false;
+    if (!x || !y || !optionPositiveInteger(x, exrLimits::largestTileSide, sx) ||
+        !optionPositiveInteger(y, exrLimits::largestTileSide, sy))
+        return false;
     if ((mode && !optionChoice(mode, exrNames::levelModes, exrNames::count(exrNames::levelModes), m)) ||
         (rounding && !optionChoice(rounding, exrNames::roundingModes, exrNames::count(exrNames::roundingModes), r)))
         return false;
@@ -237,7 +255,12 @@ bool readTiles(const mxArray* value, PartLayout& layout)
 
 bool readCompressionLevel(const mxArray* value, double& level) { return realValue(value, level); }
 
-bool readPartName(const mxArray* value, std::string& name) { return optionText(value, name); }
+bool readPartName(const mxArray* value, std::string& name)
+{
+    // A character is at least a byte: a longer name is refused uncopied.
+    if (mxIsChar(value) && uint64_t(mxGetNumberOfElements(value)) > exrLimits::largestAttribute) return false;
+    return optionText(value, name) && name.size() <= exrLimits::largestAttribute;
+}
 
 bool readFlag(const mxArray* value, bool& flag)
 {

@@ -4,6 +4,7 @@
 // checks (channel counts, level sizes) come after them.
 #pragma once
 
+#include "exr_limits.h"
 #include "host_call.h"
 #include "part_layout.h"
 
@@ -28,9 +29,13 @@ constexpr const char* pixelTypeTakes =
     "'half', 'float' or 'uint', or a cell array of them, one for each channel";
 bool readPixelTypes(const mxArray* value, std::vector<Imf::PixelType>& types);
 
-// 'DataWindow', 'DisplayWindow': [xMin yMin xMax yMax] whole numbers.
+// 'DataWindow', 'DisplayWindow': [xMin yMin xMax yMax] whole numbers
+// within OpenEXR's limit (exr_limits.h).
 constexpr const char* windowTakes =
-    "[xMin yMin xMax yMax], whole numbers with xMin <= xMax and yMin <= yMax, as halfinfo gives it";
+    "[xMin yMin xMax yMax], whole numbers from -1073741822 to 1073741822 (OpenEXR's limit) with xMin <= xMax and "
+    "yMin <= yMax, as halfinfo gives it";
+static_assert(exrLimits::lowestCorner == -1073741822 && exrLimits::highestCorner == 1073741822,
+              "windowTakes names the limit");
 bool readWindow(const mxArray* value, Imath::Box2i& window);
 
 constexpr const char* lineOrderTakes = "'increasingY', 'decreasingY' or 'randomY' (tiled parts only)";
@@ -47,8 +52,9 @@ bool readScreenWidth(const mxArray* value, float& width);
 // when present, Levels [nx ny]) or [xSize ySize] for one level; [] (a
 // scan-line part's Tiles) for scan lines.
 constexpr const char* tilesTakes =
-    "[xSize ySize], [] for scan lines, or halfinfo's Tiles struct with fields XSize, YSize, Mode ('one', 'mipmap' or 'ripmap'), "
-    "Rounding ('down' or 'up') and optionally Levels [nx ny]";
+    "[xSize ySize] of 1 to 536870911 pixels (OpenEXR's limit), [] for scan lines, or halfinfo's Tiles struct with "
+    "fields XSize, YSize, Mode ('one', 'mipmap' or 'ripmap'), Rounding ('down' or 'up') and optionally Levels [nx ny]";
+static_assert(exrLimits::largestTileSide == 536870911, "tilesTakes names the limit");
 bool readTiles(const mxArray* value, PartLayout& layout);
 
 constexpr const char* compressionLevelTakes =
@@ -56,7 +62,8 @@ constexpr const char* compressionLevelTakes =
 bool readCompressionLevel(const mxArray* value, double& level);
 
 // '' (a single part's Name in halfinfo) writes no name.
-constexpr const char* partNameTakes = "a part name as text ('' for none)";
+// The name attribute holds less than 2 GB (exrLimits::largestAttribute).
+constexpr const char* partNameTakes = "a part name as text of less than 2 GB ('' for none)";
 bool readPartName(const mxArray* value, std::string& name);
 
 constexpr const char* appendTakes = "true or false";

@@ -2,7 +2,9 @@
 
 #include "channel_copy.h"
 #include "exr_names.h"
+#include "openexr_versions.h"
 #include "parallel_copy.h"
+#include "tile_fit.h"
 
 #include <ImfChannelList.h>
 #include <ImfFloatAttribute.h>
@@ -173,13 +175,29 @@ bool checkCompressionLevel(const PartLayout& layout, Imf::Compression compressio
     return false;
 }
 
-// The library's readers refuse a chunk of more than INT_MAX bytes.
+// Tiles must fit the image as halfload holds files to it (tile_fit.h).
+bool checkTiles(const SaveLevel& full, const PartLayout& layout, Reason& reason)
+{
+    if (!layout.tiled || tilesFitTheImage(layout.tiles.xSize, layout.tiles.ySize, uint64_t(full.width),
+                                          uint64_t(full.height)))
+        return true;
+    reason.format("'Tiles' of %u x %u pixels are far larger than the %d x %d image (W x H), and OpenEXR's readers "
+                  "take tiles of more than 4096 x 4096 pixels only where they are no larger than the image; give "
+                  "smaller tiles",
+                  layout.tiles.xSize, layout.tiles.ySize, full.width, full.height);
+    return false;
+}
+static_assert(tilePixelsAlwaysTaken == 4096 * 4096, "checkTiles names the rule");
+
+// The library's readers refuse a chunk of more than INT_MAX bytes, and its
+// writer a tile whose buffer, as large as the declared tile however little
+// of it the image covers, would hold more.
 bool checkChunkSize(const SaveLevel& full, const PartLayout& layout, Imf::Compression compression, Reason& reason)
 {
     int64_t bytes = 0;
     for (const SaveChannel& c : layout.channels) {
-        const int64_t across = layout.tiled ? std::min<int64_t>(layout.tiles.xSize, full.width) : full.width / c.xSampling;
-        const int64_t down = layout.tiled ? std::min<int64_t>(layout.tiles.ySize, full.height)
+        const int64_t across = layout.tiled ? int64_t(layout.tiles.xSize) : full.width / c.xSampling;
+        const int64_t down = layout.tiled ? int64_t(layout.tiles.ySize)
                                           : std::max<int64_t>(1, linesPerChunk(compression) / c.ySampling);
         bytes += across * down * bytesOf(c.type);
         if (bytes > INT_MAX) {
@@ -219,7 +237,7 @@ int64_t samplingStep(const PartLayout& layout)
 struct Strip {
     std::unique_ptr<char[]> block;
     std::vector<char*> buffers;
-    int64_t overflows = 0;  // samples of half channels that became +-Inf
+    int64_t overflows = 0;  // samples of the host's that became +-Inf in a half channel
 
     // The rows are never more than the level's: a buffer holds no more
     // samples than a host's plane, whose bytes int64_t holds and size_t
@@ -244,30 +262,25 @@ struct Strip {
     // those rows start at (xMin, yMin + y0). y0 and the pieces start on a
     // multiple of every channel's y sampling. A channel of the same plane,
     // type and sampling as the one before it (gray as R = G = B) is
-    // described with that one's samples rather than converted again; its
-    // samples are counted all the same, as the file holds them twice.
+    // described with that one's samples rather than converted again.
     Imf::FrameBuffer fill(const SaveLevel& level, const PartLayout& layout, int64_t y0, int64_t y1,
                           const Imath::Box2i& window, int threads)
     {
         const size_t count = layout.channels.size();
         std::vector<size_t> source(count);  // the channel whose samples each one's are
-        std::vector<int64_t> uses(count, 0);
-        for (size_t c = 0; c < count; ++c) {
-            source[c] = c > 0 && sameSamples(level, layout, c - 1, c) ? source[c - 1] : c;
-            uses[source[c]] += 1;
-        }
+        for (size_t c = 0; c < count; ++c) source[c] = c > 0 && sameSamples(level, layout, c - 1, c) ? source[c - 1] : c;
         std::atomic<int64_t> overflowed{0};
         forPiecesOnThreads(y0, y1, samplingStep(layout), threads, [&](int64_t from, int64_t to) {
-            int64_t piece = 0;
+            std::vector<int64_t> found(count, 0);  // each converted channel's overflows in the piece
             for (size_t c = 0; c < count; ++c) {
                 if (source[c] != c) continue;
                 const SaveChannel& channel = layout.channels[c];
                 const PlaneRows rows{level.planes[c].samples, level.planes[c].isDouble, level.height, level.width,
                                      from, to, channel.xSampling, channel.ySampling};
                 char* out = buffers[c] + (from - y0) / channel.ySampling * rowBytes(channel, level.width);
-                piece += uses[c] * planeToChannel(rows, channelType(channel.type), out);
+                found[c] = planeToChannel(rows, channelType(channel.type), out);
             }
-            overflowed += piece;
+            overflowed += samplesOverflowed(level, found);
         });
         overflows += overflowed;
         Imf::FrameBuffer frame;
@@ -282,6 +295,25 @@ struct Strip {
                                                   channel.xSampling, channel.ySampling));
         }
         return frame;
+    }
+
+    // The warning counts the samples the user gave: a plane that several
+    // channels take (gray as R = G = B) counts once, as many as the channel
+    // that found most (a half one, where another is float).
+    static int64_t samplesOverflowed(const SaveLevel& level, const std::vector<int64_t>& found)
+    {
+        int64_t total = 0;
+        for (size_t c = 0; c < found.size(); ++c) {
+            int64_t most = found[c];
+            bool first = true;
+            for (size_t d = 0; d < found.size(); ++d) {
+                if (d == c || level.planes[d].samples != level.planes[c].samples) continue;
+                first = first && d > c;
+                most = std::max(most, found[d]);
+            }
+            if (first) total += most;
+        }
+        return total;
     }
 
     static bool sameSamples(const SaveLevel& level, const PartLayout& layout, size_t a, size_t b)
@@ -325,6 +357,10 @@ int64_t linesPerChunk(Imf::Compression compression)
     case Imf::B44A_COMPRESSION:
     case Imf::DWAA_COMPRESSION: return 32;
     case Imf::DWAB_COMPRESSION: return 256;
+#if HALFEXR_OPENEXR_HAS_HTJ2K
+    case Imf::HTJ2K32_COMPRESSION: return 32;
+    case Imf::HTJ2K256_COMPRESSION: return 256;
+#endif
     default: return 1;  // none, RLE, ZIPS
     }
 }
@@ -373,7 +409,8 @@ bool checkPart(const std::vector<SaveLevel>& levels, const PartLayout& layout, I
         return false;
     }
     if (!checkSampling(layout, window, reason) || !checkLevels(levels, layout, window, reason) ||
-        !checkCompressionLevel(layout, compression, reason) || !checkChunkSize(full, layout, compression, reason))
+        !checkCompressionLevel(layout, compression, reason) || !checkTiles(full, layout, reason) ||
+        !checkChunkSize(full, layout, compression, reason))
         return false;
     for (const SaveLevel& level : levels)
         for (size_t c = 0; c < layout.channels.size(); ++c)

@@ -23,6 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The temporary files' names: ".halfsave-", 16 hexadecimal digits, ".tmp".
+constexpr const char* temporaryPrefix = ".halfsave-";
+constexpr const char* temporarySuffix = ".tmp";
+
 // The file a write to path lands in: symbolic links followed, as open(2)
 // follows them, up to the same limit of hops. False with ELOOP when the
 // links go round or run longer, as a write would fail.
@@ -84,23 +88,57 @@ void DescriptorStream::fail(int error)
     THROW(Iex::IoExc, "Cannot write \"" << fileName() << "\": " << std::strerror(error));
 }
 
-void DescriptorStream::write(const char c[], int n)
+bool DescriptorStream::writeOut(const char* data, size_t n)
 {
-    if (error_) fail(error_);
-    size_t done = 0;
-    while (done < size_t(n)) {
-        const int64_t wrote = descriptor::writeSome(fd_, c + done, size_t(n) - done);
-        if (wrote <= 0) fail(wrote < 0 ? errno : ENOSPC);
+    for (size_t done = 0; done < n;) {
+        const int64_t wrote = descriptor::writeSome(fd_, data + done, n - done);
+        if (wrote <= 0) {
+            if (!error_) error_ = wrote < 0 ? errno : ENOSPC;
+            return false;
+        }
         done += size_t(wrote);
     }
-    position_ += done;
+    position_ += n;
+    return true;
+}
+
+bool DescriptorStream::writeHeld()
+{
+    const size_t n = held_;
+    held_ = 0;
+    return writeOut(buffer_.get(), n);
+}
+
+void DescriptorStream::write(const char c[], int n)
+{
+    // A negative count is the library's own miscount (of a chunk's size
+    // in a damaged file): nothing of it may reach the copy.
+    if (n < 0) fail(EINVAL);
+    if (error_) fail(error_);
+    const size_t count = size_t(n);
+    if ((count >= largePiece || held_ + count > bufferSize) && !writeHeld()) fail(error_);
+    if (count >= largePiece) {
+        if (!writeOut(c, count)) fail(error_);
+        return;
+    }
+    if (!buffer_) buffer_.reset(new char[bufferSize]);
+    std::memcpy(buffer_.get() + held_, c, count);
+    held_ += count;
 }
 
 void DescriptorStream::seekp(uint64_t position)
 {
     if (error_) fail(error_);
+    if (position == tellp()) return;
+    if (!writeHeld()) fail(error_);
     if (!descriptor::seekTo(fd_, position)) fail(errno);
     position_ = position;
+}
+
+int DescriptorStream::finish()
+{
+    if (!error_) writeHeld();
+    return error_;
 }
 
 ReplacingFile::~ReplacingFile() { discard(); }
@@ -151,7 +189,8 @@ bool ReplacingFile::createTemporary(bool replacing, Reason& reason)
     const fs::path folder = target_.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         char leaf[40];
-        std::snprintf(leaf, sizeof leaf, ".halfsave-%08x%08x.tmp", unsigned(random()), unsigned(random()));
+        std::snprintf(leaf, sizeof leaf, "%s%08x%08x%s", temporaryPrefix, unsigned(random()), unsigned(random()),
+                      temporarySuffix);
         temporary_ = folder / leaf;
         fd_ = descriptor::createExclusive(temporary_, replacing ? 0600 : 0666);
         if (fd_ >= 0) break;
@@ -169,6 +208,9 @@ bool ReplacingFile::createTemporary(bool replacing, Reason& reason)
         reason.set("no temporary file name was free");
         return false;
     }
+    // Locked while it is written, so that noteLeftovers tells it from the
+    // file of a save that was killed (whose lock ended with it).
+    descriptor::tryLock(fd_, true);
 #ifndef _WIN32
     struct stat old;
     if (replacing && ::stat(target_.c_str(), &old) == 0) {
@@ -194,8 +236,29 @@ bool ReplacingFile::commit(int stream_error, Reason& reason)
         return false;
     }
     if (temporary_.empty()) return true;
+    // A plain save reads nothing of the old file: only its rename waits
+    // for another save's.
+    if (!lock_.held() && !lock_.acquire(target_, reason)) {
+        discard();
+        return false;
+    }
+    if (!lock_.unchanged(target_)) {
+        changed_ = true;
+        reason.set("it changed while this save ran: another program wrote it. It is kept as that program left it, and "
+                   "this save wrote nothing; save again");
+        discard();
+        return false;
+    }
+#ifdef _WIN32
+    // Windows renames nothing over a file that is open, this lock's
+    // included, so it ends just before; an append that takes it in
+    // between finds the file changed at its own rename.
+    lock_.release();
+#endif
     std::error_code error;
-    if (!renameOver(temporary_, target_, error)) {
+    const bool renamed = renameOver(temporary_, target_, error);
+    lock_.release();
+    if (!renamed) {
         reason.format("cannot put the new file in the old one's place (%s); the folder must let you replace it: be "
                       "writable, and with its sticky bit set hold the file as yours",
                       error.message().c_str());
@@ -215,4 +278,52 @@ void ReplacingFile::discard()
         fs::remove(temporary_, error);
         temporary_.clear();
     }
+}
+
+namespace {
+
+bool leafIsTemporary(const fs::path& leaf)
+{
+    static const fs::path prefix(temporaryPrefix), suffix(temporarySuffix);
+    const fs::path::string_type& text = leaf.native();
+    const fs::path::string_type &start = prefix.native(), &end = suffix.native();
+    return text.size() > start.size() + end.size() && text.compare(0, start.size(), start) == 0 &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether the temporary file at path is not being written: a shared lock
+// is granted, which the writer's exclusive one would refuse.
+bool leftBehind(const fs::path& path)
+{
+    const int fd = descriptor::openForReading(path);
+    if (fd < 0) return false;
+    const bool free = descriptor::tryLock(fd, false) == descriptor::Lock::taken;
+    descriptor::close(fd);
+    return free;
+}
+
+}  // namespace
+
+void noteLeftovers(const char* name, Outcome& outcome)
+{
+    if (outcome.failure != Failure::writeFailed) return;
+    fs::path target = fs::u8path(name);
+    resolveLinks(target);  // the temporary files lie beside the file the links lead to
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code error;
+    int count = 0;
+    for (fs::directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && entry != end; entry.increment(error))
+        if (leafIsTemporary(entry->path().filename()) && leftBehind(entry->path())) ++count;
+    if (count == 0) return;
+    const bool one = count == 1;
+    char note[320];
+    std::snprintf(note, sizeof note,
+                  "; the folder holds %d file%s %s*%s that no save is writing, left by %s killed before %s finished: "
+                  "%s can be removed",
+                  count, one ? "" : "s", temporaryPrefix, temporarySuffix, one ? "a save that was" : "saves that were",
+                  one ? "it" : "they", one ? "it" : "they");
+    Reason& reason = outcome.reason;
+    appendSafe(reason.text, std::strlen(reason.text), sizeof reason.text, note);
 }

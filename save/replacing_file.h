@@ -6,40 +6,66 @@
 // A target that is a symbolic link has the file it points to replaced, as a
 // direct write would; a device is written directly. What a write would
 // refuse is refused: a loop of links, a read-only file; and so are pipes
-// and sockets, which cannot hold a file.
+// and sockets, which cannot hold a file. Saves of one file wait for each
+// other's renames (TargetLock).
+//
+// A save that is killed leaves its temporary file behind: noteLeftovers
+// says so when a later save in that folder fails.
 #pragma once
 
+#include "outcome.h"
 #include "reason.h"
+#include "target_lock.h"
 
 #include <ImfIO.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
-// The library's output stream over a file descriptor. Every failed write is
-// recorded, because the library swallows errors of the writes it makes from
-// destructors (the chunk table is written when the file object closes).
+// The library's output stream over a file descriptor. The library writes a
+// file in pieces of a few bytes (each tile's coordinates and size before
+// its data: two million writes for a 500 x 500 image of 1 x 1 tiles), so
+// the stream holds small pieces back and writes them a megabyte at a time,
+// and before each seek (the library goes back to fill in the chunk table)
+// or large piece, which it writes as it comes, uncopied. Every
+// failed write is recorded, because the library swallows errors of the
+// writes it makes from destructors (the chunk table is written when the
+// file object closes); so the last call is finish.
 class DescriptorStream : public Imf::OStream {
 public:
     DescriptorStream(int fd, const char* name) : Imf::OStream(name), fd_(fd) {}
     void write(const char c[], int n) override;
-    uint64_t tellp() override { return position_; }
+    uint64_t tellp() override { return position_ + held_; }
     void seekp(uint64_t position) override;
 
-    // 0, or the errno of the first failure.
+    // 0, or the errno of the first failed write so far.
     int error() const { return error_; }
+    // Writes out the bytes held back: 0, or the errno of the first
+    // failure. Once the library's file objects are gone.
+    int finish();
 
 private:
+    static constexpr size_t bufferSize = size_t(1) << 20;
+    static constexpr size_t largePiece = size_t(1) << 16;  // a chunk of pixels, not a leader's field
+
     [[noreturn]] void fail(int error);
+    // Writes n bytes where the descriptor stands; false with error_ set.
+    bool writeOut(const char* data, size_t n);
+    bool writeHeld();
 
     int fd_;
-    uint64_t position_ = 0;
+    uint64_t position_ = 0;  // where the descriptor stands; the bytes held go there
+    std::unique_ptr<char[]> buffer_;
+    size_t held_ = 0;
     int error_ = 0;
 };
 
 class ReplacingFile {
 public:
-    ReplacingFile() = default;
+    // An append hands over the lock it took before it read the file; a
+    // plain save takes it only for its rename.
+    explicit ReplacingFile(TargetLock lock = TargetLock()) : lock_(std::move(lock)) {}
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -50,6 +76,9 @@ public:
     // Closes the output and, for a temporary file, renames it over the
     // target. stream_error is the stream's recorded failure, if any.
     bool commit(int stream_error, Reason& reason);
+    // Whether commit failed because the target changed since it was
+    // locked: another program wrote it.
+    bool targetChanged() const { return changed_; }
 
 private:
     bool createTemporary(bool replacing, Reason& reason);
@@ -58,4 +87,11 @@ private:
     int fd_ = -1;
     std::filesystem::path target_;
     std::filesystem::path temporary_;  // empty when writing the target directly
+    TargetLock lock_;
+    bool changed_ = false;
 };
+
+// For a failed write of name: when its folder holds temporary files of
+// ours that no save is writing (a save that was killed leaves its own),
+// the reason says where they come from and that they can be removed.
+void noteLeftovers(const char* name, Outcome& outcome);

@@ -43,6 +43,10 @@ octave "header_speed('$mex', '$work', 3)"
 /usr/bin/python3 bench/oiio_headers.py 3 "$work"/{comment,preview,parts,names}.exr
 echo "== the layout options beside the two-argument save; an append beside copying the file"
 octave "layout_speed('$mex', '$work', $height, $width, $rounds)"
+echo "== a save of 1 x 1 tiles against its load"
+octave "tiny_tiles('$mex', '$work', 2000, $rounds)"
+echo "== small calls: the plug-ins as built, and behind function files in front of them"
+octave "front_cost('$mex', '$work', 2000, $rounds)"
 echo "== peak resident memory (kB), one call a session"
 octave "peak_memory('prepare', '$mex', '$benchmex', '$work', $height, $width)" >/dev/null
 for what in image save create load load_single comment save_comment; do

@@ -3,18 +3,20 @@
 #include "chunk_fits.h"
 #include "chunk_tables.h"
 #include "cut_short.h"
+#include "openexr_versions.h"
 #include "rip_chunks.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
 
-// The rows y0 <= y <= y1 of the box that lie in the window, or false.
+// The rows y0 <= y <= y1 that the library decodes for the box, or false.
 bool rowsMet(const ReadPlan& plan, int64_t& y0, int64_t& y1)
 {
-    y0 = std::max(plan.region[1], plan.window[1]);
+    y0 = firstDecodedRow(plan, std::max(plan.region[1], plan.window[1]));
     y1 = std::min(plan.region[3], plan.window[3]);
     return y0 <= y1 && std::max(plan.region[0], plan.window[0]) <= std::min(plan.region[2], plan.window[2]);
 }
@@ -35,7 +37,8 @@ bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const 
     const uint64_t width = uint64_t(int64_t(plan.window[2]) - plan.window[0] + 1);
     const auto fits = [&](int64_t y, bool decoded) {
         exr_chunk_info_t chunk;
-        if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS) return false;
+        if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS)
+            return leaderRefused(reason, "chunk at row " + std::to_string(y));
         if (!chunkFits(chunk, bytes, reason)) return false;
         if (decoded && !decodesWhole(context, part, chunk, reason)) return false;
         const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(plan.window[3]) - y + 1));
@@ -56,89 +59,42 @@ bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const 
     return true;
 }
 
-// The library sizes its tile buffers by the declared tile, however little of
-// it the image covers (measured: a 1.5 kB file of 9 x 6 pixels with tiles
-// of 4 x 12255236 made it reserve more than 1.2 GB). A tile larger than the
-// image itself and larger than 4096 x 4096 pixels is never needed.
-bool tilesFitTheImage(const PartShape& shape, Reason& reason)
-{
-    const uint64_t tile = uint64_t(shape.tileWidth) * uint64_t(shape.chunkRows);
-    const int32_t width = shape.levelWidths.front(), height = shape.levelHeights.front();
-    const uint64_t image = uint64_t(width) * uint64_t(height);
-    if (tile <= image || tile <= (uint64_t(1) << 24)) return true;
-    reason.format("its tiles of %u x %u pixels are far larger than its %d x %d image", unsigned(shape.tileWidth),
-                  unsigned(shape.chunkRows), width, height);
-    return false;
-}
-
 // The tiles of the level read that meet the box. Every level's tiles are
 // declared as large as the first's, so the first sizes the check.
-bool tileChunksFit(exr_const_context_t context, ByteSource& source, const HeaderSpans& spans, const PartShape& shape,
-                   const ReadPlan& plan, const PixelBytes& bytes, Reason& reason)
+bool tileChunksFit(exr_const_context_t context, [[maybe_unused]] ByteSource& source,
+                   [[maybe_unused]] const HeaderSpans& spans, const PartShape& shape, const ReadPlan& plan,
+                   const PixelBytes& bytes, Reason& reason)
 {
-    if (!tilesFitTheImage(shape, reason)) return false;
+    if (!tilesFitImage(uint64_t(shape.tileWidth), uint64_t(shape.chunkRows), shape.levelWidths.front(),
+                       shape.levelHeights.front(), reason))
+        return false;
     int64_t y0 = 0, y1 = 0;
     if (!rowsMet(plan, y0, y1)) return true;
     const int part = plan.part;
-    const bool ripRow = coreMisplaces(shape, plan);
-    const RipChunks rip(context, source, spans.tablesBegin, shape, plan);
+#if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
+    const bool ripRow = coreMisplaces(shape.rip, plan.levelY);
+    const RipChunks rip(context, source, spans.tablesBegin, part, plan.levelX, plan.levelY);
+#endif
     const int64_t x0 = std::max(plan.region[0], plan.window[0]), x1 = std::min(plan.region[2], plan.window[2]);
     const int64_t tileWidth = plan.tileWidth, tileHeight = plan.chunkRows;
     for (int64_t ty = (y0 - plan.window[1]) / tileHeight; ty <= (y1 - plan.window[1]) / tileHeight; ++ty) {
         for (int64_t tx = (x0 - plan.window[0]) / tileWidth; tx <= (x1 - plan.window[0]) / tileWidth; ++tx) {
             exr_chunk_info_t chunk;
-            if (ripRow ? !rip.chunkInfo(tx, ty, chunk)
-                       : exr_read_tile_chunk_info(context, part, int(tx), int(ty), plan.levelX, plan.levelY,
-                                                  &chunk) != EXR_ERR_SUCCESS)
-                return false;
+            bool found = false;
+#if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
+            if (ripRow)
+                found = rip.chunkInfo(tx, ty, chunk);
+            else
+#endif
+                found = exr_read_tile_chunk_info(context, part, int(tx), int(ty), plan.levelX, plan.levelY, &chunk) ==
+                        EXR_ERR_SUCCESS;
+            if (!found)
+                return leaderRefused(reason, "tile (" + std::to_string(tx) + ", " + std::to_string(ty) + ") of level (" +
+                                                 std::to_string(plan.levelX) + ", " + std::to_string(plan.levelY) + ")");
             if (!chunkFits(chunk, bytes, reason)) return false;
         }
     }
     return true;
-}
-
-// The first byte after every header and chunk table.
-Failure pixelBytes(exr_const_context_t context, const HeaderSpans& spans, int parts, PixelBytes& bytes, Reason& reason)
-{
-    uint64_t entries = 0;
-    int unreadable = 0;
-    if (!tableEntries(context, parts, entries, unreadable)) {
-        reason.format("the chunk count of its part %d cannot be read", unreadable + 1);
-        return Failure::damaged;
-    }
-    // Tables beyond the end are the core's to report, as it reads them.
-    bytes.begin = std::min(spans.tablesBegin + entries * 8, bytes.fileSize);
-    return Failure::none;
-}
-
-// The core mends its own copy of a chunk table whose entries point
-// outside the pixel data; the C++ library reads the table as it stands.
-// In a single-part file it then fails on the first such chunk; in a
-// multi-part one it would take the bytes there for a chunk of whatever
-// part they name. So there every entry of the part's table must lie in
-// the pixel data.
-Failure tableInPixelData(ByteSource& source, const HeaderSpans& spans, exr_const_context_t context,
-                         const ReadPlan& plan, const PixelBytes& bytes, Reason& reason)
-{
-    int32_t chunks = 0;
-    uint64_t at = 0;
-    if (!tableBegin(context, spans.tablesBegin, plan.part, at) ||
-        exr_get_chunk_count(context, plan.part, &chunks) != EXR_ERR_SUCCESS || chunks < 1)
-        return Failure::damaged;
-    std::vector<unsigned char> table(size_t(chunks) * 8);
-    if (!fitsInFile(at, table.size(), bytes.fileSize) ||
-        source.readAt(table.data(), table.size(), at) != int64_t(table.size())) {
-        reason.format("its part %d's chunk table runs past the end of the file", plan.part + 1);
-        return Failure::damaged;
-    }
-    for (size_t k = 0; k < table.size(); k += 8) {
-        const uint64_t offset = getLittle(table.data() + k, 8);
-        if (offset >= bytes.begin && offset < bytes.fileSize) continue;
-        reason.format("its part %d has a chunk at offset %llu that lies outside its pixel data", plan.part + 1,
-                      (unsigned long long)offset);
-        return Failure::damaged;
-    }
-    return Failure::none;
 }
 
 }  // namespace
@@ -148,10 +104,9 @@ Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& 
 {
     const exr_const_context_t context = file.context();
     PixelBytes bytes{0, source.size()};
-    const Failure found = pixelBytes(context, file.spans(), plan.parts, bytes, reason);
-    if (found != Failure::none) return found;
+    if (!pixelData(context, file.spans().tablesBegin, plan.parts, bytes, reason)) return Failure::damaged;
     const bool fits =
-        (plan.parts == 1 || tableInPixelData(source, file.spans(), context, plan, bytes, reason) == Failure::none) &&
+        tableInPixelData(context, source, file.spans().tablesBegin, plan.part, bytes, reason) &&
         (plan.tiled ? tileChunksFit(context, source, file.spans(), shape, plan, bytes, reason)
                     : scanlineChunksFit(context, plan, bytes, reason));
     if (fits) return Failure::none;
@@ -159,7 +114,7 @@ Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& 
     if (endsBeforeItsChunks(context, source, file.spans().tablesBegin)) {
         Reason words = reason;
         reason.format("it is cut short: its last chunks lie past the end of the file, at %llu bytes; copy or "
-                      "write it again whole (the parser: %s)", (unsigned long long)source.size(), words.text);
+                      "write it again whole (%s)", (unsigned long long)source.size(), words.text);
     }
     return Failure::damaged;
 }

@@ -2,9 +2,8 @@ function info = exr_imfinfo(name, varargin)
   % imfinfo's reader for OpenEXR: halfinfo's parts, one element each, after
   % the fields every imfinfo result has.
   parts = halfinfo(name, varargin{:});
-  listed = dir(name);
-  common = struct('Filename', name, 'FileModDate', listed.date, 'FileSize', listed.bytes, ...
-                  'Format', 'EXR', 'FormatVersion', exr_version(name), 'Width', 0, 'Height', 0, ...
+  common = struct('Filename', name, 'FileModDate', modified(name), 'FileSize', parts(1).FileSize, ...
+                  'Format', 'EXR', 'FormatVersion', halfexr.exr_version(name), 'Width', 0, 'Height', 0, ...
                   'BitDepth', 0, 'ColorType', '');
   names = [fieldnames(common); setdiff(fieldnames(parts), fieldnames(common), 'stable')];
   info = repmat(cell2struct(cell(size(names)), names, 1), size(parts));
@@ -23,12 +22,31 @@ function info = exr_imfinfo(name, varargin)
 end
 
 function type = color_type(channels)
-  % What imread gives colour from: the channels without a layer prefix.
-  if any(ismember({'R', 'G', 'B', 'RY', 'BY'}, channels))
-    type = 'truecolor';
-  elseif any(strcmp(channels, 'Y'))
-    type = 'grayscale';
+  % The host's name for what imread gives from the channels without a
+  % layer prefix.
+  switch halfexr.colour_kind(channels, '')
+    case {'rgb', 'luminance-chroma'}
+      type = 'truecolor';
+    case 'gray'
+      type = 'grayscale';
+    otherwise
+      type = 'unknown';
+  end
+end
+
+function date = modified(name)
+  % The file's time as dir gives it, of the file named and no other: dir
+  % takes wildcards, so that 'take?.exr' would list take1.exr beside it.
+  if exist('OCTAVE_VERSION', 'builtin')
+    [status, err, message] = stat(name);
+    if err ~= 0
+      error('halfexr:readFailed', 'cannot read the time of "%s": %s', name, message);
+    end
+    date = strftime('%d-%b-%Y %H:%M:%S', localtime(status.mtime));
   else
-    type = 'unknown';
+    [~, leaf, extension] = fileparts(name);
+    listed = dir(name);
+    listed = listed(strcmp({listed.name}, [leaf extension]));
+    date = listed(1).date;
   end
 end

@@ -75,7 +75,8 @@ function note = load_one(file, library)
 end
 
 % halfinfo reads the headers alone. What it refuses as damaged, halfload
-% must not read.
+% must not read; a compression the library lacks, halfload refuses in the
+% same words.
 function note = describe_one(file, ~)
   note = '';
   start = tic();
@@ -83,9 +84,12 @@ function note = describe_one(file, ~)
     info = halfinfo(file);
   catch err
     took(start, 'halfinfo');
-    expect_refusal(err, file, '^halfinfo:(damaged|readFailed)$');
+    expect_refusal(err, file, '^halfinfo:(damaged|readFailed|unsupported)$');
     if strcmp(err.identifier, 'halfinfo:damaged')
       expect_error(@() halfload(file), 'halfload:damaged');
+    elseif strcmp(err.identifier, 'halfinfo:unsupported')
+      load_message = expect_error(@() halfload(file), 'halfload:unsupported', 'compression').message;
+      expect_equal(strrep(load_message, 'halfload', 'halfinfo'), err.message, 'halfload''s words');
     end
     return;
   end

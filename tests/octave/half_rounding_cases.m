@@ -19,11 +19,13 @@ function cases = half_rounding_cases(datadir)
 end
 
 function h = half_round(x)
-  % X rounded to half as OpenEXR's floatToHalf rounds a float: to nearest
-  % even at 11 significant bits (subnormals in steps of 2^-24), and beyond
-  % 65504 to +-Inf; NaN and +-Inf stay. (A deep composite is rounded by
-  % half(f), which differs only between 65504 and 65520, where the
-  % fixtures have no sample.)
+  % X rounded to half as the linked OpenEXR's RGBA interface rounds a
+  % float: to nearest even at 11 significant bits (subnormals in steps of
+  % 2^-24), and beyond the largest half to +-Inf, which 3.1 and 3.2 make of
+  % every float beyond 65504 and 3.3 on of those that round beyond it (from
+  % 65520); NaN and +-Inf stay. (A deep composite is rounded to the nearest
+  % on every release, which differs from 3.1's only between 65504 and
+  % 65520, where the deep fixtures have no sample.)
   h = x;
   a = abs(x);
   k = isfinite(x) & a > 0;
@@ -33,7 +35,11 @@ function h = half_round(x)
   f = floor(r);
   d = r - f;
   v = (f + (d > 0.5 | (d == 0.5 & mod(f, 2) == 1))) .* step;
-  v(a(k) > 65504) = Inf;
+  if openexr_at_least('3.3')
+    v(v > 65504) = Inf;
+  else
+    v(a(k) > 65504) = Inf;
+  end
   h(k) = sign(x(k)) .* v;
 end
 

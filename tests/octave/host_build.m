@@ -17,6 +17,9 @@ function host_build(root)
   if ! isequal(imread(fullfile(out, 'r.exr')), ones(2, 3, 3))
     error('imread through halfexr_register from build_halfexr''s folder is not halfload');
   end
+  if ! isequal(exrread(fullfile(out, 'r.exr')), ones(2, 3, 3, 'single')) || ! isexr(fullfile(out, 'r.exr'))
+    error('exrread through halfexr_register from build_halfexr''s folder is not halfload');
+  end
   for f = {'halfsave', 'halfload', 'halfinfo'}
     if ! strcmp(which(f{1}), fullfile(out, [f{1} '.mex']))
       error('%s resolves to %s', f{1}, which(f{1}));
@@ -33,6 +36,7 @@ function host_build(root)
   if ! isequal(halfinfo(fullfile(out, 'x.exr')).Size, [2 4])
     error('halfinfo built by build_halfexr does not describe the image');
   end
+  clear('unregister');   % before its folder goes: it takes exrread's folder off the path
   printf('build_halfexr built working plug-ins in %s\n', out);
 end
 

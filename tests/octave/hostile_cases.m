@@ -8,6 +8,7 @@ function cases = hostile_cases(fuzzdir)
     'a short, wide image saves without buffers beyond its size', @() with_2gb_more(@short_wide)
     'damaged headers and chunk tables are refused by the check that owns them', @() with_2gb_more(@crafted)
     'damaged deep and multi-part files are refused fast, deep tiles as unsupported', @() with_2gb_more(@() deep_and_parts(fuzzdir))
+    'an append refuses chunks that lie about themselves at once, and keeps the file', @() with_2gb_more(@() lying_chunks(fuzzdir))
     'every seed and past crasher ends in an error or an image, and its header in a struct or an error', @() with_2gb_more(@() replay(fuzzdir))
     'a header that OpenEXR''s two parsers read apart is damaged, a crasher or an image hidden in it', @() with_2gb_more(@() two_headers(fuzzdir))
     'halfinfo refuses what halfload refuses, for the same reason', @() with_2gb_more(@as_strict)
@@ -19,10 +20,12 @@ end
 
 function two_headers(fuzzdir)
   % Files made by make_wrapped_headers.py: each shows OpenEXR's core a 4 x
-  % 3 image, and its C++ library another file's header hidden inside it:
+  % 3 image, and 3.1's C++ library another file's header hidden inside it:
   % a 5 x 7 image, or each kept crasher. And an idmanifest, which the two
   % read at different lengths, an attribute named twice, and a string of a
-  % string vector that runs past its value.
+  % string vector that runs past its value. From 3.3 the library reads
+  % headers through the core: each file is then refused by the parse, or
+  % read as the core's 4 x 3 image, never as the hidden one.
   tools = fullfile(fuzzdir, '..', 'tests', 'tools');
   [status, output] = system(sprintf('/usr/bin/python3 "%s" made "%s"', fullfile(tools, 'make_wrapped_headers.py'), ...
                                     fullfile(fuzzdir, 'crashers')));
@@ -34,15 +37,26 @@ function two_headers(fuzzdir)
   if numel(made) ~= nnz(~[crashers.isdir]) + 4
     error('%d wrapped files for %d crashers', numel(made), nnz(~[crashers.isdir]));
   end
+  one_parser = openexr_at_least('3.3');
   for k = 1:numel(made)
     file = fullfile('made', made(k).name);
     reason = 'two parsers';
-    if strcmp(made(k).name, 'named-twice.exr')
-      reason = 'owner';
+    if strcmp(made(k).name, 'named-twice.exr') || one_parser
+      reason = 'its header does not parse';
     end
     start = tic();
-    expect_error(@() halfload(file), 'halfload:damaged', reason);
-    expect_error(@() halfinfo(file), 'halfinfo:damaged', reason);
+    try
+      img = halfload(file);
+    catch err
+      img = [];
+    end
+    if one_parser && ~isempty(img)
+      expect_same(size(img), [3 4 3], [made(k).name ': the image the core sees']);
+      expect_same(halfinfo(file).Size, [3 4], [made(k).name ': halfinfo''s size']);
+    else
+      expect_error(@() halfload(file), 'halfload:damaged', reason);
+      expect_error(@() halfinfo(file), 'halfinfo:damaged', reason);
+    end
     if toc(start) > 2
       error('%s took %.1f s', made(k).name, toc(start));
     end
@@ -96,16 +110,17 @@ function crafted()
     with_box(good, 'dataWindow', [0 0 9999 9999]), 'table of 313 chunks does not fit'
     with_box(good, 'dataWindow', [0 0 99999999 0]), 'claims more pixel data than its bytes can hold'
     % chunk table entries beyond the end, inside the header, negative: the
-    % core parser mends its own copy of the table, the library's read fails
-    with_int64(good, table, 1e6), 'Early end of file'
-    with_int64(good, table, 8), 'Unexpected data block y coordinate'
-    with_int64(good, table, -5), 'Early end of file'
+    % core mends its own copy of the table, and 3.1's C++ library fails on
+    % the table as it stands
+    with_int64(good, table, 1e6), 'its part 1 has a chunk at offset 1000000 that lies outside its pixel data'
+    with_int64(good, table, 8), 'its part 1 has a chunk at offset 8 that lies outside its pixel data'
+    with_int64(good, table, -5), 'that lies outside its pixel data'
     % channel list: size beyond the file, too small, name without its end
-    with_int32(good, 21, 2^30), 'End of file attempting to read header'
-    with_int32(good, 21, 10), 'End of file attempting to read header'
-    with_byte(good, 26, 'B'), 'Attribute ''channels'', type ''chlist'': Invalid size'
-    good(1:85), 'End of file attempting to read header'
-    good(1:table + 3), 'chunk table size (8) too big for file size'
+    with_int32(good, 21, 2^30), 'its header does not parse'
+    with_int32(good, 21, 10), 'its header does not parse'
+    with_byte(good, 26, 'B'), 'its header does not parse'
+    good(1:85), 'its header does not parse'
+    good(1:table + 3), 'it is cut short: its last chunks lie past the end of the file'
   };
   for k = 1:rows(files)
     write_bytes('bad.exr', files{k, 1});
@@ -173,11 +188,11 @@ function deep_and_parts(fuzzdir)
   files = {
     % a deep chunk: its y, then the sizes of its count table, its packed
     % and its unpacked samples
-    with_int64(deep, chunk + 4, 2^40), {}, 'access past end of the file'
-    with_int64(deep, chunk + 12, 2^40), {}, 'invalid packed data size'
+    with_int64(deep, chunk + 4, 2^40), {}, 'its chunk at row 0 has a damaged table entry or leader'
+    with_int64(deep, chunk + 12, 2^40), {}, 'its chunk at row 0 has a damaged table entry or leader'
     with_int64(deep, chunk + 20, 2^30), {}, 'claims more pixel data than its bytes can hold'
     with_int64(parts, second, 8), {'Part', 2}, 'outside its pixel data'
-    with_int32(parts, second_chunk, 0), {'Part', 2}, 'part says 0, expected 1'
+    with_int32(parts, second_chunk, 0), {'Part', 2}, 'its chunk at row 0 has a damaged table entry or leader'
   };
   for k = 1:rows(files)
     write_bytes('bad.exr', files{k, 1});
@@ -195,15 +210,85 @@ function deep_and_parts(fuzzdir)
                'halfload:unsupported', 'deep tiled');
 end
 
+function lying_chunks(fuzzdir)
+  % Files that halfsave wrote (scan lines, tiles, two parts) and named deep
+  % and rip map seeds, each with one chunk's leader or table entry made to
+  % lie by damage_chunk.py: the append must refuse it before the library
+  % copies anything, saying which chunk, and leave it byte for byte.
+  tools = fullfile(fuzzdir, '..', 'tests', 'tools');
+  smooth = repmat(linspace(0, 1, 50), [40 1 3]);   % chunks that ZIP packs small
+  halfsave(smooth, 'scan.exr', 'PartName', 'a', 'Compression', 'zip');
+  halfsave(smooth, 'tiles.exr', 'PartName', 'a', 'Tiles', [16 16], 'Compression', 'zip');
+  copyfile('scan.exr', 'two.exr');
+  halfsave(smooth, 'two.exr', 'PartName', 'b', 'Tiles', [16 16], 'Compression', 'zip', 'Append', true);
+  copyfile(fullfile(fuzzdir, 'append_seeds', 'named_deep.exr'), 'deep.exr');
+  copyfile(fullfile(fuzzdir, 'append_seeds', 'named_ripmap.exr'), 'rip.exr');
+  lies = {
+    % file, part, chunk (-1: the last), field, value, what the refusal says after "its chunks are damaged: "
+    'scan.exr', 0, 0, 'packed-size', '0x80000000', 'its part 1''s chunk at row 0 has a damaged table entry or leader'
+    'scan.exr', 0, -1, 'packed-size', '0x7fffffff', 'its part 1''s chunk at row 32 has a damaged table entry or leader'
+    'scan.exr', 0, 1, 'y', '0', 'its part 1''s chunk at row 16 has a damaged table entry or leader'
+    'scan.exr', 0, 0, 'packed-size', '+10', 'its chunks do not follow one another'
+    'scan.exr', 0, 1, 'entry', '12', 'its part 1 has a chunk at offset 12 that lies outside its pixel data'
+    'tiles.exr', 0, 0, 'packed-size', '0x80000000', 'its part 1''s tile (0, 0) of level (0, 0) has a damaged'
+    'tiles.exr', 0, 1, 'tile-x', '0', 'its part 1''s tile (1, 0) of level (0, 0) has a damaged'
+    'tiles.exr', 0, 0, 'packed-size', '+10', 'its chunks do not follow one another'
+    'two.exr', 1, 0, 'part', '0', 'its part 2''s tile (0, 0) of level (0, 0) has a damaged'
+    'two.exr', 1, 2, 'packed-size', '0x80000000', 'its part 2''s tile (2, 0) of level (0, 0) has a damaged'
+    'deep.exr', 0, 0, 'packed-size', '3000000000', 'its part 1''s chunk at row 0 has a damaged'
+    'deep.exr', 0, 0, 'count-table-size', '0x7fffffffffffffff', 'its part 1''s chunk at row 0 has a damaged'
+    'deep.exr', 0, 0, 'unpacked-size', '0x40000000', 'its part 1: its pixel data at (0, 0) claims more pixel data'
+    'rip.exr', 0, -1, 'packed-size', '0x80000000', 'its part 1''s tile (0, 0) of level (3, 2) has a damaged'
+    'rip.exr', 0, -1, 'level-x', '0', 'its part 1''s tile (0, 0) of level (3, 2) has a damaged'
+  };
+  if openexr_at_least('3.3')
+    % The library copies every chunk through its table entry there, a
+    % little more of a chunk's bytes with it: no gap for the check to find.
+    lies(strcmp(lies(:, 6), 'its chunks do not follow one another'), :) = [];
+  end
+  for k = 1:rows(lies)
+    [source, part, chunk, field, value, words] = lies{k, :};
+    command = sprintf('/usr/bin/python3 "%s" %s lie.exr %d %d %s %s', fullfile(tools, 'damage_chunk.py'), source, ...
+                      part, chunk, field, value);
+    [status, output] = system(command);
+    if status ~= 0
+      error('damage_chunk.py failed: %s', output);
+    end
+    before = file_bytes('lie.exr');
+    try
+      start = tic();
+      expect_error(@() halfsave(ones(2), 'lie.exr', 'PartName', 'new', 'Append', true), 'halfsave:cannotAppend', ...
+                   ['its chunks are damaged: ' words]);
+      if toc(start) > 2
+        error('took %.1f s', toc(start));
+      end
+    catch err
+      error('%s with its part %d''s chunk %d''s %s at %s: %s', source, part, chunk, field, value, err.message);
+    end
+    expect_same(file_bytes('lie.exr'), before, sprintf('%s with its %s at %s', source, field, value));
+  end
+  % The same files as they were take the part.
+  for source = {'scan.exr', 'tiles.exr', 'two.exr', 'deep.exr', 'rip.exr'}
+    halfsave(ones(2), source{1}, 'PartName', 'new', 'Append', true);
+    expect_same(halfload(source{1}, 'Part', 'new'), ones(2, 2, 3), ['the part appended to ' source{1}]);
+  end
+  expect_files_here({'deep.exr', 'lie.exr', 'rip.exr', 'scan.exr', 'tiles.exr', 'two.exr'}, 'after the appends');
+end
+
 function as_strict()
   halfsave(ones(2, 3), 'views.exr', 'Attributes', struct('multiView', {{'left', 'right'}}));
   views = file_bytes('views.exr');
   halfsave(ones(2, 3), 'key.exr', 'Attributes', struct('keyCode', struct('PerfsPerCount', 64)));
   key = file_bytes('key.exr');
+  % The C++ library of 3.1 reads the strings by their lengths; from 3.3 it
+  % takes the core's parse, which refuses the file from 3.4 on.
+  overrun = 'header attribute "multiView" (stringvector) does not end where its size of 17 bytes says';
+  if openexr_at_least('3.3')
+    overrun = 'its header does not parse';
+  end
   files = {
     % the second string's length runs past the attribute into the header
-    with_int32(views, value_at(views, 'multiView', 'stringvector') + 8, 100), ...
-      'header attribute "multiView" (stringvector) does not end where its size of 17 bytes says'
+    with_int32(views, value_at(views, 'multiView', 'stringvector') + 8, 100), overrun
     % perforations per count, the seventh number, beyond 20 to 120
     with_int32(key, value_at(key, 'keyCode', 'keycode') + 24, 500), ...
       'key code attribute "keyCode" has PerfsPerCount 500, out of its range 20 to 120'

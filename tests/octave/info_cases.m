@@ -9,8 +9,50 @@ function cases = info_cases(datadir)
     'parts, layers and sizes are what halfload reads', @() agrees_with_halfload(datadir)
     'a preview and the deep and tiled parts', @() special_values(datadir)
     'an attribute of a type OpenEXR does not define comes as its type and bytes', @unknown_type
+    'names and texts with control bytes or invalid UTF-8 come as stored, and go back to the same bytes', @stored_bytes
+    'each type of the linked release has its value; deepImageState the same on every release', @() every_type(datadir)
     'bad calls and unreadable files are errors, session goes on', @bad_calls
   };
+end
+
+function stored_bytes()
+  % A tab, a terminal's escape and bell, and a byte that is not UTF-8 in
+  % channel, layer, part and attribute names and texts; a NUL, which no
+  % host text holds, in a string given as its bytes.
+  odd = {['a' char(9) 'b'], ['Z' char(27) '[2J' char(27) ']0;owned' char(7)], ['Z' char([195 40])], ...
+         ['l' char(1) '.R'], ['l' char(1) '.G']};
+  img = reshape(1:60, 3, 4, 5) / 8;
+  texts = {['x' char(27) 'y'], ['bad' char(255)]};
+  attributes = struct('owner', texts{2}, 'f1', texts{1}, 'f2', {texts}, ...
+                      'f3', struct('Type', 'string', 'Bytes', uint8([97 0 98])), ...
+                      'f4', struct('Type', 'stringvector', 'Bytes', uint8([1 0 0 0 0 2 0 0 0 99 100])));
+  names = {'owner', ['tab' char(9) 'name'], ['esc' char(27)], 'nul', 'multiView'};
+  halfsave(img, 'odd.exr', 'Channels', odd, 'PartName', ['part' char(8)], 'Attributes', attributes, ...
+           'AttributeNames', names, 'Compression', 'none');
+  info = halfinfo('odd.exr');
+  expect_equal(sort({info.Channels.Name}), sort(odd), 'channel names as stored');
+  expect_equal(info.Layers, {['l' char(1)]}, 'layers as stored');
+  expect_equal(info.Name, ['part' char(8)], 'part name as stored');
+  expect_equal(info.AttributeNames, sort(names), 'attribute names as stored');
+  expect_equal(info.Attributes.owner, texts{2}, 'a string as stored');
+  expect_equal(info.Attributes.tab_name, texts{1}, 'a string under an odd name');
+  expect_equal(info.Attributes.esc_, texts, 'a string vector as stored');
+  expect_equal(info.Attributes.nul, struct('Type', 'string', 'Bytes', uint8([97 0 98])), 'a string with a NUL');
+  expect_equal(info.Attributes.multiView, attributes.f4, 'a standard string vector with a NUL');
+  % halfload takes the names back: the channels in their order, a layer.
+  expect_same(halfload('odd.exr', 'Channels', odd), img, 'channels by their stored names');
+  expect_same(halfload('odd.exr', 'Channels', {info.Channels.Name}), ...
+              img(:, :, cellfun(@(n) find(strcmp(odd, n)), {info.Channels.Name})), 'channels in halfinfo''s order');
+  colour = halfload('odd.exr', 'Part', info.Name, 'Layer', info.Layers{1});
+  expect_same(colour(:, :, 1:2), img(:, :, 4:5), 'the odd layer''s colour');
+  % halfsave writes what halfinfo gives back to the same header.
+  halfsave(halfload('odd.exr', 'Channels', {info.Channels.Name}), 'back.exr', 'Channels', info.Channels, ...
+           'PartName', info.Name, 'Attributes', info.Attributes, 'AttributeNames', info.AttributeNames, ...
+           'Compression', 'none');
+  expect_same(file_bytes('back.exr'), file_bytes('odd.exr'), 'written back');
+  % Messages show the names escaped.
+  err = expect_error(@() halfload('odd.exr', 'Channels', 'missing'), 'halfload:noSuchChannel', 'a\x09b');
+  expect_safe_text(err.message);
 end
 
 function round_trip()
@@ -139,16 +181,41 @@ function unknown_type()
   expect_equal(info.Attributes.note, struct('Type', 'vendor', 'Bytes', uint8('abc')), 'unknown type');
 end
 
+function every_type(datadir)
+  % attributes.exr of make_render_files holds an attribute of every type
+  % the linked release defines. From 3.3 the core parses deepImageState,
+  % from 3.4 bytes, each a type of its own.
+  got = halfinfo(fullfile(datadir, 'attributes.exr')).Attributes;
+  expect_equal(got.deepImageState, 'tidy', 'the standard deepImageState');
+  expect_equal(got.proxyState, struct('Type', 'deepImageState', 'Bytes', uint8(2)), 'a deepImageState of another name');
+  expect_equal(got.vendorData, struct('Type', 'vendorThing', 'Bytes', uint8([1 0 255 'vendor'])), 'a type no release defines');
+  if openexr_at_least('3.4')
+    hint = 'application/x-test';
+    expect_equal(got.blob, struct('Type', 'bytes', 'Bytes', uint8([numel(hint) 0 0 0 hint 0 1 2 255 0 'x'])), 'bytes');
+    expect_equal(got.blobUnhinted, struct('Type', 'bytes', 'Bytes', uint8([0 0 0 0 255 0 'x'])), 'bytes without a hint');
+  else
+    expect_equal(isfield(got, 'blob'), false, 'bytes, which releases before 3.4 lack');
+  end
+  states = {'messy', 'sorted', 'nonOverlapping', 'tidy'};
+  for k = 1:numel(states)
+    halfsave(ones(2), 'state.exr', 'Attributes', struct('deepImageState', states{k}));
+    expect_equal(halfinfo('state.exr').Attributes.deepImageState, states{k}, 'each state');
+  end
+end
+
 function bad_calls()
   halfsave(ones(2, 3), 'good.exr');
   bytes = file_bytes('good.exr');
   write_bytes('cut.exr', bytes(1:40));
   write_bytes('text.exr', uint8('not an image at all'));
+  imwrite(uint8(magic(8)), 'photo.jpg');
   calls = {
     @() halfinfo(), 'halfinfo:badArguments', 'takes a file name'
-    @() halfinfo('good.exr', 'good.exr'), 'halfinfo:badArguments', 'unknown option ''good.exr''; the options are ''Threads'''
-    @() halfinfo('good.exr', 'Threads', -2), 'halfinfo:badArguments', 'option ''Threads'' takes a whole number'
-    @() halfinfo('good.exr', 'Threads', 2, 'threads', 2), 'halfinfo:badArguments', 'option ''Threads'' is given more than once'
+    @() halfinfo('good.exr', 'good.exr'), 'halfinfo:badArguments', 'unknown option ''good.exr''; halfinfo takes none'
+    @() halfinfo('good.exr', 'Threads', 2), 'halfinfo:badArguments', 'unknown option ''Threads''; halfinfo takes none: info = halfinfo(name)'
+    @() halfinfo('good.exr', 'threads', 'auto'), 'halfinfo:badArguments', 'unknown option ''threads'''
+    @() halfinfo('good.exr', 'Threads'), 'halfinfo:badArguments', 'unknown option ''Threads'''
+    @() halfinfo('good.exr', 5), 'halfinfo:badArguments', 'argument 2 must be an option name, and halfinfo takes none: info = halfinfo(name); got 5'
     @() two_outputs(), 'halfinfo:badArguments', 'one output'
     @() halfinfo(5), 'halfinfo:badName', 'got double'
     @() halfinfo(''), 'halfinfo:badName', 'non-empty'
@@ -157,12 +224,12 @@ function bad_calls()
     @() halfinfo('.'), 'halfinfo:readFailed', 'folder'
     @() halfinfo('cut.exr'), 'halfinfo:damaged', '"cut.exr"'
     @() halfinfo('text.exr'), 'halfinfo:damaged', '"text.exr"'
+    @() halfinfo('photo.jpg'), 'halfinfo:damaged', 'cannot read "photo.jpg": it is not an OpenEXR file: it starts with the bytes ff d8 ff e0,'
   };
   for k = 1:rows(calls)
     expect_error(calls{k, 1}, calls{k, 2}, calls{k, 3});
   end
   expect_same(halfinfo('good.exr').Size, [2 3], 'after bad calls');
-  expect_equal(halfinfo('good.exr', 'threads', 'auto'), halfinfo('good.exr'), 'Threads is taken and changes nothing');
 end
 
 function two_outputs()

@@ -8,6 +8,7 @@ function cases = level_region_cases(datadir)
     'every level of a mip and a rip map is what the tiled RGBA interface reads', @() every_level(datadir)
     'levels the part lacks are noSuchLevel with its counts; bad levels are badArguments', @() level_errors(datadir)
     'a region is the box cut from the whole read, zero outside the data window', @() regions(datadir)
+    'a region of channels sampled along x or y is the crop of the whole read, at every offset', @sampled_regions
     'a region reads only the chunks it meets: a damaged chunk elsewhere does not matter', @damaged_elsewhere
     'bad regions are badArguments before the file is read', @() region_errors(datadir)
     'single is every double as a single; uint32 the uint channels exactly; uint as single is badClass', @() classes(datadir)
@@ -118,6 +119,46 @@ function regions(datadir)
   expect_same(halfload(rip, 'Region', [0 0 7 15]), crop(halfload(rip), [3 5 42 34], [0 0 7 15]), 'first tile');
 end
 
+function sampled_regions()
+  % A full channel beside one sampled every xs x ys pixels, in chunks of 1,
+  % 16 and 32 scan lines; every box from each first to each last row (and
+  % column), inside the window and reaching out of it. A sampled channel's
+  % value of a row is the sample of the sampled row above, which lies in
+  % another chunk than the box's first row when the box starts between.
+  window = [12 -12 23 -1];
+  samplings = [1 2; 2 1; 2 2; 1 3; 3 1; 3 2; 3 4; 4 3];
+  plane = reshape(mod((1:144) * 37, 101), 12, 12);
+  for c = {'none', 'zip', 'piz'}
+    for k = 1:rows(samplings)
+      s = samplings(k, :);
+      channels = struct('Name', {'Y', 'S'}, 'XSampling', {1, s(1)}, 'YSampling', {1, s(2)});
+      halfsave(cat(3, plane, -plane), 's.exr', 'Channels', channels, 'DataWindow', window, 'Compression', c{1});
+      whole = halfload('s.exr', 'Channels', {'S', 'Y'});
+      what = sprintf('%s, sampling %d x %d', c{1}, s(1), s(2));
+      for a = window(2) - 1:window(4) + 1
+        for b = a:window(4) + 1
+          for box = {[window(1) a window(3) b], [a - window(2) + window(1), window(2), b - window(2) + window(1), window(4)]}
+            expect_same(halfload('s.exr', 'Channels', {'S', 'Y'}, 'Region', box{1}), crop(whole, window, box{1}), ...
+                        sprintf('%s, region %s', what, mat2str(box{1})));
+          end
+        end
+      end
+      % Each channel alone too: its own rows decoded, not the other's.
+      box = [window(1) + 1, window(2) + 1, window(3) - 1, window(4) - 2];
+      expect_same(halfload('s.exr', 'Channels', 'S', 'Region', box), crop(whole(:, :, 1), window, box), [what ' alone']);
+    end
+  end
+  % Luminance and chroma, the chroma at 2 x 2 read by name.
+  lc = struct('Name', {'Y', 'RY', 'BY'}, 'XSampling', {1, 2, 2}, 'YSampling', {1, 2, 2});
+  halfsave(cat(3, plane, plane / 2, -plane), 'lc.exr', 'Channels', lc, 'DataWindow', window, 'Compression', 'none');
+  whole = halfload('lc.exr', 'Channels', {'RY', 'BY'});
+  for a = window(2):window(4)
+    box = [window(1) + mod(a, 3), a, window(3), window(4)];
+    expect_same(halfload('lc.exr', 'Channels', {'RY', 'BY'}, 'Region', box), crop(whole, window, box), ...
+                sprintf('chroma region %s', mat2str(box)));
+  end
+end
+
 function damaged_elsewhere()
   % Uncompressed scan lines, one line a chunk of its y, its size and 6
   % bytes a pixel, after a table of 8-byte offsets. The last line's size
@@ -128,11 +169,26 @@ function damaged_elsewhere()
   last = numel(bytes) - (8 + 7 * 6) + 1;
   bytes(last + 4 + (0:3)) = typecast(int32(1e9), 'uint8');
   write_bytes('broken.exr', bytes);
-  expect_error(@() halfload('broken.exr'), 'halfload:damaged', 'scanline 9 (chunk 9), found corrupt leader');
-  expect_error(@() halfload('broken.exr', 'Region', [0 8 6 9]), 'halfload:damaged', 'corrupt leader');
+  expect_error(@() halfload('broken.exr'), 'halfload:damaged', 'its chunk at row 9 has a damaged table entry or leader');
+  expect_error(@() halfload('broken.exr', 'Region', [0 8 6 9]), 'halfload:damaged', 'at row 9 has a damaged');
   expect_same(halfload('broken.exr', 'Region', [0 0 6 8]), halfload('lines.exr', 'Region', [0 0 6 8]), ...
               'the lines above the damaged one');
   expect_same(halfload('broken.exr', 'Region', [2 3 4 5]), img(4:6, 3:5, :), 'a box above it');
+  % A box from row 3 of a channel sampled every 2 rows reads row 2, whose
+  % chunk is checked as the box's own are: the damage is found before the
+  % library reads it. Rows 0 to 3 hold 6 + 6 + 6 + 6 pixels of Y and 6 +
+  % 6 of S at rows 0 and 2.
+  plane = reshape(1:24, 4, 6);
+  halfsave(cat(3, plane, -plane), 'sampled.exr', 'Channels', struct('Name', {'Y', 'S'}, 'YSampling', {1, 2}), ...
+           'Compression', 'none');
+  bytes = file_bytes('sampled.exr');
+  row2 = numel(bytes) - (8 + 12) - (8 + 24) + 1;
+  bytes(row2 + 4 + (0:3)) = typecast(int32(1e9), 'uint8');
+  write_bytes('broken.exr', bytes);
+  expect_error(@() halfload('broken.exr', 'Channels', {'S', 'Y'}, 'Region', [0 3 5 3]), 'halfload:damaged', ...
+               'scanline 2 (chunk 2), found corrupt leader');
+  expect_same(halfload('broken.exr', 'Channels', {'S', 'Y'}, 'Region', [0 0 5 1]), ...
+              cat(3, [-plane(1, :); -plane(1, :)], plane(1:2, :)), 'the rows above it');
 end
 
 function region_errors(datadir)
@@ -140,6 +196,13 @@ function region_errors(datadir)
   bad = {[5 0 4 9], [0 5 9 4], [0 0 1.5 3], [0 0 3], [0 0 NaN 3], 'all', [0 0 2^31 3], {0, 0, 3, 3}};
   for k = 1:numel(bad)
     expect_error(@() halfload(file, 'Region', bad{k}), 'halfload:badArguments', 'option ''Region'' takes a box');
+  end
+  % An inverted box is shown as given, so that the user sees which sides
+  % are swapped.
+  shown = {[5 0 4 9], 'got a 1x4 double [5 0 4 9]'; int16([0 5 9 4]'), 'got a 4x1 int16 [0 5 9 4]'; ...
+           [0 0 1.5 3], 'got a 1x4 double [0 0 1.5 3]'; [0 0 2^31 3], 'got a 1x4 double [0 0 2147483648 3]'};
+  for k = 1:size(shown, 1)
+    expect_error(@() halfload(file, 'Region', shown{k, 1}), 'halfload:badArguments', shown{k, 2});
   end
   expect_error(@() halfload('no such file.exr', 'Region', [1 1 0 0]), 'halfload:badArguments', 'Region');
 end

@@ -33,8 +33,14 @@ function foreign_files(datadir)
     end
     expect_same(got, reshape(want, size(got)), names{k});
   end
+  % Floats beyond the largest half (1e6, -1e6, 65519, 65520) are what the
+  % library makes of them, as float_extremes.expected has them: their own
+  % sign, 65504 or beyond.
   extremes = halfload(fullfile(datadir, 'float_extremes.exr'));
-  expect_same(squeeze(extremes(1, 1:2, 1:2)), [Inf -Inf; Inf Inf], 'float overflow');
+  beyond = squeeze(extremes(1, 1:2, 1:2));
+  if ~isequal(sign(beyond), [1 -1; 1 1]) || any(abs(beyond(:)) < 65504)
+    error('float overflow: %s', mat2str(beyond));
+  end
 end
 
 function offset_window(datadir)
@@ -79,6 +85,7 @@ function bad_calls()
   write_bytes('text.exr', uint8('this is not an image'));
   write_bytes('empty.exr', uint8([]));
   write_bytes('cut.exr', bytes(1:end - 20));
+  imwrite(uint8(magic(8)), 'photo.jpg');
   calls = {
     @() halfload(), 'halfload:badArguments', 'a file name'
     @() halfload('good.exr', 'good.exr'), 'halfload:badArguments', "unknown option 'good.exr'"
@@ -89,6 +96,8 @@ function bad_calls()
     @() halfload(['good.exr', char(0), 'x']), 'halfload:badName', 'NUL'
     @() halfload('missing.exr'), 'halfload:readFailed', '"missing.exr"'
     @() halfload('text.exr'), 'halfload:damaged', '"text.exr"'
+    @() halfload('text.exr'), 'halfload:damaged', 'cannot read "text.exr": it is not an OpenEXR file: it starts with the bytes 74 68 69 73,'
+    @() halfload('photo.jpg'), 'halfload:damaged', 'cannot read "photo.jpg": it is not an OpenEXR file: it starts with the bytes ff d8 ff e0, where every OpenEXR file starts with 76 2f 31 01'
     @() halfload('empty.exr'), 'halfload:damaged', '"empty.exr"'
     @() halfload('cut.exr'), 'halfload:damaged', '"cut.exr"'
     @() halfload('.'), 'halfload:readFailed', 'folder'

@@ -30,6 +30,7 @@ function package_install(tarball)
     error('the installed halfinfo does not describe the image');
   end
   host_functions(root, img);
+  matlab_functions(root, img);
   for f = {'halfsave', 'halfload', 'halfinfo'}
     text = evalc(['help ' f{1}]);
     if isempty(strfind(text, upper(f{1}))) || isempty(strfind(text, [f{1} ':']))
@@ -49,6 +50,9 @@ function package_install(tarball)
   pkg('unload', 'halfexr');
   if ! isequal(imformats(), before)
     error('pkg unload left the image formats changed');
+  end
+  if exist('exrread') || exist('exrwrite') || exist('exrinfo') || exist('isexr')
+    error('pkg unload left exrread, exrwrite, exrinfo or isexr on the path');
   end
   % A format registered for exr before the package comes back after it.
   earlier = imformats('png');
@@ -89,6 +93,26 @@ function host_functions(root, img)
   info = imfinfo(name);
   if ! strcmp(info.Format, 'EXR') || ! isequal([info.Height info.Width], [5 7]) || ! isequal(info.Size, [5 7])
     error('imfinfo of the loaded package is not halfinfo');
+  end
+end
+
+function matlab_functions(root, img)
+  % MATLAB's exrread, exrwrite, exrinfo and isexr come with pkg load, from
+  % the installed package, with their help.
+  name = fullfile(root, 'by_exrwrite.exr');
+  exrwrite(img, name, 'Alpha', img(:, :, 1) / 10);
+  [back, alpha] = exrread(name);
+  if ! isequal(back, single(halfload(name))) || ! isequal(alpha, single(halfload(name, 'Channels', 'A')))
+    error('exrread of the loaded package is not halfload');
+  end
+  info = exrinfo(name);
+  if ! isexr(name) || ! strcmp(info.Compression, 'ZIP') || ! isequal(info.ChannelInfo.Properties.RowNames', {'A', 'B', 'G', 'R'})
+    error('exrinfo or isexr of the loaded package does not describe the file');
+  end
+  for f = {'exrread', 'exrwrite', 'exrinfo', 'isexr'}
+    if isempty(strfind(which(f{1}), fullfile(root, 'pkg'))) || isempty(strfind(evalc(['help ' f{1}]), upper(f{1})))
+      error('%s resolves to %s, or its help is missing', f{1}, which(f{1}));
+    end
   end
 end
 

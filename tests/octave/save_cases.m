@@ -7,6 +7,7 @@ function cases = save_cases(~)
     'known samples round as double -> single -> half', @known_values
     'single input gives the halves of double(img)', @single_matches_double
     'samples beyond +-65504 become +-Inf with one warning a call, off by its identifier', @overflow_warning
+    'the overflow warning counts the samples given: a gray sample once, though written as R, G and B', @gray_overflow_count
     'one pixel, one row and one column', @thin_shapes
     'an existing file is replaced', @overwrite
     'bad calls raise errors, create no file, session goes on', @bad_calls
@@ -24,6 +25,7 @@ function cases = save_cases(~)
     'a read-only file is refused unless the caller may write it anyway', @read_only_file
     'the widest image the readers take back saves; one pixel more is tooLarge', @widest_image
     'the help example holds for any seed', @help_example
+    'the help texts and the README give no measured figure: docs/performance.md holds each once', @no_figures
   };
 end
 
@@ -60,10 +62,11 @@ function known_values()
   b = halfload('k.exr');
   expect_same(b(:, :, 1), want, 'red');
   expect_same(b(:, :, 3), want, 'blue');
-  % 1e6, -1e6, 65520 and 65519.999, each in R, G and B of the gray image
+  % 1e6, -1e6, 65520 and 65519.999: four samples given, though the gray
+  % image's file holds each as R, G and B
   [message, id] = lastwarn();
   expect_equal(id, 'halfsave:overflow', 'warning');
-  expect_equal(regexp(message, '(\d+) samples written', 'tokens', 'once'), {'12'}, 'count in the warning');
+  expect_equal(regexp(message, '(\d+) samples written', 'tokens', 'once'), {'4'}, 'count in the warning');
 end
 
 function overflow_warning()
@@ -105,6 +108,34 @@ function overflow_warning()
   warning('error', 'halfsave:overflow');
   expect_error(@() halfsave(img, 'error.exr'), 'halfsave:overflow', 'became +-Inf');
   expect_same(halfload('error.exr'), halfload('o.exr'), 'file written before the warning became an error');
+end
+
+function gray_overflow_count()
+  state = warning('on', 'halfsave:overflow');
+  restore = onCleanup(@() warning(state));
+  gray = ones(6, 19);   % the vector copy's blocks of 8 columns and the loop after them
+  gray(1, 1) = 7e4;
+  gray(6, 19) = -1e6;
+  alpha = ones(6, 19);
+  alpha(3, 9) = 1e5;
+  calls = {
+    {gray}, 2
+    {single(gray)}, 2
+    {gray, 'Alpha', alpha}, 3
+    {gray, 'Threads', 4}, 2
+    {gray, 'Tiles', [4 4]}, 2
+    {gray, 'Compression', 'zip', 'Alpha', alpha, 'Threads', 3}, 3
+    {gray, 'PixelType', {'float', 'half', 'half'}}, 2
+    {gray, 'PixelType', {'half', 'float', 'half'}}, 2
+    {repmat(gray, 1, 1, 3)}, 6
+    {repmat(gray, 1, 1, 3), 'Tiles', [4 4]}, 6
+  };
+  for k = 1:rows(calls)
+    lastwarn('');
+    evalc('halfsave(calls{k, 1}{1}, ''o.exr'', calls{k, 1}{2:end})');
+    expect_equal(regexp(lastwarn(), '(\d+) samples written', 'tokens', 'once'), {sprintf('%d', calls{k, 2})}, ...
+                 sprintf('count of call %d', k));
+  end
 end
 
 function single_matches_double()
@@ -361,4 +392,26 @@ end
 function ok = run_example(code)
   printed = evalc(code);   % an output of its own, so that ans stays the example's
   ok = isequal(ans, true);
+end
+
+function no_figures()
+  % A figure quoted in two places drifts apart from the benchmark that
+  % made it: the help texts and the README say how fast in words and point
+  % to docs/performance.md, where each figure stands once beside its
+  % command. A figure is a time, a ratio or a percentage.
+  figure = '\d+(\.\d+)? ?(s|ms|us|seconds|minutes|times|%)(?![\w.])';
+  readme = fullfile(fileparts(fileparts(fileparts(mfilename('fullpath')))), 'README.md');
+  texts = {'help halfsave', help('halfsave'); 'help halfload', help('halfload'); 'help halfinfo', help('halfinfo');
+           'help halfexr_register', help('halfexr_register'); 'README.md', fileread(readme)};
+  for k = 1:rows(texts)
+    found = regexp(texts{k, 2}, ['[^\n]*' figure '[^\n]*'], 'match', 'once');
+    if ! isempty(found)
+      error('%s quotes a figure, which belongs in docs/performance.md: %s', texts{k, 1}, strtrim(found));
+    end
+  end
+  for k = 1:3
+    if isempty(strfind(texts{k, 2}, 'docs/performance.md'))
+      error('%s does not point to docs/performance.md', texts{k, 1});
+    end
+  end
 end

@@ -20,6 +20,19 @@ function full_disk(folder)
   only_file(folder, 'keep.exr');
   halfsave(2 * ones(8), name);   % room for a small one: the session goes on
   expect_same(halfload(name), 2 * ones(8, 8, 3), 'after the failure');
+  % A killed save's temporary file (no save holds it) that fills the
+  % file system: the failure names it, and once it is gone the save works.
+  leftover = fullfile(folder, '.halfsave-0123456789abcdef.tmp');
+  f = fopen(leftover, 'w');
+  fwrite(f, zeros(1, 2^20, 'uint8'));   % as much as fits
+  fclose(f);
+  before = file_bytes(name);
+  expect_error(@() halfsave(3 * ones(8), name), 'halfsave:writeFailed', ...
+               'the folder holds 1 file .halfsave-*.tmp that no save is writing, left by a save that was killed');
+  expect_same(file_bytes(name), before, 'old file beside the leftover');
+  delete(leftover);
+  halfsave(3 * ones(8), name);
+  expect_same(halfload(name), 3 * ones(8, 8, 3), 'once the leftover is gone');
 end
 
 function read_only(folder)

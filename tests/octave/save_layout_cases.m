@@ -14,6 +14,7 @@ function cases = save_layout_cases(datadir)
     'bad options are errors that leave no file and an old file as it was', @() bad_options()
     'every whole number is one rule: any numeric class, finite, no fraction, within its range', @() whole_numbers()
     'appends copy the file''s parts, deep ones included, and refuse what cannot be appended', @() appends(datadir)
+    'appends keep a part''s channel list of another name apart from its channels', @appends_keep_channel_lists
   };
 end
 
@@ -38,6 +39,19 @@ function precision()
   again = halfinfo('q.exr');
   expect_equal([again.Channels.PLinear], [true false false], 'PLinear back from halfinfo');
   expect_same(halfload('q.exr', 'Channels', {'Z', 'id', 'Y'}), back, 'struct of types');
+  % Names of OpenEXR's longest, 255 bytes, that differ in their last byte
+  % only (the longer ones are refused in bad_options).
+  long = {[repmat('n', 1, 254) 'a'], [repmat('n', 1, 254) 'b'], [repmat(char([195 164]), 1, 127) 'c']};
+  exact = reshape(1:12, 2, 2, 3) / 4;
+  halfsave(exact, 'long.exr', 'Channels', long, 'Compression', 'zip');
+  expect_equal({halfinfo('long.exr').Channels.Name}, long, 'names of 255 bytes');
+  expect_same(halfload('long.exr', 'Channels', long), exact, 'planes of the long names');
+  header = expect_read_by_others('long.exr');
+  for k = 1:numel(long)
+    if isempty(strfind(header, [long{k} ', 16-bit floating-point']))
+      error('exrheader lacks channel %d: %s', k, header);
+    end
+  end
 end
 
 function header_fields()
@@ -55,6 +69,19 @@ function header_fields()
     end
   end
   expect_same(halfload('w.exr'), img, 'pixels of a decreasing, off-origin part');
+  % Windows at OpenEXR's limits, which every reader takes.
+  limits = {[1073741819 -1073741822 1073741822 -1073741818], [-1073741822 -1073741822 1073741822 1073741822]
+            [-1073741822 1073741818 -1073741819 1073741822], [-1073741822 -1073741822 1073741822 1073741822]};
+  for k = 1:rows(limits)
+    halfsave(img, 'edge.exr', 'DataWindow', limits{k, 1}, 'DisplayWindow', limits{k, 2});
+    header = expect_read_by_others('edge.exr');
+    want = sprintf('dataWindow (type box2i): (%d %d) - (%d %d)', limits{k, 1});
+    if isempty(strfind(header, want))
+      error('exrheader lacks "%s": %s', want, header);
+    end
+    expect_same(halfload('edge.exr'), img, sprintf('pixels of window %s', mat2str(limits{k, 1})));
+    expect_same(halfinfo('edge.exr').DisplayWindow, limits{k, 2}, 'display window at the limits');
+  end
   % Without 'DisplayWindow' it is the data window.
   halfsave(img, 'd.exr', 'DataWindow', [7 8 10 12]);
   info = halfinfo('d.exr');
@@ -147,6 +174,14 @@ function levels()
   rip{2, 3} = rand(2, 2, 3);
   expect_error(@() halfsave(rip, 'x.exr', 'Tiles', rtiles, 'Channels', {'u', 'v'}), 'halfsave:badArguments', ...
                'img{2, 3} has 3 planes and img{1} 2');
+  % Tiles larger than the image, up to 4096 x 4096 pixels, as every reader
+  % takes them (larger ones are refused in bad_options).
+  small = reshape(1:24, 4, 6) / 8;
+  for size = {[4096 4096], [2^22 4], [6 4], [1 2^24]}
+    halfsave(small, 'big_tiles.exr', 'Tiles', size{1});
+    expect_read_by_others('big_tiles.exr');
+    expect_same(halfload('big_tiles.exr'), repmat(small, [1 1 3]), sprintf('tiles of %s', mat2str(size{1})));
+  end
 end
 
 function compression_levels()
@@ -222,6 +257,12 @@ function bad_options()
     {'Channels', {'R', 'G'}}, 'names 2 channels and img has 3 planes'
     {'Channels', 5}, 'option ''Channels'' takes a cell array of channel names'
     {'Channels', struct('Type', 'half')}, 'element 1 needs a Name'
+    {'Channels', struct('Name', {'R', ['G' char(0)], 'B'})}, 'element 2 needs a Name, as text; got text with a NUL character at position 2'
+    {'Channels', {'R', ['G' char(0) 'x'], ['B' char(0) 'y']}}, 'element 2 of the cell takes a channel name as text; got text with a NUL character at position 2'
+    {'Channels', {'R', 'G', 5}}, 'element 3 of the cell takes a channel name as text; got 5'
+    {'Channels', {'R', [repmat('g', 1, 255) 'x'], [repmat('g', 1, 255) 'y']}}, ['name 2, ''' repmat('g', 1, 60) '...'', has 256 bytes; OpenEXR''s names hold at most 255']
+    {'Channels', struct('Name', {'R', 'G', [repmat('b', 1, 299) 'z']})}, 'name 3, '''
+    {'Channels', {'R', 'G', repmat(char([195 164]), 1, 128)}}, 'has 256 bytes'
     {'Channels', struct('Name', {'R', 'G', 'B'}, 'Type', 'double')}, 'has Type ''double'''
     {'Channels', struct('Name', {'R', 'G', 'B'}, 'XSampling', 0)}, 'has XSampling 0'
     {'Channels', struct('Name', {'R', 'G', 'B'}), 'PixelType', 'half'}, 'cannot go with a ''Channels'' struct'
@@ -232,6 +273,12 @@ function bad_options()
     {'DataWindow', [0 0 -1 3]}, 'option ''DataWindow'' takes [xMin yMin xMax yMax]'
     {'DataWindow', [0 0.5 5 3]}, 'option ''DataWindow'''
     {'DataWindow', [0 0 5]}, 'option ''DataWindow'''
+    {'DataWindow', [1073741818 0 1073741823 3]}, 'option ''DataWindow'' takes [xMin yMin xMax yMax], whole numbers from -1073741822 to 1073741822 (OpenEXR''s limit)'
+    {'DataWindow', [-1073741823 0 -1073741818 3]}, 'from -1073741822 to 1073741822 (OpenEXR''s limit)'
+    {'DataWindow', [0 1073741820 5 1073741823]}, 'option ''DataWindow'''
+    {'DataWindow', [0 -1073741823 5 -1073741820]}, 'option ''DataWindow'''
+    {'DisplayWindow', [0 0 1073741823 3]}, 'option ''DisplayWindow'' takes [xMin yMin xMax yMax], whole numbers from -1073741822'
+    {'DisplayWindow', [-1073741823 0 5 3]}, 'option ''DisplayWindow'''
     {'DisplayWindow', 'all'}, 'option ''DisplayWindow'''
     {'LineOrder', 'randomY'}, '''randomY'' is for tiled parts'
     {'LineOrder', 'sideways'}, 'option ''LineOrder'' takes ''increasingY'''
@@ -239,6 +286,8 @@ function bad_options()
     {'ScreenWindowCenter', [1 2 3]}, 'option ''ScreenWindowCenter'''
     {'ScreenWindowWidth', -1}, 'option ''ScreenWindowWidth'''
     {'Tiles', [0 8]}, 'option ''Tiles'''
+    {'Tiles', [536870912 1], 'Channels', {'R', 'G', 'B'}}, 'option ''Tiles'' takes [xSize ySize] of 1 to 536870911 pixels (OpenEXR''s limit)'
+    {'Tiles', struct('XSize', 1, 'YSize', 536870912)}, 'option ''Tiles'' takes [xSize ySize] of 1 to 536870911'
     {'Tiles', struct('XSize', 4, 'YSize', 4, 'Mode', 'pyramid')}, 'option ''Tiles'''
     {'Tiles', struct('XSize', 4, 'YSize', 4, 'Colour', 1)}, 'option ''Tiles'''
     {'Tiles', setfield(tiles, 'Levels', [2 2])}, '''Tiles'' gives Levels [2 2], and Mode ''mipmap'' on 6 x 4 pixels (W x H) has [3 3]'
@@ -255,6 +304,12 @@ function bad_options()
   % Faults of the image against the layout.
   images = {
     {{ones(4, 6)}, 'PartName', 'p'}, 'img is a cell, which holds levels'
+    {ones(4, 6), 'Tiles', [2^20 64]}, '''Tiles'' of 1048576 x 64 pixels are far larger than the 6 x 4 image (W x H), and OpenEXR''s readers take tiles of more than 4096 x 4096 pixels only where they are no larger than the image'
+    {ones(4, 6), 'Tiles', [16384 16384]}, '''Tiles'' of 16384 x 16384 pixels are far larger than the 6 x 4 image'
+    {ones(4, 6), 'Tiles', [65536 65536]}, '''Tiles'' of 65536 x 65536 pixels are far larger'
+    {{ones(4, 6), ones(2, 3), 1}, 'Tiles', struct('XSize', 4097, 'YSize', 4096, 'Mode', 'mipmap')}, '''Tiles'' of 4097 x 4096 pixels are far larger'
+    {ones(1, 1, 33), 'Channels', arrayfun(@(k) sprintf('c%d', k), 1:33, 'UniformOutput', false), 'PixelType', 'float', 'Tiles', [4096 4096]}, 'a tile of 4096 x 4096 pixels of these channels holds more than 2 GB'
+    {{ones(4, 6), ones(2, 3), 1}, 'Tiles', tiles, 'Alpha', ones(4, 6)}, 'option ''Alpha'' gives one plane, and img holds 3 levels; name ''A'' among the ''Channels'''
     {cat(3, ones(4, 6), 2 * ones(4, 6)), 'Channels', lc, 'DataWindow', [1 0 6 3]}, 'must be multiples of 2'
     {cat(3, ones(4, 6), ones(4, 6)), 'Channels', lc, 'Tiles', [4 4]}, 'tiled parts take only channels of sampling 1'
     {ones(4, 6) * 0.5, 'Channels', 'id', 'PixelType', 'uint'}, 'its sample at row 1, column 1 of img is 0.5'
@@ -342,12 +397,38 @@ function appends(datadir)
   at = strfind(char(damaged'), ['compression' char(0) 'compression' char(0)]);
   damaged(at(1) + 24) = 2;
   write_bytes('damaged.exr', damaged);
+  % The time code all parts share: the first part's may be given again.
+  timed = struct('timeCode', struct('Hours', 1, 'Frame', 12));
+  halfsave(img, 'timed.exr', 'PartName', 'a', 'Attributes', timed);
+  halfsave(img, 'timed.exr', 'PartName', 'b', 'Append', true, 'Attributes', timed);
+  timed_before = file_bytes('timed.exr');
+  % Chunks damaged under sound headers: uncompressed scan lines of a
+  % named part, the last one's y, size or end, as a file damaged or
+  % rewritten since its headers were read would meet the copy.
+  halfsave(reshape(1:60, 4, 5, 3) / 8, 'lines.exr', 'PartName', 'a', 'Compression', 'none');
+  lines = file_bytes('lines.exr');
+  last = numel(lines) - (8 + 5 * 6) + 1;
+  chunks = {'chunk_y.exr', lines, last, int32(77); 'chunk_size.exr', lines, last + 4, int32(1e9)};
+  for k = 1:rows(chunks)
+    bytes = chunks{k, 2};
+    bytes(chunks{k, 3} + (0:3)) = typecast(chunks{k, 4}, 'uint8');
+    write_bytes(chunks{k, 1}, bytes);
+  end
+  write_bytes('chunk_cut.exr', lines(1:end - 10));
+  chunk_files = {'chunk_y.exr', 'chunk_size.exr', 'chunk_cut.exr'};
+  chunk_bytes = cellfun(@file_bytes, chunk_files, 'UniformOutput', false);
   refusals = {
+    'chunk_y.exr', {'PartName', 'x'}, 'cannot append a part to "chunk_y.exr"'
+    'chunk_size.exr', {'PartName', 'x'}, 'cannot append a part to "chunk_size.exr"'
+    'chunk_cut.exr', {'PartName', 'x'}, 'cannot append a part to "chunk_cut.exr": its chunks are damaged'
     'md.exr', {'PartName', 'deep'}, 'cannot append a part to "md.exr": its part 2 is named ''deep'' already'
     'md.exr', {'PartName', 'x', 'DisplayWindow', [0 0 1 1]}, 'share one display window'
     'md.exr', {'PartName', 'x', 'PixelAspectRatio', 2}, 'share one pixel aspect ratio'
     'md.exr', {'PartName', 'x', 'Attributes', struct('chromaticities', [0.64 0.33 0.3 0.6 0.15 0.06 0.3127 0.329])}, ...
       'share their chromaticities, and its first part has none'
+    'md.exr', {'PartName', 'x', 'Attributes', timed}, 'share their timeCode, and its first part has none'
+    'timed.exr', {'PartName', 'x', 'Attributes', struct('timeCode', struct('Hours', 1, 'Frame', 13))}, ...
+      'share their timeCode, and its first part has another; give the new part its first part''s, or leave it out'
     'single.exr', {'PartName', 'x'}, '"single.exr": its part 1 has no name'
     'text.exr', {'PartName', 'x'}, '"text.exr": it is not an OpenEXR file'
     'none.exr', {'PartName', 'x'}, '"none.exr": there is no such file'
@@ -364,10 +445,52 @@ function appends(datadir)
   expect_same(file_bytes('md.exr'), before, 'the multi-part file');
   expect_same(file_bytes('single.exr'), single_before, 'the single-part file');
   expect_same(file_bytes('damaged.exr'), damaged, 'the damaged file');
+  expect_same(file_bytes('timed.exr'), timed_before, 'the file with a time code');
+  for k = 1:numel(chunk_files)
+    expect_same(file_bytes(chunk_files{k}), chunk_bytes{k}, chunk_files{k});
+  end
   if exist('pipe.exr', 'file')
     delete('pipe.exr');
   end
-  expect_files_here({'damaged.exr', 'md.exr', 'single.exr', 'text.exr'}, 'after the refusals');
+  expect_files_here(sort([chunk_files, {'damaged.exr', 'lines.exr', 'md.exr', 'single.exr', 'text.exr', 'timed.exr'}]), ...
+                    'after the refusals');
+end
+
+function appends_keep_channel_lists()
+  % A chlist attribute under a name of its own (B, G, R float) beside the
+  % part's channel (Y): the old parts' headers after each append are what
+  % exrheader read before it, and the part reads as written. From 3.3 the
+  % library reads such a list into the part's channels, and the append is
+  % refused, the file kept.
+  extra = uint8([]);
+  for c = 'BGR'  % in the order the library keeps channels
+    extra = [extra uint8(c) 0 typecast(int32([2 0 1 1]), 'uint8')];
+  end
+  extra = [extra 0];
+  img = reshape(1:12, 3, 4) / 16;
+  list = struct('extraChannels', struct('Type', 'chlist', 'Bytes', extra));
+  halfsave(img, 'lists.exr', 'Channels', 'Y', 'PartName', 'first', 'Attributes', list);
+  if openexr_at_least('3.3')
+    before = file_bytes('lists.exr');
+    expect_error(@() halfsave(2 * img, 'lists.exr', 'Channels', 'Y', 'PartName', 'second', 'Append', true), ...
+                 'halfsave:cannotAppend', 'its part 1 holds a channel list under the name ''extraChannels''');
+    expect_same(file_bytes('lists.exr'), before, 'the file refused');
+    return;
+  end
+  halfsave(2 * img, 'lists.exr', 'Channels', 'Y', 'PartName', 'second', 'Attributes', list, 'Append', true);
+  info = halfinfo('lists.exr');
+  expect_equal({info.Name}, {'first', 'second'}, 'part names');
+  expect_equal({info(1).Channels.Name}, {'Y'}, 'the first part''s channels');
+  expect_same(info(1).Attributes.extraChannels.Bytes, extra, 'the first part''s own channel list');
+  was = header_parts('lists.exr');
+  halfsave(3 * img, 'lists.exr', 'Channels', 'Y', 'PartName', 'third', 'Append', true);
+  now = header_parts('lists.exr');
+  for k = 1:2
+    if ~strcmp(strtrim(now{k}), strtrim(was{k}))
+      error('part %d''s header changed: %s, was %s', k, now{k}, was{k});
+    end
+    expect_same(halfload('lists.exr', 'Part', k, 'Channels', 'Y'), k * img, sprintf('part %d', k));
+  end
 end
 
 function parts = header_parts(name)

@@ -5,10 +5,13 @@ function cases = save_option_cases(datadir)
     'the two-argument call writes the same bytes as before', @() same_bytes(datadir)
     'alpha comes back through halfload, in either class', @alpha_round_trip
     'each compression writes a file that loads, the lossless ones exactly', @compressions
+    'a compression the linked release lacks is unsupported, in the same words for each plug-in', @compressions_lacked
     'attributes reach the header with their standard or chosen types', @attributes
     'AttributeNames writes each attribute under its own name, as exrheader reads it', @attribute_names
     'bad options are errors that leave no file and an old file as it was', @bad_options
     'rows too wide for a compression''s chunks are tooLarge before any file', @widest_rows
+    'an attribute of 2^31 bytes or more is tooLarge before anything is copied or written', @largest_attributes
+    'an attribute''s Type and Bytes are written only as OpenEXR''s readers read them', @stored_bytes
   };
 end
 
@@ -57,6 +60,10 @@ function compressions()
   [want, want_alpha] = halfload('ref.exr');
   names = {'none', 'rle', 'zips', 'zip', 'piz', 'pxr24', 'b44', 'b44a', 'dwaa', 'dwab'};
   lossless = {'none', 'rle', 'zips', 'zip', 'piz', 'pxr24'};
+  if openexr_at_least('3.4')
+    names = [names {'htj2k256', 'htj2k32'}];
+    lossless = [lossless {'htj2k256', 'htj2k32'}];
+  end
   for k = 1:numel(names)
     if any(strcmp(names{k}, lossless))
       halfsave(img, 'c.exr', 'Compression', upper(names{k}), 'Alpha', alpha);
@@ -69,6 +76,51 @@ function compressions()
       if max(abs(got(:) - smooth(:))) > 0.05 || max(abs(got_alpha(:) - smooth_alpha(:))) > 0.05
         error('%s: differs by %g', names{k}, max(abs(got(:) - smooth(:))));
       end
+    end
+  end
+end
+
+function compressions_lacked()
+  % A file's stored compression set to HTJ2K (10, 11; OpenEXR reads them
+  % from 3.4 on) and to numbers that no release defines. Before 3.4 halfload
+  % and halfinfo refuse the first two as unsupported, naming the
+  % compression, 3.4 and the release in use, and halfsave refuses to write
+  % them in those words; from 3.4 halfinfo names them.
+  linked = getenv('HALFEXR_OPENEXR_VERSION');
+  img = reshape(mod((1:60) * 0.37, 1), 4, 5, 3);
+  halfsave(img, 'zip.exr', 'Compression', 'zip');
+  zip = file_bytes('zip.exr');
+  value_at = strfind(char(zip(:)'), ['compression' char(0) 'compression' char(0)]) + 28;
+  htj2k = {'htj2k256', 'htj2k32'};
+  for value = [10 11 12 255]
+    bytes = zip;
+    bytes(value_at) = value;
+    write_bytes('c.exr', bytes);
+    if value <= 11
+      words = {htj2k{value - 9}, 'which OpenEXR reads from 3.4 on', ['uses OpenEXR ' linked]};
+      if openexr_at_least('3.4')
+        expect_equal(halfinfo('c.exr').Compression, htj2k{value - 9}, 'the compression''s name');
+        continue;
+      end
+    else
+      words = {sprintf('compression %d, which no OpenEXR release up to 3.4 defines', value), ['uses OpenEXR ' linked]};
+    end
+    load_message = expect_error(@() halfload('c.exr'), 'halfload:unsupported', 'its part 1 uses').message;
+    info_message = expect_error(@() halfinfo('c.exr'), 'halfinfo:unsupported', 'its part 1 uses').message;
+    expect_equal(strrep(load_message, 'halfload', 'halfinfo'), info_message, 'halfinfo''s words');
+    for w = words
+      if isempty(strfind(load_message, w{1}))
+        error('compression %d: the message lacks "%s": %s', value, w{1}, load_message);
+      end
+    end
+    if value <= 11
+      saved = expect_error(@() halfsave(img, 'h.exr', 'Compression', htj2k{value - 9}), 'halfsave:unsupported', ...
+                           'option ''Compression'': ').message;
+      said = regexprep(load_message, '.*its part 1 uses ', '');
+      if isempty(strfind(saved, said))
+        error('halfsave says "%s", halfload "%s"', saved, said);
+      end
+      expect_files_here({'c.exr', 'zip.exr'}, 'after the refusal');
     end
   end
 end
@@ -255,5 +307,113 @@ function widest_rows()
     end
     expect_error(@() halfsave(img, 'w.exr', options{:}), 'halfsave:tooLarge', sprintf('at most %d pixels', widest));
     expect_files_here({}, sprintf('%s too wide', limits{k, 1}));
+  end
+end
+
+function largest_attributes()
+  % OpenEXR stores an attribute's size in 32 bits. A list of 2048 texts of
+  % 1 MB (one text, shared by the host) takes 2048 * (4 + 2^20) bytes; the
+  % 2 GB text is refused with 2 GB of address space to spare, less than a
+  % copy of it needs.
+  text = repmat('a', 1, 2^20);
+  list = repmat({text}, 1, 2048);
+  for name = {'multiView', 'takes'}
+    expect_error(@() halfsave(ones(2), 'l.exr', 'Attributes', struct(name{1}, {list})), 'halfsave:tooLarge', ...
+                 sprintf('attribute ''%s'' takes 2147491840 bytes; OpenEXR stores at most 2147483647', name{1}));
+  end
+  clear list;
+  whole = repmat('a', 1, 2^31);
+  for name = {'comments', 'note'}
+    expect_error(@() with_2gb_more(@() halfsave(ones(2), 'c.exr', 'Attributes', struct(name{1}, whole))), ...
+                 'halfsave:tooLarge', sprintf('attribute ''%s'' takes 2147483648 bytes', name{1}));
+  end
+  % The part's name is a string attribute too.
+  expect_error(@() with_2gb_more(@() halfsave(ones(2), 'c.exr', 'PartName', whole)), 'halfsave:badArguments', ...
+               'option ''PartName'' takes a part name as text of less than 2 GB');
+  expect_files_here({}, 'attributes too large');
+end
+
+function stored_bytes()
+  % struct('Type', t, 'Bytes', b) under a name of no standard attribute:
+  % bytes of the type's form (true) are written as given and read by
+  % halfload, halfinfo, exrheader and OpenImageIO; others (false: a size
+  % not the type's, a value beyond its range, a list without its end) are
+  % refused, naming the attribute and its type, by the library's reader of
+  % the type or by what OpenEXR's readers make of a file that holds them.
+  i32 = @(x) typecast(int32(x), 'uint8');
+  u32 = @(x) typecast(uint32(x), 'uint8');
+  f32 = @(x) typecast(single(x), 'uint8');
+  f64 = @(x) typecast(double(x), 'uint8');
+  channel = [uint8('A') 0 i32(1) uint8([0 0 0 0]) i32([1 1])];  % half, sampling 1 x 1
+  table = {
+    'box2i', i32([1 2 3 4]), true
+    'box2i', uint8(1:3), false
+    'box2i', i32(1:5), false
+    'box2f', uint8(1:15), false
+    'int', i32(-7), true
+    'int', uint8([1 2]), false
+    'float', uint8([]), false
+    'double', f32(1), false
+    'v2i', uint8(1:4), false
+    'v2f', f32([1 2]), true
+    'v2d', f64(1), false
+    'v3i', i32([1 2]), false
+    'v3f', f32(1:4), false
+    'v3d', f64([1 2]), false
+    'compression', uint8(3), true
+    'compression', uint8(200), false
+    'compression', uint8([1 1]), false
+    'lineOrder', uint8(7), false
+    'envmap', uint8(9), false
+    'tiledesc', [i32([8 8]) uint8(0)], true
+    'tiledesc', uint8(1:5), false
+    'tiledesc', [i32([8 8]) uint8(7)], false
+    'chlist', [channel 0], true
+    'chlist', uint8([65 0 1]), false
+    'chlist', channel, false
+    'chlist', [channel(1:2) i32(9) channel(7:end) 0], false
+    'chlist', [channel(1:14) i32(0) 0], false
+    'chromaticities', f32(1:4), false
+    'rational', [i32(24) u32(1)], true
+    'rational', i32(24), false
+    'keycode', i32([1 2 3 4 5 6 20]), true
+    'keycode', i32(1:6), false
+    'keycode', i32([100 2 3 4 5 6 20]), false
+    'timecode', u32(1), false
+    'm33f', f32(1:8), false
+    'm44d', f64(1:15), false
+    'preview', [u32([1 1]) uint8(1:4)], true
+    'preview', [u32([2 2]) uint8(1:4)], false
+    'preview', u32([0 0]), false
+    'floatvector', f32(1:3), true
+    'floatvector', uint8(1:6), false
+    'string', uint8([0 1 2 255]), true
+    'stringvector', [i32(3) uint8('abc') i32(1) uint8('x')], true
+    'stringvector', [i32(10) uint8('abc')], false
+    'stringvector', [i32(-1) uint8('abc')], false
+    'deepImageState', uint8([1 1]), false
+    'vendor', uint8(1:7), true
+  };
+  for k = 1:rows(table)
+    [type, bytes, good] = table{k, :};
+    value = struct('x', struct('Type', type, 'Bytes', bytes));
+    what = sprintf('%s %s', type, mat2str(bytes));
+    if good
+      halfsave(ones(2), 'b.exr', 'Attributes', value);
+      header = expect_read_by_others('b.exr');
+      if isempty(strfind(header, ['x (type ' type ')']))
+        error('%s: exrheader lacks the attribute: %s', what, header);
+      end
+      expect_same(halfload('b.exr'), ones(2, 2, 3), what);
+      halfinfo('b.exr');
+      delete('b.exr');
+    else
+      err = expect_error(@() halfsave(ones(2), 'b.exr', 'Attributes', value), 'halfsave:badArguments', ...
+                         'option ''Attributes'': attribute ''x'':');
+      if isempty(strfind(err.message, type))
+        error('%s: the refusal does not name the type: %s', what, err.message);
+      end
+      expect_files_here({}, what);
+    end
   end
 end

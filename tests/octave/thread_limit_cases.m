@@ -16,7 +16,7 @@ function more_than_allowed()
     halfsave(img, 'many.exr', 'Compression', 'zip', 'Threads', 64);
     expect_same(file_bytes('many.exr'), file_bytes('alone.exr'), sprintf('save %d with 64 threads', k));
     expect_same(halfload('many.exr', 'Threads', 64), halfload('alone.exr'), sprintf('load %d with 64 threads', k));
-    halfinfo('many.exr', 'Threads', 64);
+    halfinfo('many.exr');
     if threads() ~= before
       error('call %d left %d threads behind', k, threads() - before);
     end

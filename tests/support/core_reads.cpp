@@ -1,6 +1,6 @@
 #include "core_reads.h"
 
-#include "memory_bytes.h"
+#include "byte_source.h"
 
 #include <vector>
 

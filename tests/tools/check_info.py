@@ -26,25 +26,13 @@ OWN_FIELDS = {"channels", "compression", "dataWindow", "displayWindow", "lineOrd
 ATTRIBUTE = re.compile(r"^(\S.*?) \(type (\S+)\)(?::\s?(.*))?$")
 
 
-def escaped(raw):
-    """Bytes as halfinfo shows text from a file: control characters (C0,
-    DEL, C1) and bytes of invalid UTF-8 as \\xHH."""
-    out = []
-    for ch in raw.decode("utf-8", errors="backslashreplace"):
-        code = ord(ch)
-        if code < 0x20 and ch != "\n" or code == 0x7F:
-            out.append("\\x%02x" % code)
-        elif 0x80 <= code <= 0x9F:
-            out.append("\\xc2\\x%02x" % code)
-        else:
-            out.append(ch)
-    return "".join(out)
-
-
 def exrheader(path):
     """The parts of a file as exrheader prints them: for each, attribute
     name -> (type, value on its line, the indented lines after it)."""
-    text = escaped(subprocess.run(["exrheader", path], capture_output=True, check=True).stdout)
+    # Text as the file holds it, as halfinfo gives it: invalid UTF-8 kept
+    # byte for byte, as octave_json reads it.
+    text = subprocess.run(["exrheader", path], capture_output=True, check=True).stdout.decode(
+        "utf-8", errors="surrogateescape")
     parts, current, last = [], None, None
     for line in text.split("\n"):
         if current is None or re.match(r"^ part \d+:$", line):

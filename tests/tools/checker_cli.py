@@ -26,5 +26,7 @@ def octave_json(octave, script, variable, dump):
     passed through a JSON file."""
     script += f" f = fopen('{dump}', 'w'); fputs(f, jsonencode({variable})); fclose(f);"
     subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", script], check=True)
-    with open(dump) as f:
+    # Texts from a file come as the file holds them: bytes of invalid UTF-8
+    # are kept as surrogates, as os.fsdecode keeps them.
+    with open(dump, encoding="utf-8", errors="surrogateescape") as f:
         return json.load(f)

@@ -2,12 +2,18 @@
 """Writes OpenEXR files with OpenImageIO, an independent writer, for halfload's
 tests, and beside each one the result halfload must give: OpenImageIO's own
 reading of the file's R, G, B (Y for luminance files), rounded to half, as
-H x W x 3 little-endian doubles in column-major order (file.expected).
+H x W x 3 little-endian doubles in column-major order (file.expected). A
+float sample beyond the largest half becomes what the linked OpenEXR's RGBA
+interface makes of it, as RGBA_REFERENCE (tests/tools/rgba_reference.cpp)
+reads the file: releases differ there.
 
-Usage: make_foreign_files.py OUTDIR
+Usage: make_foreign_files.py OUTDIR RGBA_REFERENCE
 """
 import os
+import struct
+import subprocess
 import sys
+import tempfile
 
 import numpy as np
 import OpenImageIO as oiio
@@ -44,8 +50,22 @@ def write(path, pixels, fmt, compression, origin=(0, 0), tile=None, names=None, 
     out.close()
 
 
-def expected_rgb(path):
-    """The file's colour as a reader other than ours sees it, rounded to half."""
+def library_rgb(reference, path):
+    """The linked library's RGBA reading of the file: H x W x 3 floats."""
+    with tempfile.TemporaryDirectory() as work:
+        out = os.path.join(work, "read.rgba")
+        subprocess.run([reference, path, "", out], check=True)
+        with open(out, "rb") as f:
+            data = f.read()
+    height, width = struct.unpack_from("<ii", data)
+    return np.frombuffer(data, "<f4", offset=8).reshape(height, width, 4)[:, :, :3]
+
+
+def expected_rgb(path, reference):
+    """The file's colour as a reader other than ours sees it, rounded to half;
+    float samples beyond the largest half as the linked library converts
+    them (3.1 makes each an infinity, 65519 too; 3.4 rounds it, 65519 to
+    65504)."""
     inp = oiio.ImageInput.open(path)
     layout = inp.spec()
     data = inp.read_image(format=oiio.FLOAT)
@@ -55,13 +75,12 @@ def expected_rgb(path):
         rgb = np.stack([data[:, :, names.index(c)] for c in "RGB"], axis=-1)
     else:
         rgb = np.repeat(data[:, :, names.index("Y"):names.index("Y") + 1], 3, axis=-1)
-    if layout.format == oiio.FLOAT:
-        # The library turns float samples beyond the largest half into
-        # infinities outright, not by rounding (65519 becomes +Inf).
-        big = np.isfinite(rgb) & (np.abs(rgb) > 65504.0)
-        rgb = np.where(big, np.copysign(np.inf, rgb), rgb)
     with np.errstate(over="ignore"):
-        return rgb.astype(np.float16).astype(np.float64)
+        rounded = rgb.astype(np.float16).astype(np.float64)
+    if layout.format == oiio.FLOAT:
+        big = np.isfinite(rgb) & (np.abs(rgb) > 65504.0)
+        rounded = np.where(big, library_rgb(reference, path), rounded)
+    return rounded
 
 
 def yc_to_rgb(path):
@@ -92,7 +111,7 @@ def save_expected(path, rgb):
     np.asfortranarray(rgb).ravel(order="F").astype("<f8").tofile(path)
 
 
-def main(outdir):
+def main(outdir, reference):
     os.makedirs(outdir, exist_ok=True)
     rgb = scene(23, 37, 3, 1)
     cases = {
@@ -121,7 +140,7 @@ def main(outdir):
     for name, (pixels, fmt, compression, extra) in cases.items():
         path = os.path.join(outdir, name + ".exr")
         write(path, pixels, fmt, compression, **extra)
-        save_expected(os.path.join(outdir, name + ".expected"), expected_rgb(path))
+        save_expected(os.path.join(outdir, name + ".expected"), expected_rgb(path, reference))
 
     # Files with no colour channel at all, and a partial one.
     write(os.path.join(outdir, "depth_only.exr"), scene(4, 4, 1, 5), oiio.FLOAT, "zip", names=["Z"])
@@ -155,4 +174,4 @@ def main(outdir):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2])

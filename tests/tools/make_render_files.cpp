@@ -2,10 +2,15 @@
 // compositors make: a multi-part file of scan-line, tiled, luminance-chroma,
 // deep scan-line and deep tiled parts; a multi-view file; a single-part deep
 // file; a deep file whose samples are not stored in depth order; a file
-// with an attribute of every type OpenEXR defines and one of a type it does
-// not; colour of float and uint samples in a part of each colour route;
-// every half bit pattern. Usage: make_render_files FOLDER
+// with an attribute of every type the linked OpenEXR defines and one of a
+// type it does not; colour of float and uint samples in a part of each
+// colour route; every half bit pattern. Usage: make_render_files FOLDER
+#include "openexr_versions.h"
+
 #include <ImfBoxAttribute.h>
+#if HALFEXR_OPENEXR_HAS_BYTES
+#include <ImfBytesAttribute.h>
+#endif
 #include <ImfChannelList.h>
 #include <ImfChannelListAttribute.h>
 #include <ImfChromaticitiesAttribute.h>
@@ -282,9 +287,10 @@ void channels()
 }
 
 // Samples for colour channels that the RGBA interface rounds to half:
-// some that half holds, some it rounds (1.0001 to 1, 65505 to Inf where
-// half's own rounding gives 65504, 2049 to 2048), some beyond its range,
-// subnormals and the specials; halves as they are.
+// some that half holds, some it rounds (1.0001 to 1, 65505 to Inf by the
+// RGBA interface of OpenEXR 3.1 and 3.2 and to 65504 by later ones, 2049
+// to 2048), some beyond its range, subnormals and the specials; halves as
+// they are.
 uint32_t wideBits(Imf::PixelType type, int k)
 {
     static const float floats[] = {0.5f,   1.0001f, 1e5f,      65505.0f, 65504.0f, -65519.0f, 3.4e38f, NAN,
@@ -425,8 +431,9 @@ void deepOutOfOrder()
     file.writePixels(1);
 }
 
-// One attribute of each type, standard ones under their names, the types
-// that the layout owns under other names; values that no rounding keeps.
+// One attribute of each type of the linked library, standard ones under
+// their names, the types that the layout owns and a deepImageState under
+// other names; values that no rounding keeps.
 void everyAttribute()
 {
     using namespace Imath;
@@ -470,6 +477,12 @@ void everyAttribute()
     header.insert("position", Imf::V3fAttribute(V3f(0.1f, 0.2f, 0.3f)));
     header.insert("positionExact", Imf::V3dAttribute(V3d(0.1, 0.2, 0.3)));
     header.insert("deepImageState", Imf::DeepImageStateAttribute(Imf::DIS_TIDY));
+    header.insert("proxyState", Imf::DeepImageStateAttribute(Imf::DIS_NON_OVERLAPPING));
+#if HALFEXR_OPENEXR_HAS_BYTES
+    const unsigned char blob[] = {0, 1, 2, 0xff, 0, 'x'};
+    header.insert("blob", Imf::BytesAttribute(sizeof blob, blob, "application/x-test"));
+    header.insert("blobUnhinted", Imf::BytesAttribute(3, blob + 3));
+#endif
     // A type no reader knows: its bytes as they are.
     Imf::StdISStream bytes;
     bytes.str(std::string("\x01\x00\xffvendor", 9));

@@ -9,6 +9,7 @@
 #include <ImfHeader.h>
 #include <ImfMultiPartInputFile.h>
 #include <ImfRgbaFile.h>
+#include <Iex.h>
 #include <ImfStringAttribute.h>
 #include <gtest/gtest.h>
 
@@ -160,6 +161,23 @@ TEST(FileBytes, GivesTheHeadersToEveryParserFromOneRead)
     // leader of the one chunk.
     EXPECT_LT(file.bytesFromSystem(), headerBytes + (uint64_t(3) << 18));
     std::remove(name.c_str());
+}
+
+// A negative count, as the library takes it from a damaged chunk's sizes,
+// reads nothing and leaves the position where it was.
+TEST(SourceStream, RefusesNegativeCounts)
+{
+    const char bytes[16] = "0123456789abcde";
+    MemoryBytes memory(bytes, sizeof bytes);
+    SourceStream stream(memory, "memory");
+    char got[4] = {'x', 'x', 'x', 'x'};
+    stream.seekg(4);
+    EXPECT_THROW(stream.read(got, -2147483647 - 1), Iex::InputExc);
+    EXPECT_THROW(stream.read(got, -1), Iex::InputExc);
+    EXPECT_EQ(stream.tellg(), 4u);
+    EXPECT_EQ(std::string(got, 4), "xxxx");
+    stream.read(got, 4);
+    EXPECT_EQ(std::string(got, 4), "4567");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "chunk_fits.h"
 
+#include "tile_fit.h"
+
 namespace {
 
 // The most that a compressed chunk of packed bytes can decode to; 0 for
@@ -29,6 +31,16 @@ uint64_t decodeLimit(uint8_t compression, uint64_t packed)
 
 }  // namespace
 
+bool leaderRefused(Reason& reason, const std::string& chunk)
+{
+    const Reason words = reason;
+    if (words.text[0])
+        reason.format("its %s has a damaged table entry or leader (the parser: %s)", chunk.c_str(), words.text);
+    else
+        reason.format("its %s has a damaged table entry or leader", chunk.c_str());
+    return false;
+}
+
 bool fitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize) { return offset <= fileSize && size <= fileSize - offset; }
 
 bool chunkFits(const exr_chunk_info_t& chunk, const PixelBytes& bytes, Reason& reason)
@@ -48,6 +60,14 @@ bool chunkFits(const exr_chunk_info_t& chunk, const PixelBytes& bytes, Reason& r
     reason.format("its pixel data at (%d, %d) %s (%llu bytes at offset %llu of %llu)", chunk.start_x,
                   chunk.start_y, problem, (unsigned long long)chunk.packed_size,
                   (unsigned long long)chunk.data_offset, (unsigned long long)fileSize);
+    return false;
+}
+
+bool tilesFitImage(uint64_t tileWidth, uint64_t tileHeight, int32_t width, int32_t height, Reason& reason)
+{
+    if (tilesFitTheImage(tileWidth, tileHeight, uint64_t(width), uint64_t(height))) return true;
+    reason.format("its tiles of %llu x %llu pixels are far larger than its %d x %d image",
+                  (unsigned long long)tileWidth, (unsigned long long)tileHeight, width, height);
     return false;
 }
 

@@ -1,0 +1,64 @@
+// What differs between the OpenEXR releases that halfexr builds with, 3.1
+// to 3.4, in one place: each difference is a macro that is 1 in the
+// releases it applies to, with why, and code that depends on the release
+// tests these with #if rather than OPENEXR_VERSION_* itself, so that
+// what applies to a build is compiled in and nothing else. Each range is
+// read off OpenEXR's own source history (its release tags v3.1.0 to
+// v3.4.15); docs/openexr_versions.md says which releases were tested and
+// how.
+#pragma once
+
+#include <OpenEXRConfig.h>
+
+#define HALFEXR_OPENEXR_AT_LEAST(major, minor) \
+    (OPENEXR_VERSION_MAJOR > (major) || (OPENEXR_VERSION_MAJOR == (major) && OPENEXR_VERSION_MINOR >= (minor)))
+
+// 3.1, 3.2: the C++ library parses headers itself (Imf::Header::readFrom,
+// called by Imf::MultiPartInputFile), by rules of its own that can read
+// another header than the core's parse of the same bytes
+// (parse/header_rules). From 3.3 it takes every header from the core's
+// parse: Imf::MultiPartInputFile holds an Imf::Context, which starts the
+// core's read, and builds each Imf::Header from the core's attributes,
+// reading a type that the core keeps opaque from that attribute's bytes
+// alone; nothing in the library calls Header::readFrom any more. There is
+// then one parser, whose reading the strict parse sees too.
+#define HALFEXR_CPP_HEADERS_FROM_CORE HALFEXR_OPENEXR_AT_LEAST(3, 3)
+#define HALFEXR_CPP_PARSES_HEADERS (!HALFEXR_CPP_HEADERS_FROM_CORE)
+// That conversion (Imf::Context::header) is not the file's header, where
+// save/append_parts writes headers again: it puts the channels of every
+// chlist attribute into the part's own channel list rather than under the
+// attribute's name, and the core's lenient parse, which the library uses,
+// gives every part of a file flagged as holding deep data a version
+// attribute, where 3.1's C++ writer gives it to deep parts only.
+
+// 3.1, 3.2: the core finds a rip level's chunk by a sum that leaves out
+// the levels right of it on the rows of levels above, so it refuses every
+// valid rip map's levels below the first row (parse/rip_chunks). 3.3 sums
+// every level of those rows, as the C++ library does.
+#define HALFEXR_CORE_MISPLACES_RIP_CHUNKS (!HALFEXR_OPENEXR_AT_LEAST(3, 3))
+
+// 3.1, 3.2: the C++ library copies a single-part file's flat chunks (an
+// append's copyPixels) one after another, each read from where the last
+// one ended: tiles from the end of the tables whatever the table says,
+// scan lines after the first in line order. From 3.3 it reads every chunk
+// through the core, by its table entry, as 3.4.15's source shows
+// (save/copied_chunks).
+#define HALFEXR_CPP_COPIES_CHUNKS_IN_FILE_ORDER (!HALFEXR_OPENEXR_AT_LEAST(3, 3))
+
+// From 3.3 the core parses a deepImageState as a type of its own
+// (EXR_ATTR_DEEP_IMAGE_STATE, one byte); before, it keeps it opaque.
+#define HALFEXR_CORE_HAS_DEEP_IMAGE_STATE HALFEXR_OPENEXR_AT_LEAST(3, 3)
+
+// From 3.4 the core and the C++ library have the type bytes
+// (EXR_ATTR_BYTES, Imf::BytesAttribute: a type hint and bytes) and the
+// compressions htj2k256 and htj2k32 (10 and 11).
+#define HALFEXR_OPENEXR_HAS_BYTES HALFEXR_OPENEXR_AT_LEAST(3, 4)
+#define HALFEXR_OPENEXR_HAS_HTJ2K HALFEXR_OPENEXR_AT_LEAST(3, 4)
+
+// 3.1, 3.2: the C++ library rounds a float sample of a flat part into a
+// HALF slice by Imf::floatToHalf, which makes every float beyond the
+// largest half an infinity (65519 too). From 3.3 it reads through the
+// core, whose float_to_half rounds to the nearest half as half(f) does
+// (65519 to 65504, 65520 to Inf). The colour read rounds float channels
+// itself, as the linked library would (load/exr_load).
+#define HALFEXR_FLOAT_TO_HALF_SATURATES (!HALFEXR_OPENEXR_AT_LEAST(3, 3))

@@ -1,0 +1,13 @@
+function names = standard_attributes()
+  % OpenEXR's standard attributes beside the layout's, in the order that
+  % exrinfo's AttributeInfo lists them: row 1 the names in the file, row 2
+  % the field names of MATLAB's exrinfo and exrwrite, the file's name with
+  % its first letter in capitals (owner is Owner, worldToNDC WorldToNDC),
+  % as OpenEXR's own functions name them (addOwner, hasWorldToNDC).
+  names = {'owner', 'comments', 'capDate', 'utcOffset', 'longitude', 'latitude', 'altitude', 'focus', ...
+           'expTime', 'aperture', 'isoSpeed', 'chromaticities', 'whiteLuminance', 'adoptedNeutral', ...
+           'renderingTransform', 'lookModTransform', 'xDensity', 'envmap', 'wrapmodes', 'keyCode', 'timeCode', ...
+           'framesPerSecond', 'multiView', 'worldToCamera', 'worldToNDC', 'deepImageState', ...
+           'originalDataWindow', 'dwaCompressionLevel', 'preview'};
+  names(2, :) = cellfun(@(n) [upper(n(1)) n(2:end)], names, 'UniformOutput', false);
+end
