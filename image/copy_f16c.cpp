@@ -244,17 +244,18 @@ HALFEXR_F16C void recordColumnsToPlanesLoops(const RecordColumns<Out>& strip, in
     for (int64_t x = x0; x < x1; ++x) {
         const Imf::Rgba* column = strip.records + x * strip.stride;
         const int64_t at = x * strip.planeRows;
+        __m256 nan = _mm256_setzero_ps();
         for (int64_t y = 0; y < rowsEnd; y += 8) {
             __m256 r, g, b, a;
-            if (_mm256_movemask_ps(loadRecords(column + y, r, g, b, a))) {
-                recordColumnsToPlanesPortable(rowsOf(strip, y, 8, 1), x, x + 1);
-                continue;
-            }
+            nan = _mm256_or_ps(nan, loadRecords(column + y, r, g, b, a));
             store8(strip.red + at + y, r);
             store8(strip.green + at + y, strip.gray ? r : g);
             store8(strip.blue + at + y, strip.gray ? r : b);
             if (strip.alpha) store8(strip.alpha + at + y, a);
         }
+        // A column that held a NaN again, by the portable loop: one test a
+        // column rather than a branch every eight rows.
+        if (_mm256_movemask_ps(nan)) recordColumnsToPlanesPortable(rowsOf(strip, 0, rowsEnd, 1), x, x + 1);
     }
     if (rowsEnd < strip.rows) recordColumnsToPlanesPortable(strip, x0, x1, rowsEnd);
 }
