@@ -5,6 +5,10 @@
 # Included by CMakeLists.txt and by make_octave_package.cmake, with the
 # source folder in HALFEXR_SOURCE_DIR.
 file(STRINGS ${HALFEXR_SOURCE_DIR}/sources.txt halfexr_lines REGEX "^[a-z_]+ *=")
+# A change of the list configures the build again (a script has no build).
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${HALFEXR_SOURCE_DIR}/sources.txt)
+endif()
 foreach(halfexr_line IN LISTS halfexr_lines)
   string(REGEX MATCH "^[a-z_]+" halfexr_name "${halfexr_line}")
   string(REGEX REPLACE "^[^=]*=" "" halfexr_items "${halfexr_line}")

@@ -14,7 +14,8 @@
 enum class Failure {
     none,
     readFailed,       // the system failed to open or read the file
-    damaged,          // the file is not what OpenEXR allows, or was cut short
+    damaged,          // the file is not what OpenEXR allows
+    incomplete,       // a sound file that lacks chunks: a render interrupted, a copy cut short
     unsupported,      // a valid file of a kind the reader does not read
     noColorChannels,  // the layer asked for has no R, G, B or Y
     noSuchPart,

@@ -162,6 +162,16 @@ bool optionWholeNumbers(const mxArray* value, double numbers[], size_t n, double
     return true;
 }
 
+bool optionReals(const mxArray* value, std::vector<double>& numbers)
+{
+    if (!mxIsNumeric(value) || mxIsComplex(value) || mxIsSparse(value) || mxGetNumberOfElements(value) == 0 ||
+        mxGetNumberOfDimensions(value) != 2 || mxGetM(value) != 1)
+        return false;
+    numbers.clear();
+    for (size_t k = 0; k < mxGetNumberOfElements(value); ++k) numbers.push_back(elementAsDouble(value, k));
+    return true;
+}
+
 // The host's own count: Octave's nproc, else MATLAB's maxNumCompThreads,
 // else the processors the system reports. Trapped calls: a missing
 // function is no error of the user's.

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // One row of a plug-in's option table: the option's name as messages
 // spell it, what it takes, and the function that reads its value into the
@@ -76,6 +77,10 @@ bool optionPositiveInteger(const mxArray* value, double max, int& number);
 // else. Every option's whole numbers are read here, by the one rule of
 // isWholeNumber (whole_number.h), which attribute values share.
 bool optionWholeNumbers(const mxArray* value, double numbers[], size_t n, double low, double high);
+
+// A row of real numbers (a scalar too), NaN and Inf included, of any
+// numeric class, as doubles. False for anything else.
+bool optionReals(const mxArray* value, std::vector<double>& numbers);
 
 // 'Threads': a whole number from 0 to 1024 (0 and 1 mean none), or 'auto'
 // for the processor count the host reports. False for anything else.

@@ -1,6 +1,7 @@
 #include "exr_info.h"
 
 #include "byte_source.h"
+#include "chunk_census.h"
 #include "core_file.h"
 #include "exr_names.h"
 #include "layers.h"
@@ -434,6 +435,10 @@ Outcome readExrInfo(ByteSource& source, const char* name, ExrInfo& info) noexcep
                 described.failure = Failure::damaged;
                 return;
             }
+        // Tables cut short count their lost entries as missing chunks.
+        ChunkCensus census;
+        census.take(file.context(), source, file.spans().tablesBegin);
+        for (int p = 0; p < parts && p < census.parts(); ++p) info.parts[size_t(p)].missingChunks = census.missingCount(p);
     });
     if (!outcome.ok()) info = ExrInfo();
     return outcome;

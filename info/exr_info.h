@@ -48,6 +48,9 @@ struct PartInfo {
     uint32_t tileWidth = 0, tileHeight = 0;
     std::string levelMode, roundingMode;  // "one", "mipmap", "ripmap"; "down", "up"
     int32_t levels[2] = {1, 1};           // along x and y, as halfload's 'Level' counts them
+    // The chunks that the file lacks (a render that was interrupted, a copy
+    // cut short), from the chunk table and the file's size.
+    int64_t missingChunks = 0;
     std::vector<std::string> attributeNames;  // every other attribute, in the file's order
     std::vector<InfoValue> attributeValues;
 };

@@ -97,7 +97,7 @@ mxArray* attributes(const PartInfo& part)
 const char* const partFields[] = {"Name", "Type", "DataWindow", "DisplayWindow", "Size", "Channels", "Layers",
                                   "Compression", "LineOrder", "PixelAspectRatio", "ScreenWindowCenter",
                                   "ScreenWindowWidth", "Tiles", "Attributes", "AttributeNames", "FileSize",
-                                  "MultiPart"};
+                                  "MultiPart", "MissingChunks"};
 
 mxArray* hostInfo(const ExrInfo& info)
 {
@@ -129,7 +129,8 @@ mxArray* hostInfo(const ExrInfo& info)
                              attributes(part),
                              texts(part.attributeNames),
                              mxCreateDoubleScalar(double(info.fileSize)),
-                             mxCreateLogicalScalar(info.multiPart)};
+                             mxCreateLogicalScalar(info.multiPart),
+                             mxCreateDoubleScalar(double(part.missingChunks))};
         for (int f = 0; f < count; ++f) mxSetFieldByNumber(s, p, f, values[f]);
     }
     return s;

@@ -43,6 +43,10 @@
 %                        of fieldnames(Attributes)
 %     FileSize           the file's size in bytes
 %     MultiPart          true for a multi-part file
+%     MissingChunks      how many of the part's chunks the file lacks: 0 for a
+%                        whole part; more where a render was interrupted or a
+%                        copy cut short (from the chunk table and the file's
+%                        size: halfload(name, 'Missing', NaN) reads the rest)
 %
 %   Attribute values, in forms that halfsave's 'Attributes' takes back with
 %   the same types: strings as character rows, string vectors as cell

@@ -28,9 +28,10 @@ char* recordBase(Imf::Rgba* line, int xMin, size_t member)
 
 }  // namespace
 
-ChromaRows::ChromaRows(Imf::InputPart& part, const std::string& prefix, const int32_t box[4], bool alpha)
-    : part_(part)
+ChromaRows::ChromaRows(Imf::InputPart& part, const ReadPlan& plan, const int32_t box[4], bool alpha)
+    : part_(part), plan_(plan)
 {
+    const std::string& prefix = plan.prefix;
     const Imath::Box2i& window = part.header().dataWindow();
     xMin_ = window.min.x;
     yMin_ = window.min.y;
@@ -66,8 +67,10 @@ ChromaRows::ChromaRows(Imf::InputPart& part, const std::string& prefix, const in
             continue;
         }
         const bool isUint = channel->type == Imf::UINT;
-        wide_.push_back(Wide{slot.member, slot.sampling, slot.sampling,
-                             halfRounding(channel->type, false),
+        const float fill = float(slot.fill);
+        uint32_t fillBits = uint32_t(slot.fill);
+        if (!isUint) std::memcpy(&fillBits, &fill, sizeof fillBits);
+        wide_.push_back(Wide{slot.member, slot.sampling, slot.sampling, halfRounding(channel->type, false), fillBits,
                              std::vector<uint32_t>(read_.size())});
         // Sample x of the line at samples[N2 + x - xMin], as the records.
         char* base = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(wide_.back().samples.data() + N2) -
@@ -110,13 +113,19 @@ void ChromaRows::readLine(int y, Imf::Rgba* out)
         y = yMin_;
     else if (y > yMax_)
         y = yMax_ - 1;
-    part_.readPixels(y);
-    // Lines are read in increasing order, some twice at the window's
-    // edges: each of the box's rows is counted once.
-    const bool counted = y > countedTo_ && y <= box_[3];
-    for (const Wide& wide : wide_) rounded_ += roundLine(wide, counted && y % wide.ySampling == 0);
-    if (counted) countedTo_ = y;
     Imf::Rgba* line = read_.data();
+    if (plan_.chunkMissing(0, (int64_t(y) - yMin_) / plan_.chunkRows)) {
+        std::fill(line, line + read_.size(), Imf::Rgba(0.0f, 0.5f, 0.0f, 1.0f));  // RY, Y, BY, A
+        // and in the lines of float samples, which odd lines round again
+        for (Wide& wide : wide_) std::fill(wide.samples.begin(), wide.samples.end(), wide.fill);
+    } else {
+        part_.readPixels(y);
+        // Lines are read in increasing order, some twice at the window's
+        // edges: each of the box's rows is counted once.
+        const bool counted = y > countedTo_ && y <= box_[3];
+        for (const Wide& wide : wide_) rounded_ += roundLine(wide, counted && y % wide.ySampling == 0);
+        if (counted) countedTo_ = y;
+    }
     if (y & 1) {
         std::memcpy(out, line + N2, size_t(width_) * sizeof(Imf::Rgba));
         return;

@@ -7,8 +7,13 @@
 // The interface keeps the scan lines around the last row it gave and reads
 // the missing ones in increasing order; these rows are read in the same
 // order, so that even where it repeats an edge row (and takes chroma left
-// over from the last row read) the pixels are the same.
+// over from the last row read) the pixels are the same. A line of a chunk
+// that the file lacks reads as the interface reads channels that a file
+// lacks (mid-gray, no chroma, opaque), so that the rows next to it take
+// their chroma as near an edge: those rows differ from the whole file's.
 #pragma once
+
+#include "read_plan.h"
 
 #include <ImfInputPart.h>
 #include <ImfRgba.h>
@@ -22,12 +27,12 @@
 
 class ChromaRows {
 public:
-    // Sets the part's frame buffer to a line of its own. Channels of float
-    // or uint are read at their own precision and rounded to half as the
-    // library rounds them (A only when alpha is returned); box, [xMin yMin
-    // xMax yMax] inside the data window, is where the samples that
-    // rounding changes are counted.
-    ChromaRows(Imf::InputPart& part, const std::string& prefix, const int32_t box[4], bool alpha);
+    // Sets the part's frame buffer to a line of its own: the plan's
+    // layer's channels. Channels of float or uint are read at their own
+    // precision and rounded to half as the library rounds them (A only
+    // when alpha is returned); box, [xMin yMin xMax yMax] inside the data
+    // window, is where the samples that rounding changes are counted.
+    ChromaRows(Imf::InputPart& part, const ReadPlan& plan, const int32_t box[4], bool alpha);
     ChromaRows(const ChromaRows&) = delete;
     ChromaRows& operator=(const ChromaRows&) = delete;
 
@@ -45,6 +50,7 @@ private:
         size_t member;
         int xSampling, ySampling;
         WideKind kind;
+        uint32_t fill;  // the fill value's bits, for the lines the file lacks
         std::vector<uint32_t> samples;
     };
     const Imf::Rgba* chromaLine(int k);
@@ -53,6 +59,7 @@ private:
     int64_t roundLine(const Wide& wide, bool counted);
 
     Imf::InputPart& part_;
+    const ReadPlan& plan_;
     int xMin_, yMin_, yMax_, width_;
     int32_t box_[4];
     int countedTo_;  // the last row whose samples are counted

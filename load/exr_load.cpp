@@ -38,6 +38,7 @@ struct ExrReader::File {
     std::unique_ptr<ByteSource> source;
     std::unique_ptr<SourceStream> stream;
     ReadPlan plan;
+    std::vector<double> fill;  // of each plane, for the chunks the file lacks
     std::unique_ptr<Imf::MultiPartInputFile> file;
     std::unique_ptr<Imf::InputPart> lines;
     std::unique_ptr<Imf::TiledInputPart> tiles;
@@ -94,20 +95,59 @@ Strips stripsOf(const ReadPlan& plan, int64_t bytesPerRow, int threads)
     return strips;
 }
 
+// The first row at or below y from which a read of scan lines can start
+// after a chunk that the file lacks: for channels by name, a row that
+// holds samples of every channel read, so that no row after it takes its
+// samples from above it (a channel sampled every 2 rows gives an odd row
+// the even row's samples); the rows between get the fill too.
+int64_t resumeRow(const ReadPlan& plan, int64_t y)
+{
+    int64_t unit = 1;
+    for (const ChannelFacts& c : plan.channels) unit = std::lcm(unit, int64_t(c.ySampling));
+    const int64_t aligned = y / unit * unit;  // rounded towards 0
+    return aligned < y ? aligned + unit : aligned;
+}
+
+// Rows y0 to y1 of a strip of scan lines from at, in runs of the chunks
+// that the file holds: each(top, ya, yb) for each run, top the row from
+// which it is decoded. The first run starts as the strip does: from the
+// first row decoded for y0 (firstDecodedRow), which a strip's first row is
+// for every channel after the first strip; a run after a chunk the file
+// lacks from its resumeRow.
+template <typename EachRun>
+void forPresentRows(const ReadPlan& plan, int64_t at, int64_t y0, int64_t y1, EachRun each)
+{
+    const int64_t window = plan.window[1], rows = plan.chunkRows;
+    int64_t run = y0;  // where the run being gathered starts
+    int64_t top = plan.channels.empty() ? y0 : std::max(at, firstDecodedRow(plan, y0));
+    for (int64_t y = y0; y <= y1;) {
+        const int64_t next = std::min(y1 + 1, window + ((y - window) / rows + 1) * rows);
+        if (plan.chunkMissing(0, (y - window) / rows)) {
+            if (run < y) each(top, run, y - 1);
+            run = top = resumeRow(plan, next);
+        }
+        y = next;
+    }
+    if (run <= y1) each(top, run, y1);
+}
+
 // The strips that meet the box's rows: each as the rows y0 <= y <= y1 that
 // it holds of them, and the row top at which its buffer starts: a row of
 // whole tiles, or the first row of the box in it, or for channels by name
-// the first row decoded for it (firstDecodedRow), which a strip's first
-// row is for every channel after the first strip.
+// the first row decoded for it. Scan lines that the file lacks are left
+// out, a strip going by the runs between them (forPresentRows); the tiles
+// it lacks are left out where they are read (readRows).
 template <typename EachStrip>
 void forStrips(const Strips& strips, const ReadPlan& plan, EachStrip each)
 {
     const int64_t window = strips.window.y0;
     for (int64_t at = window + (strips.met.y0 - window) / strips.stripRows * strips.stripRows;
          at <= strips.met.y1; at += strips.stripRows) {
-        const int64_t y0 = std::max(at, strips.met.y0);
-        const int64_t top = plan.tiled ? at : plan.channels.empty() ? y0 : std::max(at, firstDecodedRow(plan, y0));
-        each(top, y0, std::min(at + strips.stripRows - 1, strips.met.y1));
+        const int64_t y0 = std::max(at, strips.met.y0), y1 = std::min(at + strips.stripRows - 1, strips.met.y1);
+        if (plan.tiled)
+            each(at, y0, y1);
+        else
+            forPresentRows(plan, at, y0, y1, each);
     }
 }
 
@@ -120,7 +160,8 @@ int64_t sampledRow(int64_t y, int ySampling)
 }
 
 // Decodes rows y0 to y1 into the frame buffer set: scan lines directly,
-// tiles a row of them at a time, those that meet the box only.
+// tiles those that meet the box only, all at once, or where the level
+// lacks some, a row at a time in runs of the tiles that the file holds.
 void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y1)
 {
     if (file.lines) {
@@ -129,9 +170,20 @@ void readRows(ExrReader::File& file, const Strips& strips, int64_t y0, int64_t y
     }
     const ReadPlan& plan = file.plan;
     const int64_t left = strips.window.x0, top = strips.window.y0;
-    file.tiles->readTiles(int((strips.met.x0 - left) / plan.tileWidth), int((strips.met.x1 - left) / plan.tileWidth),
-                          int((y0 - top) / plan.chunkRows), int((y1 - top) / plan.chunkRows), plan.levelX,
-                          plan.levelY);
+    const int tx0 = int((strips.met.x0 - left) / plan.tileWidth), tx1 = int((strips.met.x1 - left) / plan.tileWidth);
+    const int ty0 = int((y0 - top) / plan.chunkRows), ty1 = int((y1 - top) / plan.chunkRows);
+    if (plan.missing.empty()) {
+        file.tiles->readTiles(tx0, tx1, ty0, ty1, plan.levelX, plan.levelY);
+        return;
+    }
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        int run = tx0;
+        for (int tx = tx0; tx <= tx1 + 1; ++tx) {
+            if (tx <= tx1 && !plan.chunkMissing(tx, ty)) continue;
+            if (run < tx) file.tiles->readTiles(run, tx - 1, ty, ty, plan.levelX, plan.levelY);
+            run = tx + 1;
+        }
+    }
 }
 
 void setFrame(ExrReader::File& file, const Imf::FrameBuffer& frame)
@@ -163,9 +215,11 @@ struct Records {
     int64_t stride;
     std::vector<Imf::Rgba> strip;
 
+    // Zeroed, so that the tiles that a file lacks, which the copy passes
+    // over before their fill, hold no memory that nothing wrote.
     Records(bool byColumns, int64_t width, int64_t rows)
         : columns(byColumns), stride(byColumns ? oddLines(rows) : width),
-          strip(size_t(stride * (byColumns ? width : rows)))
+          strip(size_t(stride * (byColumns ? width : rows)), Imf::Rgba(0.0f, 0.0f, 0.0f, 0.0f))
     {
     }
     static int64_t oddLines(int64_t rows)
@@ -291,6 +345,10 @@ void readColourStrip(ExrReader::File& file, const Strips& strips, Records& recor
             slice(w.kind == WideKind::uintSamples ? Imf::UINT : Imf::FLOAT, reinterpret_cast<char*>(w.samples.data()),
                   sizeof(uint32_t), 0.0);
     setFrame(file, frame);
+    // Where tiles are missing, their place in the strips holds nothing
+    // read, and 0 rounds to itself: no sample there is counted.
+    if (plan.tiled && !plan.missing.empty())
+        for (WideChannel& w : wide) std::fill(w.samples.begin(), w.samples.end(), 0u);
     readRows(file, strips, y0, y1);
     for (WideChannel& w : wide)
         file.rounding.samples += roundWide(w, slots[w.slot].member, records, strips, at, y0, y1, threads);
@@ -356,7 +414,7 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
         if (!file.lines) throw std::invalid_argument("chroma sampled at 2 x 2 in a tiled part");
         const int32_t box[4] = {int32_t(strips.met.x0), int32_t(strips.met.y0), int32_t(strips.met.x1),
                                 int32_t(strips.met.y1)};
-        chroma = std::make_unique<ChromaRows>(*file.lines, plan.prefix, box, out[3] != nullptr);
+        chroma = std::make_unique<ChromaRows>(*file.lines, plan, box, out[3] != nullptr);
     }
     // Row-major records keep A: leaving it out made no load of them faster.
     // A is rounded by the copy only where it is returned; kept for the
@@ -435,6 +493,33 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
     });
 }
 
+// The pixels of the box in the chunks that the file lacks, each plane set
+// to its fill: after the strips, over whatever a strip of tiles left there.
+template <typename Out>
+void fillMissing(const ReadPlan& plan, const std::vector<void*>& planes, const std::vector<double>& fill)
+{
+    if (plan.missing.empty()) return;
+    const Box window = boxOf(plan.window), region = boxOf(plan.region);
+    const int64_t rows = region.height();
+    const int64_t chunkWidth = plan.tiled ? plan.tileWidth : window.width();
+    for (size_t k = 0; k < plan.missing.size(); ++k) {
+        if (!plan.missing[k]) continue;
+        const int64_t x0 = window.x0 + int64_t(k) % plan.chunksAcross * chunkWidth;
+        const int64_t y0 = window.y0 + int64_t(k) / plan.chunksAcross * plan.chunkRows;
+        // Scan lines up to where a read resumes after the chunk.
+        const int64_t y1 = plan.tiled ? y0 + plan.chunkRows - 1 : resumeRow(plan, y0 + plan.chunkRows) - 1;
+        const Box chunk = meet(meet(Box{x0, y0, x0 + chunkWidth - 1, y1}, window), region);
+        if (chunk.empty()) continue;
+        for (size_t p = 0; p < planes.size(); ++p) {
+            if (!planes[p]) continue;
+            const Out value = static_cast<Out>(p < fill.size() ? fill[p] : 0.0);
+            Out* plane = static_cast<Out*>(planes[p]) + (chunk.y0 - region.y0);
+            for (int64_t x = chunk.x0; x <= chunk.x1; ++x)
+                std::fill_n(plane + (x - region.x0) * rows, size_t(chunk.height()), value);
+        }
+    }
+}
+
 template <typename Out>
 void readPlanes(ExrReader::File& file, const std::vector<void*>& planes, int threads)
 {
@@ -442,6 +527,15 @@ void readPlanes(ExrReader::File& file, const std::vector<void*>& planes, int thr
         readColour<Out>(file, planes, threads);
     else
         readChannels<Out>(file, planes, threads);
+}
+
+// Reads what the file holds, then the fill of what it lacks. A part that
+// holds no chunk is not given to the library: only its fill is read.
+template <typename Out, typename Read>
+void readThenFill(ExrReader::File& file, const std::vector<void*>& planes, Read read)
+{
+    if (file.lines || file.tiles) read();
+    fillMissing<Out>(file.plan, planes, file.fill);
 }
 
 // Runs a read of the library's, turning what it throws into an outcome:
@@ -472,7 +566,9 @@ bool sameWindow(const Imath::Box2i& window, const ReadPlan& plan, Reason& reason
 bool openLibrary(ExrReader::File& file, const char* shown, int threads, Reason& reason)
 {
     file.stream = std::make_unique<SourceStream>(*file.source, shown);
-    file.file = std::make_unique<Imf::MultiPartInputFile>(*file.stream, threads);
+    // The chunk table as it stands, unmended: its entries are the chunks
+    // checked, and those the file lacks are never asked for.
+    file.file = std::make_unique<Imf::MultiPartInputFile>(*file.stream, threads, false);
     const ReadPlan& plan = file.plan;
     if (file.file->parts() != plan.parts) {
         reason.format("its headers read as %d parts in one parser and %d in another", plan.parts, file.file->parts());
@@ -539,7 +635,11 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
     Outcome outcome = guardedRead(source, [&] {
         checked.failure = planRead(source, shown.text, request, file_->plan, checked.reason);
         if (!checked.ok()) return;
-        const bool opened = openLibrary(*file_, shown.text, startThreads(request.threads), checked.reason);
+        const int threads = startThreads(request.threads);
+        const bool opened = file_->plan.nonePresent() || openLibrary(*file_, shown.text, threads, checked.reason);
+        file_->fill = request.fill;
+        chunks_ = file_->plan.partChunks;
+        missing_ = file_->plan.partMissing;
         source.headersDone();
         if (!opened) {
             checked.failure = Failure::damaged;
@@ -558,6 +658,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
         file_.reset();
         threads_.reset();
         height_ = width_ = 0;
+        chunks_ = missing_ = 0;
     }
     sampleClass_ = request.sampleClass;
     return outcome;
@@ -573,10 +674,17 @@ Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
     }
     outcome = guardedRead(*file_->source, [&] {
         const int threads = this->threads();
+        File& file = *file_;
         switch (sampleClass_) {
-        case SampleClass::real64: readPlanes<double>(*file_, planes, threads); break;
-        case SampleClass::real32: readPlanes<float>(*file_, planes, threads); break;
-        case SampleClass::uint32: readChannels<uint32_t>(*file_, planes, threads); break;
+        case SampleClass::real64:
+            readThenFill<double>(file, planes, [&] { readPlanes<double>(file, planes, threads); });
+            break;
+        case SampleClass::real32:
+            readThenFill<float>(file, planes, [&] { readPlanes<float>(file, planes, threads); });
+            break;
+        case SampleClass::uint32:
+            readThenFill<uint32_t>(file, planes, [&] { readChannels<uint32_t>(file, planes, threads); });
+            break;
         }
     });
     if (outcome.ok()) {

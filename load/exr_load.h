@@ -31,7 +31,7 @@ WideKind halfRounding(Imf::PixelType type, bool deep);
 // One file, opened and checked first and read afterwards, so that a caller
 // can make room for the result in between, knowing its size, before any
 // pixel is decoded. Nothing here throws. A failure is readFailed,
-// damaged, unsupported, noColorChannels, noSuchPart, noSuchLayer,
+// damaged, incomplete, unsupported, noColorChannels, noSuchPart, noSuchLayer,
 // noSuchChannel, noSuchLevel, wrongClass or outOfMemory.
 class ExrReader {
 public:
@@ -50,6 +50,11 @@ public:
     // The size of the box read, once open succeeded.
     int32_t height() const { return height_; }
     int32_t width() const { return width_; }
+    // The chunks of the part read, and how many of them the file lacks
+    // (a render that was interrupted, a copy cut short), once open
+    // succeeded: read as the request's fill.
+    int64_t chunks() const { return chunks_; }
+    int64_t missingChunks() const { return missing_; }
     // The worker threads that the read ran on (0 for none); they stay until
     // the reader is gone.
     int threads() const { return threads_ ? threads_->count() : 0; }
@@ -57,7 +62,8 @@ public:
     // column-major order and of the class asked for, which the caller has
     // zeroed: for colour R, G, B and then A (or null for none), for
     // channels by name one plane each in the order asked. Pixels of the
-    // box outside the data window are left as they are.
+    // box outside the data window are left as they are; those of chunks
+    // that the file lacks are set to the request's fill.
     Outcome read(const std::vector<void*>& planes) noexcept;
     // After a colour read, what rounding to half changed, as OpenEXR's
     // RGBA interface rounds a float or uint channel (beyond +-65504 to
@@ -75,6 +81,7 @@ private:
     std::unique_ptr<File> file_;
     int32_t height_ = 0;
     int32_t width_ = 0;
+    int64_t chunks_ = 0, missing_ = 0;
     SampleClass sampleClass_ = SampleClass::real64;
     Rounding rounding_;
 };

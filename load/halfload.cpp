@@ -7,6 +7,7 @@
 #include "host_call.h"
 #include "options.h"
 #include "report.h"
+#include "whole_number.h"
 
 #include <climits>
 #include <new>
@@ -82,6 +83,7 @@ private:
 struct LoadCall {
     PartRequest request;
     bool layer = false;
+    std::vector<double> missing;  // 'Missing' as given, checked against the planes once all are read
 };
 
 // 'Part': a number from 1, or a part's name.
@@ -162,6 +164,18 @@ bool readClass(const mxArray* value, LoadCall& call, HostError&)
     return true;
 }
 
+// 'Missing': a value for the pixels of chunks that the file lacks; how
+// many values it takes is checked once the other options are read.
+bool readMissing(const mxArray* value, LoadCall& call, HostError&)
+{
+    call.request.fillMissing = true;
+    return optionReals(value, call.missing);
+}
+
+constexpr const char* missingTakes =
+    "the value of the pixels of the chunks that the file lacks: a real scalar such as NaN or 0, or a row with a "
+    "value for each channel (R G B, or R G B A for colour)";
+
 const Option<LoadCall> options[] = {
     {"Part", "a part number counted from 1 or a part's name", readPart},
     {"Layer", "a layer name as text, '' for the channels without a prefix", readLayer},
@@ -174,7 +188,37 @@ const Option<LoadCall> options[] = {
      "yMin <= yMax",
      readRegion},
     {"Class", "'double', 'single' or 'uint32' (uint32 with 'Channels' naming uint channels)", readClass},
+    {"Missing", missingTakes, readMissing},
 };
+
+// The fill of each plane from 'Missing': one value for all, or one for
+// each channel, where colour takes R G B (alpha 0: nothing is there) or
+// R G B A. In uint32 each must be a whole number that class holds.
+bool readFill(const LoadCall& call, PartRequest& request, HostError& error)
+{
+    if (!request.fillMissing) return true;
+    const std::vector<double>& given = call.missing;
+    const bool colour = request.channels.empty();
+    const size_t planes = colour ? 4 : request.channels.size();
+    const bool fits = given.size() == 1 || given.size() == planes || (colour && given.size() == 3);
+    if (!fits) {
+        error.set("halfload:badArguments",
+                  "option 'Missing' takes one value, or one for each of the %zu %s; got %zu", colour ? 3 : planes,
+                  colour ? "colour channels R G B (R G B A with alpha)" : "channels named", given.size());
+        return false;
+    }
+    request.fill.assign(planes, given[0]);
+    for (size_t k = 0; k < given.size(); ++k) request.fill[k] = given[k];
+    if (colour && given.size() == 3) request.fill[3] = 0;
+    if (request.sampleClass != SampleClass::uint32) return true;
+    for (double v : request.fill)
+        if (!isWholeNumber(v, 0, 4294967295.0)) {
+            error.set("halfload:badArguments",
+                      "option 'Missing' with 'Class', 'uint32' takes whole numbers from 0 to 4294967295; got %g", v);
+            return false;
+        }
+    return true;
+}
 
 // The part, layer, level, box and class asked for, or the channels; the
 // first part's unprefixed colour, all of it, as doubles when no option is
@@ -184,6 +228,7 @@ bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], PartRequest& request
     LoadCall call;
     if (!readOptions("halfload", options, nrhs, prhs, 1, call, error)) return false;
     request = call.request;
+    if (!readFill(call, request, error)) return false;
     if (request.channels.empty() && request.sampleClass == SampleClass::uint32) {
         error.set("halfload:badArguments",
                   "option 'Class', 'uint32' holds uint channels only: name them with 'Channels', as in "
@@ -251,15 +296,28 @@ void reportRounding(const Rounding& rounding, const std::string& name, HostError
     call += "'Channels', " + (one ? names : "{" + names + "}") + ")";
     warning.set("halfload:rounded",
                 "%lld sample%s of \"%s\" changed as the colour read rounded its channel%s %s of float or uint "
-                "samples to half, as OpenEXR's RGBA interface does (beyond +-65504 to +-Inf); read %s exactly with "
+                "samples to half, as OpenEXR's RGBA interface does (those beyond half's range to +-Inf); read %s exactly with "
                 "%s (warning('off', 'halfload:rounded') silences this)",
                 (long long)rounding.samples, rounding.samples == 1 ? "" : "s", ShownName(name.c_str()).text,
                 one ? "" : "s", names.c_str(), one ? "it" : "them", call.c_str());
 }
 
-// One call; every resource it takes is released when it returns. A
-// warning waits in warning until the call's error, if any, is raised.
-void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error, HostError& warning)
+// Once a call: how many chunks the part read lacks, which read as the
+// fill asked for.
+void reportMissing(const ExrReader& reader, const std::string& name, HostError& warning)
+{
+    if (reader.missingChunks() == 0) return;
+    warning.set("halfload:incomplete",
+                "\"%s\" lacks %lld of the %lld chunks of the part read, as a render that was interrupted or a copy "
+                "cut short leaves them; their pixels hold the value of 'Missing' (warning('off', 'halfload:incomplete') "
+                "silences this)",
+                ShownName(name.c_str()).text, (long long)reader.missingChunks(), (long long)reader.chunks());
+}
+
+// One call; every resource it takes is released when it returns. Its
+// warnings, one of each kind, wait until the call's error, if any, is
+// raised.
+void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostError& error, HostError warnings[2])
 {
     if (nrhs < 1) {
         error.set("halfload:badArguments",
@@ -308,16 +366,18 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
     }
     plhs[0] = result;
     if (alpha) plhs[1] = alpha;
-    reportRounding(reader.rounded(), name, warning);
+    reportMissing(reader, name, warnings[0]);
+    reportRounding(reader.rounded(), name, warnings[1]);
 }
 
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    HostError warning;
-    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, error, warning); });
+    HostError warnings[2];  // the part's missing chunks, then the colour's rounding
+    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, error, warnings); });
     // Only once no error was raised, with every resource of the call
-    // gone: it may become an error (warning('error', id)).
-    warning.warnIfSet();
+    // gone: each may become an error (warning('error', id)), which ends
+    // the call there.
+    for (const HostError& warning : warnings) warning.warnIfSet();
 }

@@ -4,6 +4,7 @@
 %   img = halfload(name, 'Part', P, 'Layer', L)
 %   img = halfload(name, 'Level', K, 'Region', [xMin yMin xMax yMax], 'Class', 'single')
 %   [img, alpha] = halfload(...)
+%   img = halfload(name, 'Missing', NaN)    (a frame still being rendered)
 %   planes = halfload(name, 'Channels', {'Z', 'forward.u', ...}, 'Part', P)
 %
 %   name   file name, a character row vector (in MATLAB a string scalar
@@ -84,6 +85,26 @@
 %                 whole numbers exactly only up to 2^24, and would merge
 %                 neighbouring IDs above it. Read it as 'uint32' or
 %                 'double'.
+%     'Missing' V  reads a file that lacks chunks: a render that was
+%                 interrupted (its writer leaves 0 in the chunk table for
+%                 each chunk it did not write, and the file ends after the
+%                 last it did) or a copy cut short. Every chunk the file
+%                 holds reads exactly as from the whole file; every pixel
+%                 of a chunk it lacks (scan lines of a block, or a tile)
+%                 gets V: a real scalar such as NaN or 0, or a row of one
+%                 value a channel, R G B (alpha then 0) or R G B A for
+%                 colour, one for each channel named with 'Channels';
+%                 with 'Class', 'uint32' whole numbers. In a deep part a
+%                 chunk it lacks holds no samples, and its pixels get V
+%                 as well, not the empty composite. One warning a call,
+%                 halfload:incomplete, says how many chunks were missing;
+%                 a part that lacks none reads as without the option. In a
+%                 luminance-chroma image whose chroma is at 2 x 2 the 14
+%                 rows either side of a missing chunk take their chroma
+%                 from it, as from a gray one, so those differ from the
+%                 whole file; read by name, a row after a missing chunk
+%                 whose samples of a channel sampled every n rows lie in
+%                 it gets V too. halfinfo's MissingChunks counts a part's.
 %   All options combine, but 'Channels' with 'Layer' or with two outputs.
 %   The result for a part is exactly what the RGBA interface reads from a
 %   single-part file holding that part alone (exrmultipart -separate
@@ -141,6 +162,10 @@
 %     halfload:badName         name not a non-empty character row vector
 %     halfload:readFailed      the file cannot be opened or read
 %     halfload:damaged         the file is damaged or not an OpenEXR image
+%     halfload:incomplete      the part lacks chunks (an interrupted render, a copy cut
+%                              short): the message says how many and that 'Missing'
+%                              reads the rest; with 'Missing', the identifier of the
+%                              warning that counts them
 %     halfload:unsupported     a deep tiled image, deep data without Z and A,
 %                              colour channels sampled in a way it cannot read, or
 %                              a compression that the OpenEXR release of this build
@@ -178,6 +203,9 @@
 %     frame = halfload('crop.exr', 'Region', info.DisplayWindow);
 %     small = halfload('texture.exr', 'Level', 3, 'Class', 'single');
 %     corner = halfload('pano.exr', 'Region', [0 0 255 255]);
+%
+%     % What a render still being written holds so far, NaN elsewhere
+%     frame = halfload('frame_0042.exr', 'Missing', NaN);
 %
 %     % The depth of the left view, at float precision, and where it lies
 %     info = halfinfo('stereo.exr');

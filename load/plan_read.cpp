@@ -1,10 +1,26 @@
 #include "plan_read.h"
 
 #include "core_file.h"
+#include "missing_chunks.h"
 #include "verify_chunks.h"
 #include "verify_part.h"
 
+#include <cstdio>
+
 namespace {
+
+// A part that lacks chunks, and is otherwise sound, is refused unless the
+// fill for them was asked for: the user sees what happened and the call
+// that reads the rest (report.cpp).
+Failure incompleteUnlessAsked(const PartRequest& request, const ReadPlan& plan, Reason& reason)
+{
+    if (plan.partMissing == 0 || request.fillMissing) return Failure::none;
+    char part[32] = "";
+    if (plan.parts > 1) std::snprintf(part, sizeof part, " of part %d", plan.part + 1);
+    reason.format("it lacks %lld of the %lld chunks%s, as a render that was interrupted or a copy cut short leaves "
+                  "a file", (long long)plan.partMissing, (long long)plan.partChunks, part);
+    return Failure::incomplete;
+}
 
 Failure planInTurn(ByteSource& source, const char* name, const PartRequest& request, ReadPlan& plan, Reason& reason)
 {
@@ -19,9 +35,10 @@ Failure planInTurn(ByteSource& source, const char* name, const PartRequest& requ
     Failure failure = planPart(context, request, plan, reason);
     if (failure == Failure::none) failure = verifyPart(file, source.size(), plan.part, shape, reason);
     if (failure == Failure::none) failure = planLevel(shape, request, plan, reason);
+    if (failure == Failure::none) failure = findMissing(file, source, shape, plan, reason);
     if (failure == Failure::none) failure = verifyChunks(file, source, shape, plan, reason);
     if (failure == Failure::none) failure = planPixels(context, shape, request, plan, reason);
-    return failure;
+    return failure == Failure::none ? incompleteUnlessAsked(request, plan, reason) : failure;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ bool pixelData(exr_const_context_t context, uint64_t tablesBegin, int parts, Pix
 }
 
 bool tableInPixelData(exr_const_context_t context, ByteSource& source, uint64_t tablesBegin, int part,
-                      const PixelBytes& bytes, Reason& reason)
+                      const PixelBytes& bytes, bool absentAllowed, Reason& reason)
 {
     int32_t chunks = 0;
     uint64_t at = 0;
@@ -58,6 +58,7 @@ bool tableInPixelData(exr_const_context_t context, ByteSource& source, uint64_t 
     for (size_t k = 0; k < table.size(); k += 8) {
         const uint64_t offset = getLittle(table.data() + k, 8);
         if (offset >= bytes.begin && offset < bytes.fileSize) continue;
+        if (absentAllowed && (offset == 0 || offset >= bytes.fileSize)) continue;  // never read
         reason.format("its part %d has a chunk at offset %llu that lies outside its pixel data", part + 1,
                       (unsigned long long)offset);
         return false;

@@ -26,6 +26,9 @@ bool pixelData(exr_const_context_t context, uint64_t tablesBegin, int parts, Pix
 // Every entry of part's chunk table lies in the pixel data; false with the
 // reason. The core mends its own copy of a table whose entries point
 // outside it, but the C++ library reads the table as it stands: it would
-// take the bytes there for a chunk of whatever part they name.
+// take the bytes there for a chunk of whatever part they name. With
+// absentAllowed, an entry of 0 or at or past the end of the file names a
+// chunk the file lacks (an interrupted writer's), which is never read, and
+// passes.
 bool tableInPixelData(exr_const_context_t context, ByteSource& source, uint64_t tablesBegin, int part,
-                      const PixelBytes& bytes, Reason& reason);
+                      const PixelBytes& bytes, bool absentAllowed, Reason& reason);

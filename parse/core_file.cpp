@@ -129,6 +129,12 @@ bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
     // attribute by its declared size (measured: a 570-byte file whose
     // attribute claims 1.6 GB). A conforming writer never makes the core
     // report anything, so any report refuses the file.
+    // The core would mend a chunk table with entries outside the pixel data
+    // by walking the chunks from the first; the C++ library is told not to
+    // mend it, and the chunks checked must be the ones it reads. A chunk
+    // whose entry the core cannot follow is one the file lacks (when it is
+    // 0 or points past the end) or damage.
+    init.flags |= EXR_CONTEXT_FLAG_DISABLE_CHUNK_RECONSTRUCTION;
     if (exr_start_read(&context_, name, &init) != EXR_ERR_SUCCESS || state_.reported) {
         const Reason words = reason;
         if (state_.reported) reason.format("its header does not parse (the parser: %s)", words.text);

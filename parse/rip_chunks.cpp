@@ -2,6 +2,7 @@
 
 #if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
 #include "chunk_tables.h"
+#include "level_chunks.h"
 
 #include <algorithm>
 #include <vector>
@@ -39,14 +40,9 @@ RipChunks::RipChunks(exr_const_context_t context, ByteSource& source, uint64_t t
         if (exr_get_level_sizes(context, part, 0, ly, nullptr, &heights[size_t(ly)]) != EXR_ERR_SUCCESS) return;
     tileWidth_ = tileWidth;
     tileHeight_ = tileHeight;
-    const auto tilesAcross = [&](int lx) { return (int64_t(widths[size_t(lx)]) + tileWidth_ - 1) / tileWidth_; };
-    const auto tilesDown = [&](int ly) { return (int64_t(heights[size_t(ly)]) + tileHeight_ - 1) / tileHeight_; };
-    int64_t rowOfLevels = 0;
-    for (int lx = 0; lx < levelsX; ++lx) rowOfLevels += tilesAcross(lx);
-    int64_t index = 0;
-    for (int ly = 0; ly < levelY; ++ly) index += rowOfLevels * tilesDown(ly);
-    for (int lx = 0; lx < levelX; ++lx) index += tilesAcross(lx) * tilesDown(levelY);
-    tilesAcross_ = tilesAcross(levelX);
+    const LevelGrid grid{true, true, int32_t(tileHeight), int32_t(tileWidth), widths, heights};
+    const int64_t index = firstChunk(grid, levelX, levelY);
+    tilesAcross_ = chunksAcross(grid, levelX);
     for (int c = 0; c < channels->num_channels; ++c)
         pixelBytes_ += channels->entries[c].pixel_type == EXR_PIXEL_HALF ? 2 : 4;
     multiPart_ = parts > 1;

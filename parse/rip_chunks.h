@@ -25,10 +25,8 @@ inline bool coreMisplaces(bool ripMap, int levelY) { return ripMap && levelY > 0
 class RipChunks {
 public:
     // The chunks of level (levelX, levelY) of a rip map part, from the
-    // part's header as the core read it. The C++ library's table holds the
-    // levels in rows of increasing y level, x level fastest, each level's
-    // tiles row by row: where the level's tiles start there is summed once
-    // here.
+    // part's header as the core read it, where the C++ library's table
+    // holds them (level_chunks.h).
     RipChunks(exr_const_context_t context, ByteSource& source, uint64_t tablesBegin, int part, int levelX,
               int levelY);
 

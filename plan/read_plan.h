@@ -4,6 +4,7 @@
 // have is refused with what it does have (plan_messages).
 #pragma once
 
+#include "level_chunks.h"
 #include "outcome.h"
 
 #include <openexr.h>
@@ -39,20 +40,21 @@ struct PartRequest {
     bool hasRegion = false;
     int32_t region[4] = {};
     SampleClass sampleClass = SampleClass::real64;
+    // Whether chunks that the file lacks (a render that was interrupted, a
+    // copy cut short) are read as fill; otherwise such a part is refused
+    // as incomplete.
+    bool fillMissing = false;
+    // The fill of each plane, in the order they are read: R, G, B and A
+    // for colour, the channels' in the order asked.
+    std::vector<double> fill;
 };
 
 // The chosen part's layout as its header gives it, read where it is
 // checked (verifyPart): what the level is planned by and the chunks met
 // are found by.
-struct PartShape {
-    bool tiled = false, deep = false, rip = false;
+struct PartShape : LevelGrid {
+    bool deep = false;
     exr_attr_box2i_t window = {};  // the data window of level 0
-    // Rows of one chunk: scan lines a block, or the tile's height; and the
-    // tile's width.
-    int32_t chunkRows = 1, tileWidth = 0;
-    // The width of each level along x and the height of each along y, by
-    // the level's number: one each for scan lines and a single level.
-    std::vector<int32_t> levelWidths, levelHeights;
     const exr_attr_chlist_t* channels = nullptr;  // the core's, while the file is open
 };
 
@@ -79,6 +81,20 @@ struct ReadPlan {
     // the tile's width.
     int32_t chunkRows = 1, tileWidth = 0;
     int32_t ySampling = 1;  // the largest of the part's channels, along y
+    // The chunks of the part that the file lacks, as the checks find them
+    // (findMissing): how many of how many; and of the level read, which,
+    // by row of chunks and then along the row (one a row of scan lines).
+    // missing is empty where the level lacks none.
+    int64_t partChunks = 0, partMissing = 0;
+    int64_t chunksAcross = 1;
+    std::vector<uint8_t> missing;
+    // Whether the part holds no chunk at all, so that nothing is decoded.
+    bool nonePresent() const { return partChunks > 0 && partMissing == partChunks; }
+    // The level's chunk at (across, down), counted from 0.
+    bool chunkMissing(int64_t across, int64_t down) const
+    {
+        return !missing.empty() && missing[size_t(down * chunksAcross + across)] != 0;
+    }
 };
 
 // The first row that the library decodes for the rows from y on: a

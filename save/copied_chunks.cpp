@@ -198,7 +198,7 @@ bool copiedChunksFit(const CoreFile& file, ByteSource& source, Reason& reason)
         exr_storage_t storage;
         if (exr_get_storage(context, p, &storage) != EXR_ERR_SUCCESS) return unreadable(walk);
         const bool tiled = storage == EXR_STORAGE_TILED || storage == EXR_STORAGE_DEEP_TILED;
-        if (!tableInPixelData(context, source, walk.tablesBegin, p, walk.bytes, reason))
+        if (!tableInPixelData(context, source, walk.tablesBegin, p, walk.bytes, false, reason))
             return reason.text[0] ? false : unreadable(walk);
         if (!(tiled ? tileChunksFit(walk) : scanLineChunksFit(walk, storage == EXR_STORAGE_DEEP_SCANLINE)))
             return false;

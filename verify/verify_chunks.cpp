@@ -21,15 +21,27 @@ bool rowsMet(const ReadPlan& plan, int64_t& y0, int64_t& y1)
     return y0 <= y1 && std::max(plan.region[0], plan.window[0]) <= std::min(plan.region[2], plan.window[2]);
 }
 
+// The first chunk of scan lines that the file holds, counted from 0: the
+// window's first unless the file lacks it. -1 for none.
+int64_t firstPresent(const ReadPlan& plan)
+{
+    const int64_t chunks = (int64_t(plan.window[3]) - plan.window[1]) / plan.chunkRows + 1;
+    for (int64_t k = 0; k < chunks; ++k)
+        if (!plan.chunkMissing(0, k)) return k;
+    return -1;
+}
+
 // Deep chunks too: the library composites a deep part from every sample
 // its count tables claim, and refuses counts beyond the chunk's declared
 // unpacked size, which the decode limits above bound by the file's size
 // (the core itself refuses count tables and packed data beyond the end).
 // Only the chunks that meet the box are read, so only they are checked,
-// and the window's first chunk always: the library sizes its line buffers
-// and deep count tables by the window's width whatever the box (a box
-// beside a 1.5 kB file's window 771751939 pixels wide made it ask for
-// 2^64 - 1.2 GB), and any chunk's bytes bound that width.
+// and the window's first chunk always (or the first the file holds): the
+// library sizes its line buffers and deep count tables by the window's
+// width whatever the box (a box beside a 1.5 kB file's window 771751939
+// pixels wide made it ask for 2^64 - 1.2 GB), and any chunk's bytes bound
+// that width. A part that holds none is not given to the library at all.
+// Chunks that the file lacks are never read.
 bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const PixelBytes& bytes, Reason& reason)
 {
     const int part = plan.part;
@@ -44,18 +56,27 @@ bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const 
         const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(plan.window[3]) - y + 1));
         return chunk.type != EXR_STORAGE_DEEP_SCANLINE || sampleCountsFit(chunk, width * lines * 4, reason);
     };
-    if (!fits(plan.window[1], true)) return false;
+    const auto missing = [&](int64_t y) { return plan.chunkMissing(0, (y - plan.window[1]) / linesPerChunk); };
+    const int64_t sizing = firstPresent(plan);
+    if (sizing < 0) return true;
+    const int64_t sizingRow = plan.window[1] + sizing * linesPerChunk;
+    if (!fits(sizingRow, true)) return false;
     int64_t first = 0, last = 0;
     if (!rowsMet(plan, first, last)) return true;
     first -= (first - plan.window[1]) % linesPerChunk;
-    // The box's first chunk is the first that the library decodes into its
-    // line buffer, so it must fill it too: a short chunk after it then
-    // leaves there the bytes of a chunk before it, of this file, rather
-    // than memory that nothing wrote. (With worker threads the library
-    // keeps two line buffers a thread, whose first chunks are not decoded
-    // here: that would cost as much as a threaded load of a ZIP file.)
-    for (int64_t y = first; y <= last; y += linesPerChunk)
-        if (!fits(y, y == first && first != plan.window[1])) return false;
+    // The box's first chunk that the file holds is the first that the
+    // library decodes into its line buffer, so it must fill it too: a
+    // short chunk after it then leaves there the bytes of a chunk before
+    // it, of this file, rather than memory that nothing wrote. (With
+    // worker threads the library keeps two line buffers a thread, whose
+    // first chunks are not decoded here: that would cost as much as a
+    // threaded load of a ZIP file.)
+    bool decoded = false;
+    for (int64_t y = first; y <= last; y += linesPerChunk) {
+        if (missing(y)) continue;
+        if (!fits(y, !decoded && y != sizingRow)) return false;
+        decoded = true;
+    }
     return true;
 }
 
@@ -79,6 +100,7 @@ bool tileChunksFit(exr_const_context_t context, [[maybe_unused]] ByteSource& sou
     const int64_t tileWidth = plan.tileWidth, tileHeight = plan.chunkRows;
     for (int64_t ty = (y0 - plan.window[1]) / tileHeight; ty <= (y1 - plan.window[1]) / tileHeight; ++ty) {
         for (int64_t tx = (x0 - plan.window[0]) / tileWidth; tx <= (x1 - plan.window[0]) / tileWidth; ++tx) {
+            if (plan.chunkMissing(tx, ty)) continue;  // never read
             exr_chunk_info_t chunk;
             bool found = false;
 #if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
@@ -106,7 +128,7 @@ Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& 
     PixelBytes bytes{0, source.size()};
     if (!pixelData(context, file.spans().tablesBegin, plan.parts, bytes, reason)) return Failure::damaged;
     const bool fits =
-        tableInPixelData(context, source, file.spans().tablesBegin, plan.part, bytes, reason) &&
+        tableInPixelData(context, source, file.spans().tablesBegin, plan.part, bytes, true, reason) &&
         (plan.tiled ? tileChunksFit(context, source, file.spans(), shape, plan, bytes, reason)
                     : scanlineChunksFit(context, plan, bytes, reason));
     if (fits) return Failure::none;

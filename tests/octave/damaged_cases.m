@@ -7,6 +7,7 @@ function cases = damaged_cases(folder)
   % the library's own reader gives for that file.
   cases = {
     'each damaged file is refused naming it, or read as the library reads it', @() with_2gb_more(@() each_file(folder, @load_one))
+    'with Missing each is refused alike, or read as without it, or where it lacks chunks read as the library reads the rest', @() with_2gb_more(@() each_file(folder, @load_missing))
     'each damaged file''s headers are described, or refused as damaged naming it', @() with_2gb_more(@() each_file(folder, @describe_one))
   };
 end
@@ -55,7 +56,7 @@ function note = load_one(file, library)
     [img, alpha] = halfload(file);
   catch err
     took(start, 'halfload');
-    expect_refusal(err, file, '^halfload:(damaged|readFailed|unsupported|noColorChannels)$');
+    expect_refusal(err, file, '^halfload:(damaged|incomplete|readFailed|unsupported|noColorChannels)$');
     return;
   end
   took(start, 'halfload');
@@ -72,6 +73,53 @@ function note = load_one(file, library)
   [want, want_alpha] = read_reference([library '.rgba']);
   expect_same(img, want, 'the image against the library''s reading');
   expect_same(alpha, want_alpha, 'alpha against the library''s reading');
+end
+
+% The fill of chunks a file lacks opens no door: what is refused without
+% it for another reason is refused alike, what reads reads the same, and
+% a file refused as incomplete reads with NaN where it lacks chunks and
+% as the library reads it elsewhere.
+function note = load_missing(file, library)
+  note = '';
+  try
+    [plain, plain_alpha] = halfload(file);
+    refusal = '';
+  catch err
+    refusal = err.identifier;
+  end
+  start = tic();
+  lastwarn('');
+  try
+    evalc('[img, alpha] = halfload(file, ''Missing'', NaN);');
+  catch err
+    took(start, 'halfload');
+    if ~strcmp(err.identifier, refusal)
+      error('with Missing %s: %s, without it %s', err.identifier, err.message, refusal);
+    end
+    return;
+  end
+  took(start, 'halfload');
+  if isempty(refusal)
+    expect_same(img, plain, 'the image against the read without Missing');
+    expect_same(alpha, plain_alpha, 'alpha against the read without Missing');
+    return;
+  end
+  if ~strcmp(refusal, 'halfload:incomplete')
+    error('with Missing it reads, without it is %s', refusal);
+  end
+  [~, id] = lastwarn();
+  expect_equal(id, 'halfload:incomplete', 'the warning');
+  reference = strtrim(fileread([library '.reference']));
+  if ~strcmp(reference, 'read')
+    note = sprintf('halfload reads %d of %d pixels of a file that the library''s RGBA reader %s', ...
+                   sum(sum(~isnan(img(:, :, 1)))), numel(alpha), reference);
+    return;
+  end
+  [want, want_alpha] = read_reference([library '.rgba']);
+  held = ~isnan(img);
+  expect_same(img(held), want(held), 'the pixels it holds against the library''s reading');
+  held = ~isnan(alpha);
+  expect_same(alpha(held), want_alpha(held), 'the alpha it holds against the library''s reading');
 end
 
 % halfinfo reads the headers alone. What it refuses as damaged, halfload
@@ -92,6 +140,16 @@ function note = describe_one(file, ~)
       expect_equal(strrep(load_message, 'halfload', 'halfinfo'), err.message, 'halfload''s words');
     end
     return;
+  end
+  % A part that it counts chunks missing of is not read whole.
+  if isfield(info, 'MissingChunks') && info(1).MissingChunks > 0
+    try
+      halfload(file);
+    catch err
+      expect_refusal(err, file, '^halfload:(damaged|incomplete|unsupported|noColorChannels)$');
+      return;
+    end
+    error('halfinfo counts %d chunks missing, and halfload reads it', info(1).MissingChunks);
   end
   took(start, 'halfinfo');
   if ~isstruct(info) || isempty(info) || ~isfield(info, 'DataWindow')

@@ -11,6 +11,7 @@ function cases = half_rounding_cases(datadir)
         @() wide_colour(datadir)
     'a region counts its own samples; the call the warning gives reads them exactly', @() region_and_call(datadir)
     'half parts and channels by name warn of nothing', @() no_warning(datadir)
+    'chunks the file lacks are not counted', @() missing_chunks(datadir)
     'the warning can be silenced or made an error; imread passes it on', @() warning_states(datadir)
     'every half loads as the library converts it, as single and double, NaN payloads included', ...
         @() every_half_loads(datadir)
@@ -298,4 +299,39 @@ function every_half_saves(datadir)
   halfsave(halfload(file, 'Class', 'single'), 'mixed.exr', 'Alpha', halfload(file, 'Channels', 'H'));
   [~, alpha] = halfload('mixed.exr', 'Class', 'single');
   expect_equal(typecast(alpha(:), 'uint32'), want, 'a double alpha beside a single image');
+end
+
+function missing_chunks(datadir)
+  % wide.exr's float parts of scan lines and of tiles, each with every
+  % third chunk gone (make_incomplete_files.py): the colour read counts
+  % only what the copy holds, which its channels read by name give, the
+  % chunks it lacks as NaN, which rounding leaves.
+  tool = fullfile(fileparts(fileparts(mfilename('fullpath'))), 'tools', 'make_incomplete_files.py');
+  parts = {1, {'R', 'G', 'B', 'A'}; 2, {'R', 'B'}};
+  for k = 1:size(parts, 1)
+    [p, names] = parts{k, :};
+    source = sprintf('wide_%d.exr', p);
+    exact = halfload(fullfile(datadir, 'wide.exr'), 'Part', p, 'Channels', names);
+    info = halfinfo(fullfile(datadir, 'wide.exr'));
+    tiles = info(p).Tiles;
+    if isempty(tiles)
+      halfsave(exact, source, 'Channels', names, 'PixelType', 'float', 'Compression', 'none');
+    else
+      halfsave(exact, source, 'Channels', names, 'PixelType', 'float', 'Tiles', [tiles.XSize tiles.YSize]);
+    end
+    [status, out] = system(sprintf('/usr/bin/python3 "%s" copies "%s"', tool, source));
+    if status ~= 0
+      error('make_incomplete_files.py: %s', out);
+    end
+    copy = fullfile('copies', strrep(source, '.exr', '.holed.exr'));
+    state = warning('off', 'halfload:incomplete');
+    restore = onCleanup(@() warning(state));
+    [~, ~, id, msg] = load_noting(copy, 'Missing', NaN);
+    expect_equal(id, 'halfload:rounded', sprintf('part %d with chunks missing', p));
+    held = halfload(copy, 'Channels', names, 'Missing', NaN);
+    if ~any(isnan(held(:)) & ~isnan(exact(:)))
+      error('part %d: the copy lacks no chunk', p);
+    end
+    expect_equal(warned_count(msg), changed(held), sprintf('part %d: samples counted with chunks missing', p));
+  end
 end

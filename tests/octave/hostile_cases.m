@@ -6,10 +6,14 @@ function cases = hostile_cases(fuzzdir)
   % larger than the memory left.
   cases = {
     'a short, wide image saves without buffers beyond its size', @() with_2gb_more(@short_wide)
-    'damaged headers and chunk tables are refused by the check that owns them', @() with_2gb_more(@crafted)
-    'damaged deep and multi-part files are refused fast, deep tiles as unsupported', @() with_2gb_more(@() deep_and_parts(fuzzdir))
+    'damaged headers and chunk tables are refused by the check that owns them', @() with_2gb_more(@() crafted({}))
+    'damaged deep and multi-part files are refused fast, deep tiles as unsupported', @() with_2gb_more(@() deep_and_parts(fuzzdir, {}))
     'an append refuses chunks that lie about themselves at once, and keeps the file', @() with_2gb_more(@() lying_chunks(fuzzdir))
-    'every seed and past crasher ends in an error or an image, and its header in a struct or an error', @() with_2gb_more(@() replay(fuzzdir))
+    'every seed and past crasher ends in an error or an image, and its header in a struct or an error', @() with_2gb_more(@() replay(fuzzdir, {}))
+    % The fill of chunks a file lacks opens no door to a damaged one.
+    'with Missing damaged headers and chunk tables are refused alike', @() with_2gb_more(@() crafted({'Missing', NaN}))
+    'with Missing damaged deep and multi-part files are refused alike', @() with_2gb_more(@() deep_and_parts(fuzzdir, {'Missing', NaN}))
+    'with Missing every seed and past crasher ends in an error or an image', @() with_2gb_more(@() replay(fuzzdir, {'Missing', 0}))
     'a header that OpenEXR''s two parsers read apart is damaged, a crasher or an image hidden in it', @() with_2gb_more(@() two_headers(fuzzdir))
     'halfinfo refuses what halfload refuses, for the same reason', @() with_2gb_more(@as_strict)
     'a named pipe is refused at once by halfload and halfinfo', @named_pipe
@@ -101,7 +105,8 @@ function short_wide()
   end
 end
 
-function crafted()
+% EXTRA: options given to every load of a damaged file.
+function crafted(extra)
   halfsave(ones(2, 3), 'good.exr');
   good = file_bytes('good.exr');
   table = table_offset(good);
@@ -109,12 +114,9 @@ function crafted()
     % a few hundred bytes that claim 10^8 pixels, as many lines or as one line
     with_box(good, 'dataWindow', [0 0 9999 9999]), 'table of 313 chunks does not fit'
     with_box(good, 'dataWindow', [0 0 99999999 0]), 'claims more pixel data than its bytes can hold'
-    % chunk table entries beyond the end, inside the header, negative: the
-    % core mends its own copy of the table, and 3.1's C++ library fails on
-    % the table as it stands
-    with_int64(good, table, 1e6), 'its part 1 has a chunk at offset 1000000 that lies outside its pixel data'
+    % a chunk table entry inside the header (entries beyond the end and
+    % negative ones name chunks the file lacks: below)
     with_int64(good, table, 8), 'its part 1 has a chunk at offset 8 that lies outside its pixel data'
-    with_int64(good, table, -5), 'that lies outside its pixel data'
     % channel list: size beyond the file, too small, name without its end
     with_int32(good, 21, 2^30), 'its header does not parse'
     with_int32(good, 21, 10), 'its header does not parse'
@@ -125,7 +127,7 @@ function crafted()
   for k = 1:rows(files)
     write_bytes('bad.exr', files{k, 1});
     try
-      expect_error(@() timed_load('bad.exr'), 'halfload:damaged', files{k, 2});
+      expect_error(@() timed_load('bad.exr', extra{:}), 'halfload:damaged', files{k, 2});
     catch err
       error('file %d: %s', k, err.message);
     end
@@ -139,7 +141,17 @@ function crafted()
   };
   for k = 1:rows(asked)
     write_bytes('bad.exr', asked{k, 1});
-    expect_error(@() timed_load('bad.exr', asked{k, 2}{:}), 'halfload:damaged', asked{k, 3});
+    expect_error(@() timed_load('bad.exr', asked{k, 2}{:}, extra{:}), 'halfload:damaged', asked{k, 3});
+  end
+  % Entries past the end, or negative, which is past it too, name chunks
+  % the file lacks: incomplete, not damaged.
+  for entry = [1e6, -5]
+    write_bytes('bad.exr', with_int64(good, table, entry));
+    if isempty(extra)
+      expect_error(@() timed_load('bad.exr'), 'halfload:incomplete', 'lacks 1 of the 1 chunks');
+    else
+      expect_same(timed_quiet_load('bad.exr', extra), NaN(2, 3, 3), 'a chunk the file lacks');
+    end
   end
   % A last RLE chunk that holds a valid but short stream: the library would
   % fill the rest of its line buffer's bytes into the pixels, and as the
@@ -147,7 +159,7 @@ function crafted()
   img = repmat([0.5 * ones(5, 4), reshape(mod((1:20) * 0.377, 1), 5, 4)], [1 1 3]);
   halfsave(img, 'rle.exr', 'Compression', 'rle');
   write_bytes('bad.exr', with_short_last_chunk(file_bytes('rle.exr'), 5));
-  expect_error(@() timed_load('bad.exr', 'Region', [0 4 7 4]), 'halfload:damaged', 'does not decode to');
+  expect_error(@() timed_load('bad.exr', 'Region', [0 4 7 4], extra{:}), 'halfload:damaged', 'does not decode to');
 end
 
 % The file's last chunk of scan lines (the chunks'th entry of the table)
@@ -177,7 +189,7 @@ function bytes = with_short_last_chunk(bytes, chunks)
   bytes(size_at:size_at + 3) = typecast(int32(runs(end)), 'uint8');
 end
 
-function deep_and_parts(fuzzdir)
+function deep_and_parts(fuzzdir, extra)
   deep = file_bytes(fullfile(fuzzdir, 'seeds', 'deep.exr'));
   chunk = double(typecast(deep(table_start(deep) + (0:7)), 'int64')) + 1;
   parts = file_bytes(fullfile(fuzzdir, 'seeds', 'multipart_deep.exr'));
@@ -198,7 +210,7 @@ function deep_and_parts(fuzzdir)
     write_bytes('bad.exr', files{k, 1});
     try
       start = tic();
-      expect_error(@() halfload('bad.exr', files{k, 2}{:}), 'halfload:damaged', files{k, 3});
+      expect_error(@() halfload('bad.exr', files{k, 2}{:}, extra{:}), 'halfload:damaged', files{k, 3});
       if toc(start) > 10
         error('took %.1f s', toc(start));
       end
@@ -206,7 +218,7 @@ function deep_and_parts(fuzzdir)
       error('file %d: %s', k, err.message);
     end
   end
-  expect_error(@() halfload(fullfile(fuzzdir, 'seeds', 'multipart_deep.exr'), 'Part', 'deep_tiles'), ...
+  expect_error(@() halfload(fullfile(fuzzdir, 'seeds', 'multipart_deep.exr'), 'Part', 'deep_tiles', extra{:}), ...
                'halfload:unsupported', 'deep tiled');
 end
 
@@ -359,21 +371,27 @@ function at = table_start(bytes)
 end
 
 % Lists the slowest file, so that a log shows how close the guard is.
-function replay(fuzzdir)
+function replay(fuzzdir, extra)
   names = [listed(fullfile(fuzzdir, 'seeds')), listed(fullfile(fuzzdir, 'crashers'))];
   slowest = 0;
   slowest_name = '';
   for k = 1:numel(names)
     try
-      [img, seconds] = timed_load(names{k});
+      [img, seconds] = timed_quiet_load(names{k}, extra);
       if ! isempty(strfind(names{k}, 'multipart'))
-        [img, seconds] = timed_load(names{k}, 'Part', 2);
+        [img, seconds] = timed_quiet_load(names{k}, [{'Part', 2}, extra]);
       end
       if ! isa(img, 'double') || ndims(img) != 3 || size(img, 3) != 3
         error('%s: result is %s %s', names{k}, class(img), mat2str(size(img)));
       end
     catch err
-      if isempty(regexp(err.identifier, '^halfload:(damaged|unsupported|noColorChannels|noSuchPart)$', 'once'))
+      % A file that lacks chunks asks for a result of its window whatever
+      % its bytes: with the fill, one beyond memory is refused for that.
+      refusals = 'damaged|incomplete|unsupported|noColorChannels|noSuchPart';
+      if ~isempty(extra)
+        refusals = [refusals '|outOfMemory'];
+      end
+      if isempty(regexp(err.identifier, ['^halfload:(' refusals ')$'], 'once'))
         error('%s: %s: %s', names{k}, err.identifier, err.message);
       end
       seconds = 0;
@@ -405,6 +423,11 @@ function names = listed(folder)
   entries = dir(folder);
   entries = entries(! [entries.isdir]);
   names = cellfun(@(n) fullfile(folder, n), {entries.name}, 'UniformOutput', false);
+end
+
+% The same, the warning of a file that lacks chunks kept from the log.
+function [img, seconds] = timed_quiet_load(name, options)
+  evalc('[img, seconds] = timed_load(name, options{:});');
 end
 
 % A generous guard against a runaway, far above the milliseconds these take.

@@ -108,6 +108,13 @@ function reads(datadir)
   % Any file name, with the format named.
   copyfile(name, 'render.data');
   expect_same(imread('render.data', 'exr', 'Part', 4), halfload(name, 'Part', 4), 'the format named');
+  % An unfinished frame: its last scan lines cut off.
+  halfsave(reshape(1:60, 6, 10) / 64, 'whole.exr', 'Compression', 'none');
+  bytes = file_bytes('whole.exr');
+  write_bytes('cut.exr', bytes(1:end - 30));
+  expect_error(@() imread('cut.exr'), 'halfload:incomplete', "'Missing'");
+  warning('off', 'halfload:incomplete', 'local');
+  expect_same(imread('cut.exr', 'Missing', -1), halfload('cut.exr', 'Missing', -1), 'Missing passed on');
 end
 
 function writes()

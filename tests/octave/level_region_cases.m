@@ -161,19 +161,22 @@ end
 
 function damaged_elsewhere()
   % Uncompressed scan lines, one line a chunk of its y, its size and 6
-  % bytes a pixel, after a table of 8-byte offsets. The last line's size
-  % is set beyond the file.
+  % bytes a pixel, after a table of 8-byte offsets. Line 5's size is set
+  % beyond the file. (The last chunk's, which a copy cut short would leave
+  % running past the end, is damage of the whole part: incomplete_cases.)
   img = reshape(1:(10 * 7 * 3), 10, 7, 3) / 64;
   halfsave(img, 'lines.exr', 'Compression', 'none');
   bytes = file_bytes('lines.exr');
-  last = numel(bytes) - (8 + 7 * 6) + 1;
-  bytes(last + 4 + (0:3)) = typecast(int32(1e9), 'uint8');
+  line5 = numel(bytes) - 5 * (8 + 7 * 6) + 1;
+  bytes(line5 + 4 + (0:3)) = typecast(int32(1e9), 'uint8');
   write_bytes('broken.exr', bytes);
-  expect_error(@() halfload('broken.exr'), 'halfload:damaged', 'its chunk at row 9 has a damaged table entry or leader');
-  expect_error(@() halfload('broken.exr', 'Region', [0 8 6 9]), 'halfload:damaged', 'at row 9 has a damaged');
-  expect_same(halfload('broken.exr', 'Region', [0 0 6 8]), halfload('lines.exr', 'Region', [0 0 6 8]), ...
+  expect_error(@() halfload('broken.exr'), 'halfload:damaged', 'its chunk at row 5 has a damaged table entry or leader');
+  expect_error(@() halfload('broken.exr', 'Region', [0 4 6 5]), 'halfload:damaged', 'at row 5 has a damaged');
+  expect_same(halfload('broken.exr', 'Region', [0 0 6 4]), halfload('lines.exr', 'Region', [0 0 6 4]), ...
               'the lines above the damaged one');
-  expect_same(halfload('broken.exr', 'Region', [2 3 4 5]), img(4:6, 3:5, :), 'a box above it');
+  expect_same(halfload('broken.exr', 'Region', [0 6 6 9]), halfload('lines.exr', 'Region', [0 6 6 9]), ...
+              'the lines below it');
+  expect_same(halfload('broken.exr', 'Region', [2 1 4 3]), img(2:4, 3:5, :), 'a box above it');
   % A box from row 3 of a channel sampled every 2 rows reads row 2, whose
   % chunk is checked as the box's own are: the damage is found before the
   % library reads it. Rows 0 to 3 hold 6 + 6 + 6 + 6 pixels of Y and 6 +

@@ -99,7 +99,7 @@ function bad_calls()
     @() halfload('text.exr'), 'halfload:damaged', 'cannot read "text.exr": it is not an OpenEXR file: it starts with the bytes 74 68 69 73,'
     @() halfload('photo.jpg'), 'halfload:damaged', 'cannot read "photo.jpg": it is not an OpenEXR file: it starts with the bytes ff d8 ff e0, where every OpenEXR file starts with 76 2f 31 01'
     @() halfload('empty.exr'), 'halfload:damaged', '"empty.exr"'
-    @() halfload('cut.exr'), 'halfload:damaged', '"cut.exr"'
+    @() halfload('cut.exr'), 'halfload:incomplete', '"cut.exr"'
     @() halfload('.'), 'halfload:readFailed', 'folder'
     @() halfload('/dev/null'), 'halfload:readFailed', 'not a regular file'
   };

@@ -122,7 +122,7 @@ function option_errors(datadir)
     {'Part'}, 'halfload:badArguments', 'option ''Part'' has no value'
     {'Part', 1, 'Part', 'rgba_left'}, 'halfload:badArguments', 'option ''Part'' is given more than once'
     {'Layer', 'diffuse', 'Part', 3, 'LAYER', ''}, 'halfload:badArguments', 'option ''Layer'' is given more than once'
-    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'', ''Channels'', ''Threads'', ''Level'', ''Region'' and ''Class'''
+    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'', ''Channels'', ''Threads'', ''Level'', ''Region'', ''Class'' and ''Missing'''
     {5, 1}, 'halfload:badArguments', 'argument 2 must be an option name'
     {'Part', 7}, 'halfload:noSuchPart', 'it has 6 parts, and part 7 was asked for'
     {'Part', 'nope'}, 'halfload:noSuchPart', 'its parts are named ''rgba_right'', ''depth_left'''
@@ -208,7 +208,8 @@ end
 function cut_short(datadir)
   % Cut inside the chunk tables, early in the pixel data and inside the
   % last chunk: each part that has a chunk past the end says so (the parts
-  % before the cut still read).
+  % before the cut still read), as damaged where its table is cut, as
+  % incomplete, naming the call that reads the rest, where chunks are.
   for file = {'part.1.exr', 'part.3.exr', 'deep.exr', 'views.exr', 'render_parts.exr'}
     bytes = file_bytes(fullfile(datadir, file{1}));
     info = halfinfo(fullfile(datadir, file{1}));
@@ -226,7 +227,12 @@ function cut_short(datadir)
           halfload('cut.exr', 'Part', p, 'Channels', info(p).Channels(1).Name);
         catch err
           refused += 1;
-          if ! strcmp(err.identifier, 'halfload:damaged') || isempty(strfind(err.message, 'cut short'))
+          if keep == cuts(1)
+            said = strcmp(err.identifier, 'halfload:damaged') && ! isempty(strfind(err.message, 'cut short'));
+          else
+            said = strcmp(err.identifier, 'halfload:incomplete') && ! isempty(strfind(err.message, '''Missing'''));
+          end
+          if ! said
             error('%s cut at %d bytes, part %d: %s (%s)', file{1}, keep, p, err.message, err.identifier);
           end
         end

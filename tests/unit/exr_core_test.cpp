@@ -53,6 +53,49 @@ TEST_F(Core, SavedImageLoadsBackWithItsWindow)
     EXPECT_EQ(back, samples);
 }
 
+// A copy cut inside its last chunk: refused as incomplete, read with the
+// fill asked for where it lacks the chunk, and counted by the info core.
+TEST_F(Core, AFileCutShortIsIncompleteUnlessItsFillIsAskedFor)
+{
+    const int32_t height = 40, width = 5;  // PIZ: two chunks of 32 rows
+    std::vector<double> samples(3 * height * width);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = double(i % 97) / 8;
+    ASSERT_TRUE(saveRgbHalfExr(path("a.exr").c_str(), PlaneImage{samples.data(), height, width, height * width}).ok());
+    fs::copy_file(path("a.exr"), path("cut.exr"));
+    fs::resize_file(path("cut.exr"), fs::file_size(path("a.exr")) - 10);
+
+    LoadedImage image;
+    const Outcome refused = loadRgbaExr(path("cut.exr").c_str(), image);
+    EXPECT_EQ(refused.failure, Failure::incomplete) << refused.reason.text;
+    EXPECT_NE(std::strstr(refused.reason.text, "lacks 1 of the 2 chunks"), nullptr) << refused.reason.text;
+
+    PartRequest request;
+    request.fillMissing = true;
+    request.fill = {-1, -2, -3, -4};
+    ExrReader reader;
+    const Outcome opened = reader.open(path("cut.exr").c_str(), request);
+    ASSERT_TRUE(opened.ok()) << opened.reason.text;
+    EXPECT_EQ(reader.missingChunks(), 1);
+    EXPECT_EQ(reader.chunks(), 2);
+    std::vector<double> got(4 * height * width, 7.0);
+    const size_t plane = size_t(height * width);
+    ASSERT_TRUE(reader.read({&got[0], &got[plane], &got[2 * plane], &got[3 * plane]}).ok());
+    ASSERT_TRUE(loadRgbaExr(path("a.exr").c_str(), image).ok());
+    for (size_t k = 0; k < 4; ++k)
+        for (int32_t x = 0; x < width; ++x)
+            for (int32_t y = 0; y < height; ++y) {
+                const double whole = k == 3 ? 1.0 : samples[k * plane + size_t(x * height + y)];
+                const double want = y < 32 ? whole : -double(k + 1);
+                EXPECT_EQ(got[k * plane + size_t(x * height + y)], want) << "plane " << k << " (" << x << ", " << y << ")";
+            }
+
+    ExrInfo info;
+    ASSERT_TRUE(readExrInfo(path("cut.exr").c_str(), info).ok());
+    EXPECT_EQ(info.parts.at(0).missingChunks, 1);
+    ASSERT_TRUE(readExrInfo(path("a.exr").c_str(), info).ok());
+    EXPECT_EQ(info.parts.at(0).missingChunks, 0);
+}
+
 TEST_F(Core, FailuresCarryTheLibrarysReason)
 {
     LoadedImage image;
