@@ -2,8 +2,9 @@
 // without the host, into host planes, for the first and the second part;
 // for the channels R and A by name, as singles, of a small box; for the
 // colour of a second level; each of them again with the fill of the chunks
-// that a file lacks, as 'Missing' asks; and through the header path that
-// halfinfo runs, its field names included.
+// that a file lacks, as 'Missing' asks; for the deep samples of the first
+// three parts; and through the header path that halfinfo runs, its field
+// names included.
 #include "core_reads.h"
 
 #include <algorithm>
@@ -62,12 +63,34 @@ void loadAll(const uint8_t* data, size_t size, bool fillMissing)
     for (const PartRequest& request : {named, level}) readBounded(data, size, asked(request));
 }
 
+// A deep part's samples, of the first three parts: the counts, then as
+// many samples as they sum to.
+void loadSamples(const uint8_t* data, size_t size)
+{
+    for (int part = 1; part <= 3; ++part) {
+        PartRequest deep;
+        deep.number = part;
+        deep.deepSamples = true;
+        ExrReader reader;
+        if (!openFromMemory(reader, data, size, "input.exr", deep).ok()) continue;
+        std::vector<uint32_t> counts(size_t(reader.height()) * size_t(reader.width()));
+        uint64_t total = 0;
+        if (!reader.readCounts(counts.data(), total).ok()) continue;
+        const size_t channels = reader.channels().size();
+        std::vector<double> samples(size_t(total) * channels);
+        std::vector<void*> columns;
+        for (size_t k = 0; k < channels; ++k) columns.push_back(samples.data() + k * size_t(total));
+        reader.readSamples(columns);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     loadAll(data, size, false);
     loadAll(data, size, true);
+    loadSamples(data, size);
     ExrInfo info;
     readExrInfoFromMemory(data, size, "input.exr", info);
     for (const PartInfo& part : info.parts) fieldNames(part.attributeNames);  // as halfinfo makes its fields

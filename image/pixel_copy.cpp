@@ -53,8 +53,10 @@ template void recordColumnsToPlanesPortable(const RecordColumns<float>&, int64_t
 int64_t roundToHalf(const WideRun& run, WideKind kind)
 {
     int64_t changed = 0;
+    const char* from = static_cast<const char*>(run.from);
     for (int64_t k = 0; k < run.count; ++k) {
-        const uint32_t bits = run.from[k * run.fromStep];
+        uint32_t bits;
+        std::memcpy(&bits, from + 4 * k * run.fromStep, sizeof bits);
         if (kind == WideKind::uintSamples) {
             const half h = Imf::uintToHalf(bits);
             run.to[k * run.toStep] = h;

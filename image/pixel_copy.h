@@ -100,10 +100,11 @@ inline float fromHalf(half sample, float*) { return toSingle(sample); }
 // half(f) does (a deep part's composite, and from 3.3 the core's reading
 // of a flat part); a uint by Imf::uintToHalf (beyond 65504 Inf). The
 // colour read rounds its float channels so, to count what it changes.
-// count samples, from[k * fromStep] to to[k * toStep].
+// count samples of 4 bytes, the k-th at from + 4 k fromStep, to
+// to[k * toStep].
 enum class WideKind { floatSaturating, floatNearest, uintSamples };
 struct WideRun {
-    const uint32_t* from;
+    const void* from;
     int64_t fromStep;
     half* to;
     int64_t toStep;

@@ -14,7 +14,11 @@
 %   Fields of each element:
 %     Name               the part's name attribute, '' when it has none
 %     Type               'scanlineimage', 'tiledimage', 'deepscanline' or
-%                        'deeptile'
+%                        'deeptile'; of a deep part (one level, several
+%                        samples a pixel, each with its own depth),
+%                        halfload(name, 'Part', k, 'Deep', 'samples') reads
+%                        every sample as it is and, of one with Z and A,
+%                        halfload(name, 'Part', k) the composite
 %     DataWindow         [xMin yMin xMax yMax] in the file's pixel
 %     DisplayWindow      coordinates, as exrheader prints them
 %     Size               [height width] of the data window: the size of what

@@ -3,12 +3,16 @@
 #include "byte_source.h"
 #include "channel_copy.h"
 #include "chroma_rows.h"
+#include "deep_samples.h"
 #include "openexr_versions.h"
 #include "parallel_copy.h"
 #include "pixel_copy.h"
 #include "plan_read.h"
+#include "strips.h"
 
 #include <ImfChannelList.h>
+#include <ImfDeepScanLineInputPart.h>
+#include <ImfDeepTiledInputPart.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfInputPart.h>
@@ -33,7 +37,8 @@
 // reads any part of any file, a single-part one too; scan-line and deep
 // scan-line parts through InputPart, which composites deep samples into a
 // flat image, and tiled ones through TiledInputPart, which reads any level
-// and any tiles.
+// and any tiles; a deep part's samples, and the deep tiles composited,
+// through the deep interfaces.
 struct ExrReader::File {
     std::unique_ptr<ByteSource> source;
     std::unique_ptr<SourceStream> stream;
@@ -43,113 +48,19 @@ struct ExrReader::File {
     std::unique_ptr<Imf::InputPart> lines;
     std::unique_ptr<Imf::TiledInputPart> tiles;
     Rounding rounding;
+    std::unique_ptr<Imf::DeepScanLineInputPart> deepLines;
+    std::unique_ptr<Imf::DeepTiledInputPart> deepTiles;
 
-    const Imf::Header& header() const { return lines ? lines->header() : tiles->header(); }
+    bool samplesAsked = false;  // 'Deep', 'samples' rather than a composite
+
+    const Imf::Header& header() const
+    {
+        return lines ? lines->header() : tiles ? tiles->header() : deepTiles->header();
+    }
+    bool samples() const { return samplesAsked; }
 };
 
 namespace {
-
-// A box [x0, x1] x [y0, y1] of pixels in the file's coordinates.
-struct Box {
-    int64_t x0, y0, x1, y1;
-    int64_t width() const { return x1 - x0 + 1; }
-    int64_t height() const { return y1 - y0 + 1; }
-    bool empty() const { return x0 > x1 || y0 > y1; }
-};
-
-Box boxOf(const int32_t corners[4]) { return Box{corners[0], corners[1], corners[2], corners[3]}; }
-
-Box meet(const Box& a, const Box& b)
-{
-    return Box{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
-// The strips a read goes by: the level's window, the box asked for and the
-// part of it in the window, and the rows a strip takes. A strip is a whole
-// number of chunks (and of any channel's sampling rows), of about
-// stripBytes, and of at least two chunks a thread, so that the library
-// decodes a strip's chunks side by side; strips start at the window's top.
-// Its buffer holds no more rows than the strip can meet: those of the box
-// (and a channel's sampling rows around them), or for tiles, which the
-// library decodes whole, of the window.
-struct Strips {
-    Box window, region, met;
-    int64_t stripRows, bufferRows;
-};
-
-constexpr int64_t stripBytes = int64_t(4) << 20;  // 4 MB: well inside the 10% of a large result
-
-Strips stripsOf(const ReadPlan& plan, int64_t bytesPerRow, int threads)
-{
-    Strips strips{boxOf(plan.window), boxOf(plan.region), Box{}, 0, 0};
-    strips.met = meet(strips.window, strips.region);
-    int64_t unit = plan.chunkRows;
-    for (const ChannelFacts& c : plan.channels) unit = std::lcm(unit, int64_t(c.ySampling));
-    const int64_t chunks = std::max<int64_t>({1, stripBytes / std::max<int64_t>(1, bytesPerRow * unit),
-                                              threads > 1 ? 2 * int64_t(threads) : 1});
-    strips.stripRows = unit * chunks;
-    // Channels by name from the first row decoded for the box (forStrips).
-    const int64_t above = plan.channels.empty() ? 0 : plan.ySampling - 1;
-    const int64_t reach = plan.tiled ? strips.window.height() : strips.met.height() + above;
-    strips.bufferRows = std::min(strips.stripRows, std::max<int64_t>(1, reach));
-    return strips;
-}
-
-// The first row at or below y from which a read of scan lines can start
-// after a chunk that the file lacks: for channels by name, a row that
-// holds samples of every channel read, so that no row after it takes its
-// samples from above it (a channel sampled every 2 rows gives an odd row
-// the even row's samples); the rows between get the fill too.
-int64_t resumeRow(const ReadPlan& plan, int64_t y)
-{
-    int64_t unit = 1;
-    for (const ChannelFacts& c : plan.channels) unit = std::lcm(unit, int64_t(c.ySampling));
-    const int64_t aligned = y / unit * unit;  // rounded towards 0
-    return aligned < y ? aligned + unit : aligned;
-}
-
-// Rows y0 to y1 of a strip of scan lines from at, in runs of the chunks
-// that the file holds: each(top, ya, yb) for each run, top the row from
-// which it is decoded. The first run starts as the strip does: from the
-// first row decoded for y0 (firstDecodedRow), which a strip's first row is
-// for every channel after the first strip; a run after a chunk the file
-// lacks from its resumeRow.
-template <typename EachRun>
-void forPresentRows(const ReadPlan& plan, int64_t at, int64_t y0, int64_t y1, EachRun each)
-{
-    const int64_t window = plan.window[1], rows = plan.chunkRows;
-    int64_t run = y0;  // where the run being gathered starts
-    int64_t top = plan.channels.empty() ? y0 : std::max(at, firstDecodedRow(plan, y0));
-    for (int64_t y = y0; y <= y1;) {
-        const int64_t next = std::min(y1 + 1, window + ((y - window) / rows + 1) * rows);
-        if (plan.chunkMissing(0, (y - window) / rows)) {
-            if (run < y) each(top, run, y - 1);
-            run = top = resumeRow(plan, next);
-        }
-        y = next;
-    }
-    if (run <= y1) each(top, run, y1);
-}
-
-// The strips that meet the box's rows: each as the rows y0 <= y <= y1 that
-// it holds of them, and the row top at which its buffer starts: a row of
-// whole tiles, or the first row of the box in it, or for channels by name
-// the first row decoded for it. Scan lines that the file lacks are left
-// out, a strip going by the runs between them (forPresentRows); the tiles
-// it lacks are left out where they are read (readRows).
-template <typename EachStrip>
-void forStrips(const Strips& strips, const ReadPlan& plan, EachStrip each)
-{
-    const int64_t window = strips.window.y0;
-    for (int64_t at = window + (strips.met.y0 - window) / strips.stripRows * strips.stripRows;
-         at <= strips.met.y1; at += strips.stripRows) {
-        const int64_t y0 = std::max(at, strips.met.y0), y1 = std::min(at + strips.stripRows - 1, strips.met.y1);
-        if (plan.tiled)
-            each(at, y0, y1);
-        else
-            forPresentRows(plan, at, y0, y1, each);
-    }
-}
 
 // A row y of a channel sampled every ySampling rows, rounded down to one
 // that holds samples.
@@ -320,6 +231,54 @@ int64_t roundWide(WideChannel& wide, size_t member, Records& records, const Stri
     return changed;
 }
 
+// A deep tiled part has no flat interface: its strips are composited from
+// its samples as the library composites deep scan lines.
+std::vector<float> compositeStrip(ExrReader::File& file, const Strips& strips, int64_t at, int64_t y0, int64_t y1,
+                                  const std::vector<std::string>& names)
+{
+    std::vector<float> composite;
+    compositeDeepRows(DeepPart{file.plan, nullptr, file.deepTiles.get()}, strips, at, y0, y1, names, composite);
+    return composite;
+}
+
+// The colour of a deep tiled strip: R, G, B (or a gray Y in each) and A,
+// each composite rounded to half as the library's composite of deep scan
+// lines is for the RGBA interface; the samples of the channels counted
+// (file.rounding.channels: those the file holds as float or uint) that
+// the rounding changed are counted.
+void compositeColourStrip(ExrReader::File& file, const Strips& strips, Records& records, int64_t at, int64_t y0,
+                          int64_t y1)
+{
+    const std::string& prefix = file.plan.prefix;
+    const bool gray = file.plan.route == ColourRoute::gray;
+    const std::vector<std::string> names =
+        gray ? std::vector<std::string>{prefix + "Y", prefix + "A"}
+             : std::vector<std::string>{prefix + "R", prefix + "G", prefix + "B", prefix + "A"};
+    const size_t members[4] = {offsetof(Imf::Rgba, r), gray ? offsetof(Imf::Rgba, a) : offsetof(Imf::Rgba, g),
+                               offsetof(Imf::Rgba, b), offsetof(Imf::Rgba, a)};
+    const std::vector<float> composite = compositeStrip(file, strips, at, y0, y1, names);
+    const std::vector<std::string>& counted = file.rounding.channels;
+    const int64_t width = strips.window.width(), left = strips.met.x0 - strips.window.x0;
+    const size_t pixels = size_t(width * strips.bufferRows);
+    for (size_t c = 0; c < names.size(); ++c) {
+        const bool counts = std::find(counted.begin(), counted.end(), names[c]) != counted.end();
+        for (int64_t y = y0; y <= y1; ++y) {
+            half* to = reinterpret_cast<half*>(reinterpret_cast<char*>(records.at(left, y - at)) + members[c]);
+            const float* from = composite.data() + c * pixels + size_t((y - at) * width + left);
+            const int64_t changed = roundToHalf(
+                WideRun{from, 1, to, records.xStep() * int64_t(sizeof(Imf::Rgba) / sizeof(half)), strips.met.width()},
+                WideKind::floatNearest);
+            if (counts) file.rounding.samples += changed;
+        }
+    }
+    if (!gray) return;
+    for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = left; x < left + strips.met.width(); ++x) {
+            Imf::Rgba& record = *records.at(x, y - at);
+            record.g = record.b = record.r;
+        }
+}
+
 // The colour of a strip's rows: R, G, B and A as the RGBA interface
 // returns them (a missing colour 0, a missing alpha 1), gray Y in r (and
 // in g and b too of row-major records), or luminance and chroma
@@ -329,6 +288,10 @@ void readColourStrip(ExrReader::File& file, const Strips& strips, Records& recor
                      const ColourSlots& slots, std::vector<WideChannel>& wide, int threads, int64_t at,
                      int64_t y0, int64_t y1)
 {
+    if (file.deepTiles) {
+        compositeColourStrip(file, strips, records, at, y0, y1);
+        return;
+    }
     const ReadPlan& plan = file.plan;
     const Imath::V2i origin(int(strips.window.x0), int(at));
     const auto slice = [&](Imf::PixelType type, char* base, size_t bytes, double fill) {
@@ -426,7 +389,9 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
     for (size_t k = 0; k < slots.size() - (keepA && !out[3] ? 1 : 0); ++k) {
         if (!wideKind(file, plan.prefix + slots[k].name, kind)) continue;
         file.rounding.channels.push_back(plan.prefix + slots[k].name);
-        if (!chroma) wide.push_back(WideChannel{k, kind, std::vector<uint32_t>(records.strip.size())});
+        // Chroma and deep tiles are rounded where they are made.
+        if (!chroma && !file.deepTiles)
+            wide.push_back(WideChannel{k, kind, std::vector<uint32_t>(records.strip.size())});
     }
     forStrips(strips, plan, [&](int64_t at, int64_t y0, int64_t y1) {
         if (chroma)
@@ -452,6 +417,41 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
     if (chroma) file.rounding.samples = chroma->rounded();
 }
 
+// The library decodes a strip's rows of each channel, as FLOAT or UINT,
+// into its buffer, whose first row is at.
+void readChannelStrip(ExrReader::File& file, const Strips& strips, std::vector<std::vector<uint32_t>>& buffers,
+                      int64_t at, int64_t y0, int64_t y1)
+{
+    const std::vector<ChannelFacts>& channels = file.plan.channels;
+    const int64_t width = strips.window.width();
+    Imf::FrameBuffer frame;
+    for (size_t k = 0; k < channels.size(); ++k) {
+        const ChannelFacts& c = channels[k];
+        const size_t across = size_t(width / c.xSampling);
+        frame.insert(c.name, Imf::Slice::Make(c.isUint ? Imf::UINT : Imf::FLOAT, buffers[k].data(),
+                                              Imath::V2i(int(strips.window.x0), int(sampledRow(at, c.ySampling))),
+                                              width, strips.bufferRows + c.ySampling, sizeof(uint32_t),
+                                              sizeof(uint32_t) * across, c.xSampling, c.ySampling));
+    }
+    setFrame(file, frame);
+    readRows(file, strips, file.plan.tiled ? y0 : at, y1);
+}
+
+// A deep tiled strip's R, G, B and A by name: their composites, as FLOAT.
+void compositeChannelStrip(ExrReader::File& file, const Strips& strips, const std::vector<std::string>& names,
+                           std::vector<std::vector<uint32_t>>& buffers, int64_t at, int64_t y0, int64_t y1)
+{
+    const std::vector<float> composite = compositeStrip(file, strips, at, y0, y1, names);
+    const int64_t width = strips.window.width();
+    const size_t pixels = size_t(width * strips.bufferRows);
+    for (size_t k = 0; k < names.size(); ++k)
+        for (int64_t y = y0; y <= y1; ++y) {
+            const size_t row = size_t((y - at) * width + (strips.met.x0 - strips.window.x0));
+            std::memcpy(buffers[k].data() + row, composite.data() + k * pixels + row,
+                        size_t(strips.met.width()) * sizeof(float));
+        }
+}
+
 // Each channel into a strip of its own as FLOAT or UINT, which hold every
 // half, float and uint sample exactly; a subsampled channel at its own
 // sampling. The library decodes only the channels in the frame buffer
@@ -467,18 +467,13 @@ void readChannels(ExrReader::File& file, const std::vector<void*>& planes, int t
     std::vector<std::vector<uint32_t>> buffers;  // a strip of each channel
     for (const ChannelFacts& c : channels)
         buffers.emplace_back(size_t(width / c.xSampling * (strips.bufferRows / c.ySampling + 2)));
+    std::vector<std::string> names;
+    for (const ChannelFacts& c : channels) names.push_back(c.name);
     forStrips(strips, file.plan, [&](int64_t at, int64_t y0, int64_t y1) {
-        Imf::FrameBuffer frame;
-        for (size_t k = 0; k < channels.size(); ++k) {
-            const ChannelFacts& c = channels[k];
-            const size_t across = size_t(width / c.xSampling);
-            frame.insert(c.name, Imf::Slice::Make(c.isUint ? Imf::UINT : Imf::FLOAT, buffers[k].data(),
-                                                  Imath::V2i(int(strips.window.x0), int(sampledRow(at, c.ySampling))),
-                                                  width, strips.bufferRows + c.ySampling, sizeof(uint32_t),
-                                                  sizeof(uint32_t) * across, c.xSampling, c.ySampling));
-        }
-        setFrame(file, frame);
-        readRows(file, strips, file.plan.tiled ? y0 : at, y1);
+        if (file.deepTiles)
+            compositeChannelStrip(file, strips, names, buffers, at, y0, y1);
+        else
+            readChannelStrip(file, strips, buffers, at, y0, y1);
         const int64_t offset = (y0 - strips.region.y0) + (strips.met.x0 - strips.region.x0) * planeRows;
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelFacts& c = channels[k];
@@ -534,7 +529,7 @@ void readPlanes(ExrReader::File& file, const std::vector<void*>& planes, int thr
 template <typename Out, typename Read>
 void readThenFill(ExrReader::File& file, const std::vector<void*>& planes, Read read)
 {
-    if (file.lines || file.tiles) read();
+    if (file.lines || file.tiles || file.deepTiles) read();
     fillMissing<Out>(file.plan, planes, file.fill);
 }
 
@@ -563,7 +558,7 @@ bool sameWindow(const Imath::Box2i& window, const ReadPlan& plan, Reason& reason
     return false;
 }
 
-bool openLibrary(ExrReader::File& file, const char* shown, int threads, Reason& reason)
+bool openLibrary(ExrReader::File& file, const char* shown, int threads, bool samples, Reason& reason)
 {
     file.stream = std::make_unique<SourceStream>(*file.source, shown);
     // The chunk table as it stands, unmended: its entries are the chunks
@@ -573,6 +568,15 @@ bool openLibrary(ExrReader::File& file, const char* shown, int threads, Reason& 
     if (file.file->parts() != plan.parts) {
         reason.format("its headers read as %d parts in one parser and %d in another", plan.parts, file.file->parts());
         return false;
+    }
+    file.samplesAsked = samples;
+    if (plan.deep && plan.tiled) {
+        file.deepTiles = std::make_unique<Imf::DeepTiledInputPart>(*file.file, plan.part);
+        return sameWindow(file.deepTiles->dataWindowForLevel(plan.levelX, plan.levelY), plan, reason);
+    }
+    if (samples) {
+        file.deepLines = std::make_unique<Imf::DeepScanLineInputPart>(*file.file, plan.part);
+        return sameWindow(file.deepLines->header().dataWindow(), plan, reason);
     }
     if (plan.tiled) {
         file.tiles = std::make_unique<Imf::TiledInputPart>(*file.file, plan.part);
@@ -636,7 +640,8 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
         checked.failure = planRead(source, shown.text, request, file_->plan, checked.reason);
         if (!checked.ok()) return;
         const int threads = startThreads(request.threads);
-        const bool opened = file_->plan.nonePresent() || openLibrary(*file_, shown.text, threads, checked.reason);
+        const bool opened = file_->plan.nonePresent() ||
+                            openLibrary(*file_, shown.text, threads, request.deepSamples, checked.reason);
         file_->fill = request.fill;
         chunks_ = file_->plan.partChunks;
         missing_ = file_->plan.partMissing;
@@ -668,7 +673,7 @@ Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
 {
     Outcome outcome;
     const size_t needed = file_ && !file_->plan.channels.empty() ? file_->plan.channels.size() : 3;
-    if (!file_ || planes.size() < needed) {
+    if (!file_ || file_->samples() || planes.size() < needed) {
         outcome.fail(Failure::readFailed, "the file is not open for this read");
         return outcome;
     }
@@ -693,5 +698,56 @@ Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
         rounding_.parts = file_->plan.parts;
     }
     file_.reset();  // the file is closed as soon as its pixels are in
+    return outcome;
+}
+
+const std::vector<ChannelFacts>& ExrReader::channels() const
+{
+    static const std::vector<ChannelFacts> none;
+    return file_ ? file_->plan.channels : none;
+}
+
+Outcome ExrReader::readCounts(uint32_t* counts, uint64_t& total) noexcept
+{
+    Outcome outcome;
+    if (!file_ || !file_->samples() || counts_) {
+        outcome.fail(Failure::readFailed, "the file is not open for this read");
+        return outcome;
+    }
+    // A part that holds no chunk at all has no library part and no samples.
+    const DeepPart part{file_->plan, file_->deepLines.get(), file_->deepTiles.get()};
+    total = 0;
+    if (part.lines || part.tiles)
+        outcome = guardedRead(*file_->source, [&] { total = readDeepCounts(part, counts, threads()); });
+    // Nothing is sized by the counts until they are known to fit the
+    // chunks they came from.
+    const ReadPlan& plan = file_->plan;
+    if (outcome.ok() && total > plan.deepBytes / std::max<uint32_t>(1, plan.sampleBytes))
+        outcome.failFormat(Failure::damaged,
+                           "its sample count tables claim %llu samples where its chunks hold at most %llu bytes of "
+                           "%u-byte samples", (unsigned long long)total, (unsigned long long)plan.deepBytes,
+                           unsigned(plan.sampleBytes));
+    if (!outcome.ok()) {
+        file_.reset();
+        return outcome;
+    }
+    counts_ = counts;
+    total_ = total;
+    return outcome;
+}
+
+Outcome ExrReader::readSamples(const std::vector<void*>& columns) noexcept
+{
+    Outcome outcome;
+    if (!file_ || !counts_ || columns.size() < file_->plan.channels.size()) {
+        outcome.fail(Failure::readFailed, "the file is not open for this read");
+        return outcome;
+    }
+    const DeepPart part{file_->plan, file_->deepLines.get(), file_->deepTiles.get()};
+    if (part.lines || part.tiles)
+        outcome = guardedRead(*file_->source,
+                              [&] { readDeepSamples(part, counts_, total_, columns, sampleClass_, threads()); });
+    file_.reset();
+    counts_ = nullptr;
     return outcome;
 }

@@ -71,6 +71,17 @@ public:
     // at their own precision.
     const Rounding& rounded() const { return rounding_; }
 
+    // A deep part's samples, once open succeeded with deepSamples asked
+    // for: the channels read, in the order of the samples' columns (while
+    // the file is open); then the count of each pixel into counts, height()
+    // x width() in column-major order, zeroed by the caller, and their sum,
+    // which is checked against the bytes of the chunks read; then every
+    // sample into a column of total elements a channel, which closes the
+    // file.
+    const std::vector<ChannelFacts>& channels() const;
+    Outcome readCounts(uint32_t* counts, uint64_t& total) noexcept;
+    Outcome readSamples(const std::vector<void*>& columns) noexcept;
+
     struct File;  // what an open file holds, defined where it is read
 
 private:
@@ -83,5 +94,7 @@ private:
     int32_t width_ = 0;
     int64_t chunks_ = 0, missing_ = 0;
     SampleClass sampleClass_ = SampleClass::real64;
+    const uint32_t* counts_ = nullptr;  // of readCounts, for readSamples
+    uint64_t total_ = 0;
     Rounding rounding_;
 };

@@ -46,7 +46,7 @@ public:
     // the way out (0.40 s against 0.23 s for a 9.4-megapixel result). The
     // call is trapped, so that running out of memory is an error of ours,
     // in either host. Null when it failed.
-    mxArray* make(int32_t height, int32_t width)
+    mxArray* make(int64_t height, int64_t width)
     {
         *mxGetPr(args_[1]) = double(height);
         *mxGetPr(args_[2]) = double(width);
@@ -67,7 +67,7 @@ public:
         const mwSize* extent = made ? mxGetDimensions(made) : nullptr;
         if (made && mxGetClassID(made) == class_ && !mxIsComplex(made) && extent[0] == mwSize(height) &&
             extent[1] == mwSize(width) && mxGetNumberOfElements(made) == size_t(height) * size_t(width) * planes_ &&
-            mxGetData(made))
+            (mxGetData(made) || mxGetNumberOfElements(made) == 0))
             return made;
         if (made) mxDestroyArray(made);
         return nullptr;
@@ -164,6 +164,16 @@ bool readClass(const mxArray* value, LoadCall& call, HostError&)
     return true;
 }
 
+// 'Deep': 'composite' (a flat image) or 'samples' (a struct of them).
+bool readDeep(const mxArray* value, LoadCall& call, HostError&)
+{
+    static const char* const ways[] = {"composite", "samples"};
+    int which = 0;
+    if (!optionChoice(value, ways, 2, which)) return false;
+    call.request.deepSamples = which == 1;
+    return true;
+}
+
 // 'Missing': a value for the pixels of chunks that the file lacks; how
 // many values it takes is checked once the other options are read.
 bool readMissing(const mxArray* value, LoadCall& call, HostError&)
@@ -188,8 +198,34 @@ const Option<LoadCall> options[] = {
      "yMin <= yMax",
      readRegion},
     {"Class", "'double', 'single' or 'uint32' (uint32 with 'Channels' naming uint channels)", readClass},
+    {"Deep", "'composite' for a deep part composited into a flat image, or 'samples' for its samples as they are",
+     readDeep},
     {"Missing", missingTakes, readMissing},
 };
+
+// A deep part's samples come as one struct, of every channel of the part
+// or of those named; a layer is no more than channel names.
+bool samplesRequest(int nlhs, const LoadCall& call, HostError& error)
+{
+    if (call.request.fillMissing) {
+        error.set("halfload:badArguments",
+                  "options 'Deep', 'samples' and 'Missing' do not combine: a deep part that lacks chunks has no "
+                  "samples there to fill; read it without 'Missing'");
+        return false;
+    }
+    if (call.layer) {
+        error.set("halfload:badArguments",
+                  "options 'Deep', 'samples' and 'Layer' do not combine: name the layer's channels with 'Channels', "
+                  "such as {'diffuse.R', 'diffuse.A'}");
+        return false;
+    }
+    if (nlhs > 1) {
+        error.set("halfload:badArguments",
+                  "with 'Deep', 'samples' halfload returns one output, a struct with Counts, Names and Samples");
+        return false;
+    }
+    return true;
+}
 
 // The fill of each plane from 'Missing': one value for all, or one for
 // each channel, where colour takes R G B (alpha 0: nothing is there) or
@@ -228,6 +264,7 @@ bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], PartRequest& request
     LoadCall call;
     if (!readOptions("halfload", options, nrhs, prhs, 1, call, error)) return false;
     request = call.request;
+    if (request.deepSamples) return samplesRequest(nlhs, call, error);
     if (!readFill(call, request, error)) return false;
     if (request.channels.empty() && request.sampleClass == SampleClass::uint32) {
         error.set("halfload:badArguments",
@@ -296,10 +333,84 @@ void reportRounding(const Rounding& rounding, const std::string& name, HostError
     call += "'Channels', " + (one ? names : "{" + names + "}") + ")";
     warning.set("halfload:rounded",
                 "%lld sample%s of \"%s\" changed as the colour read rounded its channel%s %s of float or uint "
-                "samples to half, as OpenEXR's RGBA interface does (those beyond half's range to +-Inf); read %s exactly with "
-                "%s (warning('off', 'halfload:rounded') silences this)",
+                "samples to half, as OpenEXR's RGBA interface does (those beyond half's range to +-Inf); read %s "
+                "exactly with %s (warning('off', 'halfload:rounded') silences this)",
                 (long long)rounding.samples, rounding.samples == 1 ? "" : "s", ShownName(name.c_str()).text,
                 one ? "" : "s", names.c_str(), one ? "it" : "them", call.c_str());
+}
+
+// The struct of a deep part's samples, made once the file is closed; it
+// takes counts and the columns.
+mxArray* samplesStruct(mxArray* counts, const std::vector<std::string>& names, std::vector<mxArray*>& columns)
+{
+    const char* fields[] = {"Counts", "Names", "Samples"};
+    mxArray* result = mxCreateStructMatrix(1, 1, 3, fields);
+    mxArray* nameCells = mxCreateCellMatrix(1, names.size());
+    mxArray* sampleCells = mxCreateCellMatrix(1, names.size());
+    for (size_t k = 0; k < names.size(); ++k) {
+        mxSetCell(nameCells, k, mxCreateString(names[k].c_str()));
+        mxSetCell(sampleCells, k, columns[k]);
+    }
+    columns.clear();
+    mxSetField(result, 0, "Counts", counts);
+    mxSetField(result, 0, "Names", nameCells);
+    mxSetField(result, 0, "Samples", sampleCells);
+    return result;
+}
+
+// Host arrays held until they reach the result; destroyed otherwise.
+struct HeldArrays {
+    mxArray* counts = nullptr;
+    std::vector<mxArray*> columns;
+    ~HeldArrays()
+    {
+        if (counts) mxDestroyArray(counts);
+        for (mxArray* column : columns) mxDestroyArray(column);
+    }
+};
+
+// halfload(name, 'Deep', 'samples', ...): the counts, sized by the header,
+// then the samples' columns, sized by the counts once they are checked,
+// each made before the samples are decoded into them.
+void loadSamples(mxArray* plhs[], const std::string& name, const PartRequest& request, HostError& error)
+{
+    ZerosCall zerosCounts(1, SampleClass::uint32);
+    ZerosCall zerosColumn(1, request.sampleClass);
+    HeldArrays held;
+    std::vector<std::string> names;
+    {
+        ExrReader reader;
+        if (!openReader(reader, name, request, error)) return;
+        for (const ChannelFacts& c : reader.channels()) names.push_back(c.name);
+        held.counts = zerosCounts.make(reader.height(), reader.width());
+        if (!held.counts) {
+            reportNoRoom(reader, name, 1, SampleClass::uint32, error);
+            return;
+        }
+        uint64_t total = 0;
+        Outcome outcome = reader.readCounts(static_cast<uint32_t*>(mxGetData(held.counts)), total);
+        std::vector<void*> columns;
+        for (size_t k = 0; outcome.ok() && k < names.size(); ++k) {
+            mxArray* column = total <= uint64_t(INT64_MAX) / 8 ? zerosColumn.make(int64_t(total), 1) : nullptr;
+            if (!column) {
+                outcome.failFormat(Failure::outOfMemory,
+                                   "not enough memory for its %llu samples of %zu channels as %s (%.0f MB)",
+                                   (unsigned long long)total, names.size(), classNames[int(request.sampleClass)],
+                                   double(total) * double(classBytes[int(request.sampleClass)]) *
+                                       double(names.size()) / 1e6);
+                break;
+            }
+            held.columns.push_back(column);
+            columns.push_back(mxGetData(column));
+        }
+        if (outcome.ok()) outcome = reader.readSamples(columns);
+        if (!outcome.ok()) {
+            reportFailure("halfload", outcome, name.c_str(), error);
+            return;
+        }
+    }
+    plhs[0] = samplesStruct(held.counts, names, held.columns);
+    held.counts = nullptr;
 }
 
 // Once a call: how many chunks the part read lacks, which read as the
@@ -340,6 +451,10 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostEr
         return;
     }
     const std::string name = expandHome(text.get());
+    if (request.deepSamples) {
+        loadSamples(plhs, name, request, error);
+        return;
+    }
     const bool colour = request.channels.empty();
     const int planes = colour ? 3 : int(request.channels.size());
     ZerosCall zeros(planes, request.sampleClass);

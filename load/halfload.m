@@ -6,6 +6,7 @@
 %   [img, alpha] = halfload(...)
 %   img = halfload(name, 'Missing', NaN)    (a frame still being rendered)
 %   planes = halfload(name, 'Channels', {'Z', 'forward.u', ...}, 'Part', P)
+%   s = halfload(name, 'Deep', 'samples', 'Part', P, ...)
 %
 %   name   file name, a character row vector (in MATLAB a string scalar
 %          works too); a leading ~ is the home folder (more in the source
@@ -19,6 +20,20 @@
 %   alpha  H x W array: the A channel of what was read, or all ones where
 %          there is none. Asked for, and computed, only with two outputs.
 %   planes H x W x C array, plane k the k-th channel named.
+%   s      of a deep part, its samples as they are (with 'Deep', 'samples'):
+%          s.Counts   H x W uint32, the samples of each pixel, laid out as
+%                     img is (data window or region; 0 outside the window);
+%          s.Names    1 x C cell of the channel names, in the file's order
+%                     or the order of 'Channels';
+%          s.Samples  1 x C cell; s.Samples{c} is an N x 1 column,
+%                     N = sum(s.Counts(:)), channel c's samples pixel after
+%                     pixel in the order of s.Counts(:) (column-major), each
+%                     pixel's samples in the order the file stores them.
+%          Pixel p's samples of channel c are s.Samples{c}(first(p) + 1 :
+%          first(p + 1)), first = [0; cumsum(double(s.Counts(:)))]. Half
+%          and float samples are the doubles they are (singles with
+%          'Class', 'single'), uint samples the same integers ('Class',
+%          'uint32' keeps them integer, when every channel read is uint).
 %
 %   Options, name-value pairs after the name, in any order; names in any
 %   case, as character vectors or string scalars:
@@ -40,8 +55,8 @@
 %                 and BY of a luminance-chroma image) comes back at full
 %                 size, each sample repeated over its xs x ys block. Of a
 %                 deep part only R, G, B and A, composited at float
-%                 precision; its other channels need a deep reader and are
-%                 unsupported. Not with 'Layer' (names are full names,
+%                 precision; read its other channels, or any sample as it
+%                 is, with 'Deep', 'samples'. Not with 'Layer' (names are full names,
 %                 'diffuse.R') nor with two outputs (name 'A' instead). An
 %                 empty list, a name given twice or a list that is not text
 %                 is refused, as every bad option is, before anything is
@@ -85,6 +100,17 @@
 %                 whole numbers exactly only up to 2^24, and would merge
 %                 neighbouring IDs above it. Read it as 'uint32' or
 %                 'double'.
+%     'Deep'   D  'composite' (the default): a deep part comes back as one
+%                 flat image, as below; 'samples': its samples as they are,
+%                 in the struct s above, of a deep scan-line or a deep tiled
+%                 part, every channel or those of 'Channels'. With it work
+%                 'Part', 'Channels', 'Region' (pixels outside the data
+%                 window have no samples), 'Threads' and 'Class'. A flat
+%                 part has no samples: asking for them is an error saying
+%                 the part is not deep. The sample counts are checked
+%                 against the bytes of the chunks they come from before
+%                 anything is sized by them; beside the struct a read needs
+%                 a few MB of strips.
 %     'Missing' V  reads a file that lacks chunks: a render that was
 %                 interrupted (its writer leaves 0 in the chunk table for
 %                 each chunk it did not write, and the file ends after the
@@ -105,7 +131,8 @@
 %                 whole file; read by name, a row after a missing chunk
 %                 whose samples of a channel sampled every n rows lie in
 %                 it gets V too. halfinfo's MissingChunks counts a part's.
-%   All options combine, but 'Channels' with 'Layer' or with two outputs.
+%   All options combine, but 'Channels' with 'Layer' or with two outputs,
+%   and 'Deep', 'samples' with 'Layer', 'Missing' or two outputs.
 %   The result for a part is exactly what the RGBA interface reads from a
 %   single-part file holding that part alone (exrmultipart -separate
 %   makes one): its data window, luminance-chroma conversion, fill values
@@ -119,14 +146,17 @@
 %   The size is the data window of the part, whatever its origin; the
 %   display window is not used unless 'Region' asks for it. Any image that
 %   OpenEXR's RGBA interfaces read is accepted: scan lines or tiles (any
-%   level), any compression, half, float or uint channels, and deep scan-line images
-%   (they need Z and A), which come back composited into one flat image as
+%   level), any compression, half, float or uint channels, and deep images,
+%   scan lines or tiles (they need Z and A), which come back composited into one flat image as
 %   the library composites one file: each pixel's samples in the order the
 %   file stores them, each over the ones before it, up to the first with
 %   alpha 1. The library sorts by Z only when it composites several files
 %   together, never one: a file whose samples are not stored front to
 %   back (deepImageState 'messy' or 'nonOverlapping') comes back
-%   composited in its stored order, not in depth order. Colour comes
+%   composited in its stored order, not in depth order. Deep tiles, which
+%   the library composites only as scan lines, are composited here by the
+%   same rule in the same single precision: a deep tiled part gives what
+%   the same samples in scan lines give, bit for bit. Colour comes
 %   through half, as the RGBA interface reads it: float and uint colour
 %   channels are rounded to half as the linked OpenEXR rounds them (1.0001
 %   becomes 1; 3.1 and 3.2 make every float beyond +-65504 +-Inf; from 3.3
@@ -166,7 +196,9 @@
 %                              short): the message says how many and that 'Missing'
 %                              reads the rest; with 'Missing', the identifier of the
 %                              warning that counts them
-%     halfload:unsupported     a deep tiled image, deep data without Z and A,
+%     halfload:unsupported     deep data without Z and A or a deep channel other
+%                              than R, G, B, A composited, 'Deep', 'samples' of a
+%                              flat part,
 %                              colour channels sampled in a way it cannot read, or
 %                              a compression that the OpenEXR release of this build
 %                              lacks (HTJ2K before 3.4; the message names the
@@ -212,5 +244,13 @@
 %     k = find(strcmp({info.Name}, 'depth_left'));
 %     depth = halfload('stereo.exr', 'Part', k, 'Channels', 'Z');
 %     window = info(k).DataWindow;
+%
+%     % Each pixel's nearest sample of a deep render
+%     s = halfload('deep.exr', 'Deep', 'samples', 'Channels', 'Z');
+%     first = [0; cumsum(double(s.Counts(:)))];
+%     nearest = inf(size(s.Counts));
+%     for p = find(s.Counts(:) > 0)'
+%       nearest(p) = min(s.Samples{1}(first(p) + 1:first(p + 1)));
+%     end
 %
 %   See also HALFSAVE, HALFINFO, HALFEXR_REGISTER (imread on .exr).

@@ -16,22 +16,22 @@ bool isChannel(const exr_attr_chlist_entry_t& channel, const std::string& prefix
            std::memcmp(channel.name.str + p, name, n) == 0;
 }
 
-// The channels asked for, each in the part. Of a deep part the library
-// composites only colour and alpha into a flat image.
-Failure findChannels(const exr_attr_chlist_t& channels, const PartRequest& request, bool deep, ReadPlan& plan,
-                     Reason& reason)
+// The channels asked for, each in the part. Of a deep part composited
+// the library gives only colour and alpha; its samples, every channel.
+Failure findChannels(const exr_attr_chlist_t& channels, const std::vector<std::string>& names,
+                     const PartRequest& request, bool composited, ReadPlan& plan, Reason& reason)
 {
     std::vector<std::string> typed;  // 'name' (type), for a class that does not fit them
     std::vector<std::string> uints;  // the uint channels, which single cannot hold
     bool allUint = true;
-    for (const std::string& asked : request.channels) {
+    for (const std::string& asked : names) {
         const exr_attr_chlist_entry_t* found = nullptr;
         for (int k = 0; k < channels.num_channels && !found; ++k)
             if (isChannel(channels.entries[k], std::string(), asked.c_str())) found = &channels.entries[k];
         if (!found) return noSuchChannel(plan, asked, channels, reason);
-        if (deep && asked != "R" && asked != "G" && asked != "B" && asked != "A") {
-            reason.format("its part %d is deep, and OpenEXR composites only R, G, B and A into a flat image; its "
-                          "channel '%s' needs a deep reader", plan.part + 1, asked.substr(0, 200).c_str());
+        if (composited && asked != "R" && asked != "G" && asked != "B" && asked != "A") {
+            reason.format("its part %d is deep, and OpenEXR composites only R, G, B and A into a flat image; read "
+                          "its channel '%s' with 'Deep', 'samples'", plan.part + 1, asked.substr(0, 200).c_str());
             return Failure::unsupported;
         }
         plan.channels.push_back(
@@ -112,6 +112,32 @@ Failure chooseRoute(const exr_attr_chlist_t& channels, const std::vector<std::st
     return Failure::none;
 }
 
+// A deep part composites by its Z and A, as the library's flat interface
+// reads it.
+Failure compositable(const std::vector<std::string>& names, const ReadPlan& plan, Reason& reason)
+{
+    if (std::find(names.begin(), names.end(), "Z") != names.end() &&
+        std::find(names.begin(), names.end(), "A") != names.end())
+        return Failure::none;
+    reason.format("its part %d holds deep data without the Z and A channels by which OpenEXR composites it; read "
+                  "its samples with 'Deep', 'samples'", plan.part + 1);
+    return Failure::unsupported;
+}
+
+// A deep part's samples: of the channels asked for, or of every channel in
+// the file's order.
+Failure planSamples(const PartShape& shape, const std::vector<std::string>& names, const PartRequest& request,
+                    ReadPlan& plan, Reason& reason)
+{
+    if (!shape.deep) {
+        reason.format("its part %d is flat, not deep, and has no samples to read; read it without 'Deep', "
+                      "'samples'", plan.part + 1);
+        return Failure::unsupported;
+    }
+    return findChannels(*shape.channels, request.channels.empty() ? names : request.channels, request, false, plan,
+                        reason);
+}
+
 }  // namespace
 
 Failure planPart(exr_const_context_t context, const PartRequest& request, ReadPlan& plan, Reason& reason)
@@ -145,6 +171,7 @@ Failure planLevel(const PartShape& shape, const PartRequest& request, ReadPlan& 
         (!shape.rip && request.levelX != request.levelY))
         return noSuchLevel(request, shape, plan.part, reason);
     plan.tiled = shape.tiled;
+    plan.deep = shape.deep;
     plan.chunkRows = shape.chunkRows;
     for (int k = 0; k < shape.channels->num_channels; ++k)
         plan.ySampling = std::max(plan.ySampling, shape.channels->entries[k].y_sampling);
@@ -164,8 +191,16 @@ Failure planLevel(const PartShape& shape, const PartRequest& request, ReadPlan& 
 Failure planPixels(exr_const_context_t context, const PartShape& shape, const PartRequest& request, ReadPlan& plan,
                    Reason& reason)
 {
-    if (!request.channels.empty()) return findChannels(*shape.channels, request, shape.deep, plan, reason);
     const std::vector<std::string> names = channelNames(*shape.channels);
+    for (int k = 0; shape.deep && k < shape.channels->num_channels; ++k)
+        plan.sampleBytes += shape.channels->entries[k].pixel_type == EXR_PIXEL_HALF ? 2 : 4;
+    if (request.deepSamples) return planSamples(shape, names, request, plan, reason);
+    if (shape.deep) {
+        const Failure composites = compositable(names, plan, reason);
+        if (composites != Failure::none) return composites;
+    }
+    if (!request.channels.empty())
+        return findChannels(*shape.channels, request.channels, request, shape.deep, plan, reason);
     const Failure found = findLayer(context, request, names, plan, reason);
     if (found != Failure::none) return found;
     const Failure routed = chooseRoute(*shape.channels, names, plan, reason);

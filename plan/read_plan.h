@@ -40,6 +40,9 @@ struct PartRequest {
     bool hasRegion = false;
     int32_t region[4] = {};
     SampleClass sampleClass = SampleClass::real64;
+    // A deep part's samples as they are, every channel's or those asked
+    // for, rather than composited into a flat image.
+    bool deepSamples = false;
     // Whether chunks that the file lacks (a render that was interrupted, a
     // copy cut short) are read as fill; otherwise such a part is refused
     // as incomplete.
@@ -71,7 +74,7 @@ struct ReadPlan {
     int parts = 1;
     int part = 0;        // the chosen part, counted from 0
     std::string prefix;  // before the chosen layer's channel names: "" or "layer."
-    bool tiled = false;
+    bool tiled = false, deep = false;
     std::vector<ChannelFacts> channels;  // the channels asked for, in the order asked
     int levelX = 0, levelY = 0;          // the level read, counted from 0
     // The level's data window and the box read, [xMin yMin xMax yMax];
@@ -80,6 +83,12 @@ struct ReadPlan {
     // Rows of one chunk: scan lines a block, or the tile's height; and
     // the tile's width.
     int32_t chunkRows = 1, tileWidth = 0;
+    // Of a deep part: the unpacked bytes of the chunks that the box meets,
+    // as their leaders state them, and the bytes of one sample of every
+    // channel of the part; so at most deepBytes / sampleBytes samples lie
+    // in those chunks, whatever their count tables claim.
+    uint64_t deepBytes = 0;
+    uint32_t sampleBytes = 0;
     int32_t ySampling = 1;  // the largest of the part's channels, along y
     // The chunks of the part that the file lacks, as the checks find them
     // (findMissing): how many of how many; and of the level read, which,
@@ -119,7 +128,8 @@ Failure planLevel(const PartShape& shape, const PartRequest& request, ReadPlan& 
 // What is read of the part: the channels asked for, or the colour of the
 // layer asked for and its route. none, noSuchChannel, wrongClass,
 // noSuchLayer or noColorChannels; unsupported where what is asked is
-// there but no route reads it (a deep part's other channels, colour
-// channels sampled otherwise than a route takes them).
+// there but no route reads it (a deep part's other channels or a deep
+// tiled part composited, colour channels sampled otherwise than a route
+// takes them, the samples of a flat part).
 Failure planPixels(exr_const_context_t context, const PartShape& shape, const PartRequest& request, ReadPlan& plan,
                    Reason& reason);

@@ -1,11 +1,14 @@
 #include "exr_save.h"
 
 #include "append_parts.h"
+#include "deep_writer.h"
 #include "library_threads.h"
 #include "make_levels.h"
 #include "part_writer.h"
 #include "replacing_file.h"
 
+#include <ImfDeepScanLineOutputPart.h>
+#include <ImfDeepTiledOutputPart.h>
 #include <ImfHeader.h>
 #include <ImfMultiPartOutputFile.h>
 #include <ImfOutputFile.h>
@@ -54,6 +57,14 @@ int64_t writeParts(Imf::OStream& stream, const std::vector<SaveLevel>& levels, c
     if (existing) existing->copyInto(file);
     copying = false;
     const int part = int(headers.size()) - 1;
+    if (layout.deep && layout.tiled) {
+        Imf::DeepTiledOutputPart out(file, part);
+        return writeDeepTiles(out, levels.front(), layout);
+    }
+    if (layout.deep) {
+        Imf::DeepScanLineOutputPart out(file, part);
+        return writeDeepScanLines(out, levels.front(), layout);
+    }
     if (layout.tiled) {
         Imf::TiledOutputPart out(file, part);
         return writeTiles(out, levels, layout, threads);
@@ -95,13 +106,17 @@ std::vector<SaveLevel> rgbLevels(const PlaneImageOf<Sample>& image)
     return {level};
 }
 
-// The full resolution of a mip or rip map given alone, checked as a part
-// of one level (so that its messages name img, and its uint samples are
-// whole numbers before any level is made of them), then every level made
-// from it; or the levels as given.
+// A deep part's one level; the full resolution of a mip or rip map given
+// alone, checked as a part of one level (so that its messages name img,
+// and its uint samples are whole numbers before any level is made of
+// them), then every level made from it; or the levels as given.
 bool levelsToWrite(const std::vector<SaveLevel>& given, const PartLayout& layout, Imf::Compression compression,
                    MadeLevels& made, Reason& reason)
 {
+    if (layout.deep) {
+        made.levels = given;
+        return given.size() == 1 && checkDeepPart(given.front(), layout, compression, reason);
+    }
     const bool makes = layout.tiled && layout.tiles.mode != Imf::ONE_LEVEL && given.size() == 1;
     if (makes) {
         PartLayout one = layout;

@@ -98,6 +98,7 @@ struct SaveCall {
     ChannelsOption channels;
     std::vector<Imf::PixelType> types;
     bool layoutGiven = false;  // any layout option: the part writer, not the two-argument file
+    bool compressionGiven = false;  // else PIZ, and ZIPS for a deep part, which PIZ cannot compress
 };
 
 // "one of 'none', 'rle', ..., 'dwab'": the compressions of the linked
@@ -122,6 +123,7 @@ bool readCompression(const mxArray* value, SaveCall& call, HostError& error)
         return false;
     }
     call.settings.compression = Imf::Compression(which);  // the names are in the enumeration's order
+    call.compressionGiven = true;
     return true;
 }
 
@@ -439,6 +441,111 @@ void savePartCall(const std::string& name, const mxArray* img, SaveCall& call, H
     reportSave(call, outcome, overflows, name.c_str(), error, warning);
 }
 
+// A field of the deep struct, or null with the error.
+const mxArray* deepField(const mxArray* s, const char* field, HostError& error)
+{
+    const mxArray* value = mxGetField(s, 0, field);
+    if (!value)
+        error.set("halfsave:badArguments", "a deep image is a scalar struct with fields Counts, Names and Samples, "
+                  "as halfload(name, 'Deep', 'samples') gives it; it has no %s", field);
+    return value;
+}
+
+// The channel names of a deep struct's Names: distinct, non-empty texts.
+bool deepNames(const mxArray* names, size_t& count, std::vector<SaveChannel>& channels, HostError& error)
+{
+    count = mxIsCell(names) ? mxGetNumberOfElements(names) : 0;
+    if (count == 0) {
+        error.set("halfsave:badArguments", "a deep image's Names is a non-empty cell of channel names");
+        return false;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        std::string name;
+        const mxArray* item = mxGetCell(names, k);
+        if (!item || !optionText(item, name) || name.empty()) {
+            error.set("halfsave:badArguments", "a deep image's Names holds channel names as text; element %zu is not",
+                      k + 1);
+            return false;
+        }
+        for (const SaveChannel& earlier : channels)
+            if (earlier.name == name) {
+                error.set("halfsave:badArguments", "a deep image's Names names '%s' twice; name each channel once",
+                          name.substr(0, 200).c_str());
+                return false;
+            }
+        channels.push_back(SaveChannel{name, Imf::FLOAT});
+    }
+    return true;
+}
+
+// halfload's struct of deep samples as the part's one level: Counts H x W
+// uint32, Names and Samples of as many, each column of sum(Counts(:))
+// double, single or uint32 samples. Channels are float, or uint for
+// uint32 samples, unless 'PixelType' says.
+bool deepLevelOf(const mxArray* s, PartLayout& layout, SaveLevel& level, HostError& error)
+{
+    if (mxGetNumberOfElements(s) != 1) {
+        error.set("halfsave:badArguments", "a deep image is a scalar struct, as halfload(name, 'Deep', 'samples') "
+                  "gives it; got a struct array of %zu", mxGetNumberOfElements(s));
+        return false;
+    }
+    const mxArray* counts = deepField(s, "Counts", error);
+    const mxArray* names = counts ? deepField(s, "Names", error) : nullptr;
+    const mxArray* samples = names ? deepField(s, "Samples", error) : nullptr;
+    if (!samples) return false;
+    if (mxGetClassID(counts) != mxUINT32_CLASS || mxIsComplex(counts) || mxGetNumberOfDimensions(counts) != 2 ||
+        mxGetNumberOfElements(counts) == 0 || mxGetM(counts) > INT32_MAX || mxGetN(counts) > INT32_MAX) {
+        error.set("halfsave:badArguments", "a deep image's Counts is a non-empty H x W uint32 array, the samples of "
+                  "each pixel; got %s", mxGetClassName(counts));
+        return false;
+    }
+    level.height = int32_t(mxGetM(counts));
+    level.width = int32_t(mxGetN(counts));
+    level.counts = static_cast<const uint32_t*>(mxGetData(counts));
+    for (size_t k = 0; k < mxGetNumberOfElements(counts); ++k) level.total += level.counts[k];
+    size_t count = 0;
+    if (!deepNames(names, count, layout.channels, error)) return false;
+    if (!mxIsCell(samples) || mxGetNumberOfElements(samples) != count) {
+        error.set("halfsave:badArguments", "a deep image's Samples is a cell of one column a name, %zu of them; got "
+                  "%zu", count, mxIsCell(samples) ? mxGetNumberOfElements(samples) : size_t(0));
+        return false;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const mxArray* column = mxGetCell(samples, k);
+        const bool uint = column && mxGetClassID(column) == mxUINT32_CLASS;
+        if (!column || (!mxIsDouble(column) && !mxIsSingle(column) && !uint) || mxIsComplex(column) ||
+            mxIsSparse(column) || uint64_t(mxGetNumberOfElements(column)) != level.total) {
+            error.set("halfsave:badArguments", "a deep image's Samples{%zu} ('%s') holds sum(Counts(:)) = %llu "
+                      "real double, single or uint32 samples; got %zu %s", k + 1,
+                      layout.channels[k].name.substr(0, 200).c_str(), (unsigned long long)level.total,
+                      column ? mxGetNumberOfElements(column) : size_t(0), column ? mxGetClassName(column) : "nothing");
+            return false;
+        }
+        if (uint) layout.channels[k].type = Imf::UINT;
+        level.planes.push_back(SavePlane{mxGetData(column), mxIsDouble(column) != 0, uint});
+    }
+    return true;
+}
+
+// halfsave(s, name, ...): a deep part of halfload's struct of samples.
+void saveDeepCall(const std::string& name, const mxArray* s, SaveCall& call, HostError& error, HostError& warning)
+{
+    if (call.alpha || !call.channels.channels.empty()) {
+        error.set("halfsave:badArguments", "options 'Alpha' and 'Channels' do not go with a deep image, whose Names "
+                  "name its channels; give their types with 'PixelType'");
+        return;
+    }
+    if (!crossChecks(call, error)) return;
+    PartLayout& layout = call.layout;
+    layout.deep = true;
+    if (!call.compressionGiven) call.settings.compression = Imf::ZIPS_COMPRESSION;
+    std::vector<SaveLevel> levels(1);
+    if (!deepLevelOf(s, layout, levels[0], error) || !applyTypes(call.types, layout.channels, error)) return;
+    int64_t overflows = 0;
+    const Outcome outcome = savePart(name.c_str(), levels, layout, std::move(call.settings), &overflows);
+    reportSave(call, outcome, overflows, name.c_str(), error, warning);
+}
+
 // One call; every resource it takes is released when it returns. A
 // warning waits in warning until the call's error, if any, is raised.
 void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostError& warning)
@@ -454,7 +561,9 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
         return;
     }
     const mxArray* img = prhs[0];
-    if (!mxIsCell(img) && !checkImageClass(img, prhs[1], error)) return;
+    // A struct with Counts is a deep image; any other is no image at all.
+    const bool deep = mxIsStruct(img) && mxGetFieldNumber(img, "Counts") >= 0;
+    if (!mxIsCell(img) && !deep && !checkImageClass(img, prhs[1], error)) return;
     const CharName nameArray(prhs[1]);
     if (!checkFileName(nameArray.get(), "halfsave", error)) return;
 
@@ -465,7 +574,7 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
         return;
     // Without the layout options: the two-argument call's file.
     int32_t height = 0, width = 0;
-    if (!call.layoutGiven) {
+    if (!call.layoutGiven && !deep) {
         if (mxIsCell(img) ? !checkImageClass(img, prhs[1], error) : !checkImageShape(img, height, width, error))
             return;
         if (call.alpha && !checkAlpha(call.alpha, height, width)) {
@@ -480,6 +589,10 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostError& error, HostE
         return;
     }
     const std::string name = expandHome(text.get());
+    if (deep) {
+        saveDeepCall(name, img, call, error, warning);
+        return;
+    }
     if (call.layoutGiven) {
         savePartCall(name, img, call, error, warning);
         return;

@@ -7,6 +7,7 @@
 %   halfsave(img, name, 'Tiles', struct('XSize', 64, 'YSize', 64, 'Mode', 'mipmap'))   (levels made from img)
 %   halfsave(levels, name, 'Tiles', info.Tiles, ...)   (a cell of mip or rip map levels)
 %   halfsave(img, name, 'PartName', 'depth', 'Append', true, ...)
+%   halfsave(s, name, 'PixelType', {'half', 'float'}, 'Tiles', [64 64], ...)   (a deep part)
 %
 %   img   H x W (gray) or H x W x 3 (colour: planes red, green, blue) array
 %         of class double or single, real and full, in the host's usual
@@ -16,6 +17,30 @@
 %         or rip map, such an array, the full resolution, from which the
 %         other levels are made, or a cell of such arrays, one a level
 %         (see 'Tiles').
+%   s     a deep image as halfload(name, 'Deep', 'samples') gives it: a
+%         scalar struct with Counts (H x W uint32, the samples of each
+%         pixel), Names (1 x C cell of channel names, each once) and
+%         Samples (1 x C cell, Samples{c} channel c's sum(Counts(:))
+%         samples, double, single or uint32, pixel after pixel in the order
+%         of Counts(:), each pixel's in the order they are to be stored).
+%         It is written as a deep part: scan lines, or tiles of one level
+%         with 'Tiles'. Each channel is float (uint for uint32 samples)
+%         unless 'PixelType' says; the compression is zips unless
+%         'Compression' gives 'none' or 'rle', the others OpenEXR allows
+%         for deep data ('zip' and the rest it refuses). With it work
+%         'Compression', 'PixelType', 'DataWindow' (its size is Counts'),
+%         'DisplayWindow', 'LineOrder', 'PixelAspectRatio',
+%         'ScreenWindowCenter', 'ScreenWindowWidth', 'Tiles', 'PartName',
+%         'Append', 'Attributes' (deepImageState among them) and 'Threads';
+%         not 'Alpha' nor 'Channels'. A struct that does not fit (Counts
+%         not H x W uint32, a column of another length than sum(Counts(:)),
+%         Names and Samples of different counts, a name given twice, a
+%         scan-line block or tile of more than the 2 GB of samples that
+%         OpenEXR's readers take) is halfsave:badArguments before any file
+%         is touched. So halfinfo, halfload(..., 'Deep', 'samples') and
+%         halfsave write a deep part back with the same samples and
+%         header, its layout fields given as the options of their names
+%         (the README's cookbook).
 %   name  file name, a character row vector (in MATLAB a string scalar
 %         works too); a leading ~ is the home folder (more in the source
 %         tree's docs/file_names.md). An existing file of that name is
@@ -269,7 +294,8 @@
 %     halfsave:badArguments  fewer than two inputs, an output asked for, a
 %                            bad option (the message says what it takes), or
 %                            img not as the layout asks (channel count, uint
-%                            samples, levels, windows, sampling)
+%                            samples, levels, windows, sampling), or a deep
+%                            struct that does not fit (see s above)
 %     halfsave:cannotAppend  'Append' to a missing or non-OpenEXR file, a
 %                            part name already there, a part without a name,
 %                            another display window, aspect ratio,

@@ -26,15 +26,21 @@ struct SaveChannel {
 struct SavePlane {
     const void* samples = nullptr;
     bool isDouble = true;
+    bool isUint32 = false;  // a deep part's uint32 samples, neither double nor single
 };
 
 // One level of the image, a plane for each channel of the layout, in its
 // order (several channels may name the same plane: gray as R = G = B).
 // lx, ly are the level's numbers, 0 for the full resolution.
+// A deep part's one level: counts holds the samples of each pixel,
+// height x width in column-major order, and each plane is a column of
+// total samples, pixel after pixel in that order.
 struct SaveLevel {
     int32_t height = 0, width = 0;
     std::vector<SavePlane> planes;
     int lx = 0, ly = 0;
+    const uint32_t* counts = nullptr;
+    uint64_t total = 0;
 };
 
 struct PartLayout {
@@ -53,6 +59,7 @@ struct PartLayout {
     double compressionLevel = 0;  // zlib's 1 to 9, or DWA's level
     std::string partName;         // empty: no name attribute
     bool append = false;          // after the parts of the file that is there
+    bool deep = false;            // deep samples, of the level's counts
     // The header's type attribute. A file of one part of scan lines may go
     // without it, as OpenEXR's single-part writers leave it out; the
     // two-argument file never had it. Tiled and appended parts always have

@@ -52,11 +52,6 @@ ChannelType channelType(Imf::PixelType type)
     return type == Imf::HALF ? ChannelType::half : type == Imf::FLOAT ? ChannelType::single : ChannelType::uint;
 }
 
-Imath::Box2i dataWindowOf(const PartLayout& layout, const SaveLevel& full)
-{
-    if (layout.hasDataWindow) return layout.dataWindow;
-    return Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(full.width - 1, full.height - 1));
-}
 
 // The first sample, in the host's order, that a uint channel cannot hold.
 template <typename Sample>
@@ -347,6 +342,12 @@ int64_t stripRows(const PartLayout& layout, Imf::Compression compression, int th
 
 }  // namespace
 
+Imath::Box2i dataWindowOf(const PartLayout& layout, const SaveLevel& full)
+{
+    if (layout.hasDataWindow) return layout.dataWindow;
+    return Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(full.width - 1, full.height - 1));
+}
+
 int64_t linesPerChunk(Imf::Compression compression)
 {
     switch (compression) {
@@ -426,7 +427,9 @@ Imf::Header partHeader(const std::vector<SaveLevel>& levels, const PartLayout& l
     for (const SaveChannel& c : layout.channels)
         header.channels().insert(c.name, Imf::Channel(c.type, c.xSampling, c.ySampling, c.pLinear));
     if (layout.tiled) header.setTileDescription(layout.tiles);
-    if (layout.typeAttribute || layout.tiled || layout.append)
+    if (layout.deep)
+        header.setType(layout.tiled ? Imf::DEEPTILE : Imf::DEEPSCANLINE);
+    else if (layout.typeAttribute || layout.tiled || layout.append)
         header.setType(layout.tiled ? Imf::TILEDIMAGE : Imf::SCANLINEIMAGE);
     if (!layout.partName.empty()) header.setName(layout.partName);
     if (layout.hasCompressionLevel) {

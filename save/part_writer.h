@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <vector>
 
+// The part's data window: the layout's, or the level's size at the origin.
+Imath::Box2i dataWindowOf(const PartLayout& layout, const SaveLevel& full);
+
 // Scan lines a chunk of the compression holds.
 int64_t linesPerChunk(Imf::Compression compression);
 

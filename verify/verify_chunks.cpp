@@ -42,25 +42,29 @@ int64_t firstPresent(const ReadPlan& plan)
 // pixels wide made it ask for 2^64 - 1.2 GB), and any chunk's bytes bound
 // that width. A part that holds none is not given to the library at all.
 // Chunks that the file lacks are never read.
-bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const PixelBytes& bytes, Reason& reason)
+bool scanlineChunksFit(exr_const_context_t context, ReadPlan& plan, const PixelBytes& bytes, Reason& reason)
 {
     const int part = plan.part;
     const int32_t linesPerChunk = plan.chunkRows;
     const uint64_t width = uint64_t(int64_t(plan.window[2]) - plan.window[0] + 1);
-    const auto fits = [&](int64_t y, bool decoded) {
+    // A chunk the box meets adds its unpacked bytes to the plan's bound of
+    // the deep samples read.
+    const auto fits = [&](int64_t y, bool decoded, bool met) {
         exr_chunk_info_t chunk;
         if (exr_read_scanline_chunk_info(context, part, int(y), &chunk) != EXR_ERR_SUCCESS)
             return leaderRefused(reason, "chunk at row " + std::to_string(y));
         if (!chunkFits(chunk, bytes, reason)) return false;
         if (decoded && !decodesWhole(context, part, chunk, reason)) return false;
         const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(plan.window[3]) - y + 1));
-        return chunk.type != EXR_STORAGE_DEEP_SCANLINE || sampleCountsFit(chunk, width * lines * 4, reason);
+        if (chunk.type != EXR_STORAGE_DEEP_SCANLINE) return true;
+        if (met) plan.deepBytes += chunk.unpacked_size;
+        return sampleCountsFit(chunk, width * lines * 4, reason);
     };
     const auto missing = [&](int64_t y) { return plan.chunkMissing(0, (y - plan.window[1]) / linesPerChunk); };
     const int64_t sizing = firstPresent(plan);
     if (sizing < 0) return true;
     const int64_t sizingRow = plan.window[1] + sizing * linesPerChunk;
-    if (!fits(sizingRow, true)) return false;
+    if (!fits(sizingRow, true, false)) return false;
     int64_t first = 0, last = 0;
     if (!rowsMet(plan, first, last)) return true;
     first -= (first - plan.window[1]) % linesPerChunk;
@@ -74,7 +78,7 @@ bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const 
     bool decoded = false;
     for (int64_t y = first; y <= last; y += linesPerChunk) {
         if (missing(y)) continue;
-        if (!fits(y, !decoded && y != sizingRow)) return false;
+        if (!fits(y, !decoded && y != sizingRow, true)) return false;
         decoded = true;
     }
     return true;
@@ -83,7 +87,7 @@ bool scanlineChunksFit(exr_const_context_t context, const ReadPlan& plan, const 
 // The tiles of the level read that meet the box. Every level's tiles are
 // declared as large as the first's, so the first sizes the check.
 bool tileChunksFit(exr_const_context_t context, [[maybe_unused]] ByteSource& source,
-                   [[maybe_unused]] const HeaderSpans& spans, const PartShape& shape, const ReadPlan& plan,
+                   [[maybe_unused]] const HeaderSpans& spans, const PartShape& shape, ReadPlan& plan,
                    const PixelBytes& bytes, Reason& reason)
 {
     if (!tilesFitImage(uint64_t(shape.tileWidth), uint64_t(shape.chunkRows), shape.levelWidths.front(),
@@ -114,6 +118,9 @@ bool tileChunksFit(exr_const_context_t context, [[maybe_unused]] ByteSource& sou
                 return leaderRefused(reason, "tile (" + std::to_string(tx) + ", " + std::to_string(ty) + ") of level (" +
                                                  std::to_string(plan.levelX) + ", " + std::to_string(plan.levelY) + ")");
             if (!chunkFits(chunk, bytes, reason)) return false;
+            if (chunk.type != EXR_STORAGE_DEEP_TILED) continue;
+            if (!sampleCountsFit(chunk, uint64_t(chunk.width) * uint64_t(chunk.height) * 4, reason)) return false;
+            plan.deepBytes += chunk.unpacked_size;
         }
     }
     return true;
@@ -121,7 +128,7 @@ bool tileChunksFit(exr_const_context_t context, [[maybe_unused]] ByteSource& sou
 
 }  // namespace
 
-Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& shape, const ReadPlan& plan,
+Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& shape, ReadPlan& plan,
                      Reason& reason)
 {
     const exr_const_context_t context = file.context();

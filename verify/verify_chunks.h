@@ -13,7 +13,8 @@
 // outside the pixel data; when such a chunk is cut short or claims more
 // than its compression can produce; and when the part's tiles are far
 // larger than its image. A file that ends before its chunks do is said to
-// be cut short. No valid file fails these. none or damaged, with the
-// reason.
-Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& shape, const ReadPlan& plan,
+// be cut short. No valid file fails these. Of a deep part, sums the
+// unpacked bytes of the chunks met into plan.deepBytes. none or damaged,
+// with the reason.
+Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& shape, ReadPlan& plan,
                      Reason& reason);

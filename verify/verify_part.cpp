@@ -56,22 +56,12 @@ Failure verifyPart(const CoreFile& file, uint64_t fileSize, int part, PartShape&
         if (!file.reported()) reason.format("its part %d cannot be read", part + 1);
         return Failure::damaged;
     }
-    if (storage == EXR_STORAGE_DEEP_TILED) {
-        reason.set("it holds a deep tiled image, which OpenEXR cannot composite into a flat one");
-        return Failure::unsupported;
-    }
-    shape.deep = storage == EXR_STORAGE_DEEP_SCANLINE;
-    shape.tiled = storage == EXR_STORAGE_TILED;
+    shape.deep = storage == EXR_STORAGE_DEEP_SCANLINE || storage == EXR_STORAGE_DEEP_TILED;
+    shape.tiled = storage == EXR_STORAGE_TILED || storage == EXR_STORAGE_DEEP_TILED;
     shape.channels = partChannels(context, part);
     if (!shape.channels) {
         reason.set("its channel list cannot be read");
         return Failure::damaged;
-    }
-    const std::vector<std::string> names = channelNames(*shape.channels);
-    if (shape.deep && (std::find(names.begin(), names.end(), "Z") == names.end() ||
-                       std::find(names.begin(), names.end(), "A") == names.end())) {
-        reason.set("it holds deep data without the Z and A channels by which OpenEXR composites it");
-        return Failure::unsupported;
     }
     int32_t chunks = 0;
     if (exr_get_chunk_count(context, part, &chunks) != EXR_ERR_SUCCESS || chunks < 1) {

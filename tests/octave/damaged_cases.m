@@ -9,6 +9,7 @@ function cases = damaged_cases(folder)
     'each damaged file is refused naming it, or read as the library reads it', @() with_2gb_more(@() each_file(folder, @load_one))
     'with Missing each is refused alike, or read as without it, or where it lacks chunks read as the library reads the rest', @() with_2gb_more(@() each_file(folder, @load_missing))
     'each damaged file''s headers are described, or refused as damaged naming it', @() with_2gb_more(@() each_file(folder, @describe_one))
+    'each damaged file''s deep samples are refused naming it, or read as many as its counts', @() with_2gb_more(@() each_file(folder, @samples_of_one))
   };
 end
 
@@ -73,6 +74,27 @@ function note = load_one(file, library)
   [want, want_alpha] = read_reference([library '.rgba']);
   expect_same(img, want, 'the image against the library''s reading');
   expect_same(alpha, want_alpha, 'alpha against the library''s reading');
+end
+
+% The samples of each part up to the third: refused, or as many in each
+% column as the counts say.
+function note = samples_of_one(file, ~)
+  note = '';
+  for part = 1:3
+    start = tic();
+    try
+      s = halfload(file, 'Deep', 'samples', 'Part', part);
+    catch err
+      took(start, 'halfload');
+      expect_refusal(err, file, '^halfload:(damaged|readFailed|unsupported|incomplete|noSuchPart)$');
+      continue;
+    end
+    took(start, 'halfload');
+    total = sum(double(s.Counts(:)));
+    if ~isa(s.Counts, 'uint32') || numel(s.Names) ~= numel(s.Samples) || any(cellfun(@numel, s.Samples) ~= total)
+      error('part %d: samples that do not match their counts', part);
+    end
+  end
 end
 
 % The fill of chunks a file lacks opens no door: what is refused without

@@ -73,6 +73,7 @@ function wide_colour(datadir)
     5, {'Y', 'RY', 'BY'}, [0 0 0]
     6, {'Y', 'RY', 'BY', 'A'}, [0 1 1 0]
     7, {'R', 'G', 'B', 'A'}, [0 0 0 0]
+    8, {'R', 'G', 'B', 'A'}, [0 0 0 0]
   };
   for k = 1:size(parts, 1)
     p = parts{k, 1};
@@ -84,8 +85,9 @@ function wide_colour(datadir)
       expect_same(img, want, what);
       expect_same(alpha, want_alpha, [what ', alpha']);
     else
-      % Chroma at full resolution, which the interface refuses: the same
-      % part stored in half, as its rounding makes it.
+      % Chroma at full resolution and deep tiles, which the interface
+      % refuses: the same part stored in half, as its rounding makes it
+      % (the deep composite at float precision, by name).
       exact = halfload(file, 'Part', p, 'Channels', parts{k, 2});
       halfsave(half_round(exact), 'halves.exr', 'Channels', parts{k, 2});
       expect_same(img, halfload('halves.exr'), what);

@@ -7,7 +7,7 @@ function cases = hostile_cases(fuzzdir)
   cases = {
     'a short, wide image saves without buffers beyond its size', @() with_2gb_more(@short_wide)
     'damaged headers and chunk tables are refused by the check that owns them', @() with_2gb_more(@() crafted({}))
-    'damaged deep and multi-part files are refused fast, deep tiles as unsupported', @() with_2gb_more(@() deep_and_parts(fuzzdir, {}))
+    'damaged deep and multi-part files are refused fast, composited or as samples', @() with_2gb_more(@() deep_and_parts(fuzzdir, {}))
     'an append refuses chunks that lie about themselves at once, and keeps the file', @() with_2gb_more(@() lying_chunks(fuzzdir))
     'every seed and past crasher ends in an error or an image, and its header in a struct or an error', @() with_2gb_more(@() replay(fuzzdir, {}))
     % The fill of chunks a file lacks opens no door to a damaged one.
@@ -211,6 +211,10 @@ function deep_and_parts(fuzzdir, extra)
     try
       start = tic();
       expect_error(@() halfload('bad.exr', files{k, 2}{:}, extra{:}), 'halfload:damaged', files{k, 3});
+      % The samples' route meets the same checks before it sizes anything.
+      if isempty(extra)
+        expect_error(@() halfload('bad.exr', files{k, 2}{:}, 'Deep', 'samples'), 'halfload:damaged', files{k, 3});
+      end
       if toc(start) > 10
         error('took %.1f s', toc(start));
       end
@@ -218,8 +222,13 @@ function deep_and_parts(fuzzdir, extra)
       error('file %d: %s', k, err.message);
     end
   end
-  expect_error(@() halfload(fullfile(fuzzdir, 'seeds', 'multipart_deep.exr'), 'Part', 'deep_tiles', extra{:}), ...
-               'halfload:unsupported', 'deep tiled');
+  % Deep tiles composite as deep scan lines do: the seed's two deep parts
+  % hold the same samples.
+  parts = fullfile(fuzzdir, 'seeds', 'multipart_deep.exr');
+  [tiles, tiles_alpha] = halfload(parts, 'Part', 'deep_tiles', extra{:});
+  [lines, lines_alpha] = halfload(parts, 'Part', 'deep', extra{:});
+  expect_same(tiles, lines, 'the deep tiles'' composite');
+  expect_same(tiles_alpha, lines_alpha, 'the deep tiles'' alpha');
 end
 
 function lying_chunks(fuzzdir)
@@ -396,6 +405,12 @@ function replay(fuzzdir, extra)
       end
       seconds = 0;
     end
+    % The samples of its first three parts: a struct whose columns hold
+    % as many samples as its counts, or a clean error ('Missing' is not
+    % theirs).
+    for part = 1:3 * isempty(extra)
+      replay_samples(names{k}, part);
+    end
     % halfinfo reads the headers alone: a struct or a clean error, at once.
     start = tic();
     try
@@ -417,6 +432,25 @@ function replay(fuzzdir, extra)
     end
   end
   printf('      %d files, slowest image %.3f s (%s)\n', numel(names), slowest, slowest_name);
+end
+
+function replay_samples(name, part)
+  start = tic();
+  try
+    s = halfload(name, 'Deep', 'samples', 'Part', part);
+    total = sum(double(s.Counts(:)));
+    if ! isa(s.Counts, 'uint32') || numel(s.Names) != numel(s.Samples) || ...
+       any(cellfun(@numel, s.Samples) != total)
+      error('%s part %d: samples that do not match their counts', name, part);
+    end
+  catch err
+    if isempty(regexp(err.identifier, '^halfload:(damaged|unsupported|incomplete|noSuchPart)$', 'once'))
+      error('%s part %d: %s: %s', name, part, err.identifier, err.message);
+    end
+  end
+  if toc(start) > 10
+    error('%s part %d: samples took %.1f s', name, part, toc(start));
+  end
 end
 
 function names = listed(folder)

@@ -13,6 +13,10 @@ function cases = render_cases(datadir)
     'a file cut short says so, whatever its kind and wherever it was cut', @() cut_short(datadir)
     'a subsampled channel fills its sampling block', @() subsampled_channel(datadir)
     'deep colour and alpha by name are the composite at float precision', @() deep_channels(datadir)
+    'deep samples, composited over in stored order, are what the library composites', @() deep_samples_composite(datadir)
+    'bad deep sample calls are errors, session goes on', @() deep_sample_errors(datadir)
+    'halfinfo, halfload''s samples and halfsave write each deep part back with its samples and header', @() deep_round_trip(datadir)
+    'deep structs that do not fit are refused before any file', @() deep_save_errors(datadir)
     'bad channel lists are errors before anything is decoded, session goes on', @() channel_errors(datadir)
   };
 end
@@ -122,7 +126,7 @@ function option_errors(datadir)
     {'Part'}, 'halfload:badArguments', 'option ''Part'' has no value'
     {'Part', 1, 'Part', 'rgba_left'}, 'halfload:badArguments', 'option ''Part'' is given more than once'
     {'Layer', 'diffuse', 'Part', 3, 'LAYER', ''}, 'halfload:badArguments', 'option ''Layer'' is given more than once'
-    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'', ''Channels'', ''Threads'', ''Level'', ''Region'', ''Class'' and ''Missing'''
+    {'Parts', 1}, 'halfload:badArguments', 'unknown option ''Parts''; the options are ''Part'', ''Layer'', ''Channels'', ''Threads'', ''Level'', ''Region'', ''Class'', ''Deep'' and ''Missing'''
     {5, 1}, 'halfload:badArguments', 'argument 2 must be an option name'
     {'Part', 7}, 'halfload:noSuchPart', 'it has 6 parts, and part 7 was asked for'
     {'Part', 'nope'}, 'halfload:noSuchPart', 'its parts are named ''rgba_right'', ''depth_left'''
@@ -133,7 +137,6 @@ function option_errors(datadir)
     {'Part', 2}, 'halfload:noColorChannels', 'read its channels with halfload(name, ''Part'', 2, ''Channels'', ''Z'')'
     {'Layer', 'diffuse'}, 'halfload:noSuchLayer', ...
         'its part 3 ''rgba_left'' has it; read it with halfload(name, ''Part'', 3, ''Layer'', ''diffuse'')'
-    {'Part', 6}, 'halfload:unsupported', 'deep tiled'
   };
   for k = 1:rows(calls)
     expect_error(@() halfload(file, calls{k, 1}{:}), calls{k, 2}, calls{k, 3});
@@ -170,6 +173,121 @@ function deep_channels(datadir)
   expect_same(rounded_alpha, alpha, 'A');
 end
 
+% The library composites a deep pixel's samples in stored order, "over",
+% in single precision, up to the first with alpha 1; the samples, so
+% composited, must give its floats bit for bit, and the composite of deep
+% tiles the same.
+function deep_samples_composite(datadir)
+  for file = {{'deep.exr'}, {'deep_unsorted.exr'}, {'render_parts.exr', 'Part', 'deep'}, ...
+              {'render_parts.exr', 'Part', 'deep_tiles'}}
+    name = fullfile(datadir, file{1}{1});
+    s = halfload(name, file{1}{2:end}, 'Deep', 'samples', 'Class', 'single');
+    want = halfload(name, file{1}{2:end}, 'Channels', {'R', 'G', 'B', 'A'}, 'Class', 'single');
+    [~, order] = ismember({'R', 'G', 'B', 'A'}, s.Names);
+    got = zeros(size(want), 'single');
+    first = [0; cumsum(double(s.Counts(:)))];
+    for p = 1:numel(s.Counts)
+      [y, x] = ind2sub(size(s.Counts), p);
+      out = zeros(1, 4, 'single');
+      for k = first(p) + 1:first(p + 1)
+        alpha = out(4);
+        if alpha >= 1
+          break;
+        end
+        for c = 1:4
+          out(c) = out(c) + (1 - alpha) * s.Samples{order(c)}(k);
+        end
+      end
+      got(y, x, :) = out;
+    end
+    expect_same(got, want, [strjoin(file{1}(1:end), ' ') ' composited from its samples']);
+  end
+end
+
+function deep_sample_errors(datadir)
+  file = fullfile(datadir, 'render_parts.exr');
+  calls = {
+    {'Deep', 'sample'}, 'halfload:badArguments', 'option ''Deep'' takes ''composite'''
+    {'Deep', 'samples'}, 'halfload:unsupported', 'its part 1 is flat, not deep'
+    {'Deep', 'samples', 'Layer', 'diffuse'}, 'halfload:badArguments', 'name the layer''s channels'
+    {'Deep', 'samples', 'Part', 5, 'Channels', 'nope'}, 'halfload:noSuchChannel', 'no channel ''nope'''
+    {'Deep', 'samples', 'Part', 5, 'Class', 'uint32'}, 'halfload:badClass', '''Z'' (float)'
+    {'Deep', 'samples', 'Part', 6, 'Level', 2}, 'halfload:noSuchLevel', 'has one level'
+    {'Deep', 'samples', 'Part', 5, 'Region', [3 3 1 1]}, 'halfload:badArguments', 'option ''Region'''
+  };
+  for k = 1:rows(calls)
+    expect_error(@() halfload(file, calls{k, 1}{:}), calls{k, 2}, calls{k, 3});
+  end
+  expect_error(@() two_outputs_of_samples(file), 'halfload:badArguments', 'returns one output, a struct');
+  s = halfload(file, 'Deep', 'samples', 'Part', 'deep', 'Region', [100 100 101 102]);
+  expect_same(s.Counts, zeros(3, 2, 'uint32'), 'counts outside the window');
+  expect_same(s.Samples{1}, zeros(0, 1), 'samples outside the window');
+end
+
+function deep_round_trip(datadir)
+  for file = {'deep.exr', 'deep_unsorted.exr', 'render_parts.exr'}
+    name = fullfile(datadir, file{1});
+    info = halfinfo(name);
+    for k = find(strncmp({info.Type}, 'deep', 4))
+      I = info(k);
+      s = halfload(name, 'Part', k, 'Deep', 'samples');
+      halfsave(s, 'back.exr', 'PixelType', {I.Channels.Type}, 'DataWindow', I.DataWindow, ...
+               'DisplayWindow', I.DisplayWindow, 'Compression', I.Compression, 'Tiles', I.Tiles, ...
+               'LineOrder', I.LineOrder, 'PartName', I.Name, 'PixelAspectRatio', I.PixelAspectRatio, ...
+               'ScreenWindowCenter', I.ScreenWindowCenter, 'ScreenWindowWidth', I.ScreenWindowWidth, ...
+               'Attributes', I.Attributes, 'AttributeNames', I.AttributeNames);
+      what = sprintf('%s part %d', file{1}, k);
+      if ~isequaln(halfload('back.exr', 'Deep', 'samples'), s)
+        error('%s: the samples written back differ', what);
+      end
+      if ~isequaln(rmfield(halfinfo('back.exr'), {'FileSize', 'MultiPart'}), rmfield(I, {'FileSize', 'MultiPart'}))
+        error('%s: the header written back differs', what);
+      end
+      delete('back.exr');
+    end
+  end
+end
+
+function deep_save_errors(datadir)
+  s = halfload(fullfile(datadir, 'deep.exr'), 'Deep', 'samples');
+  short = s;
+  short.Samples{2} = short.Samples{2}(2:end);
+  twice = s;
+  twice.Names{3} = twice.Names{1};
+  fewer = s;
+  fewer.Samples = fewer.Samples(1:end - 1);
+  wrong = s;
+  wrong.Counts = double(wrong.Counts);
+  flat = s;
+  flat.Samples{1} = int16(flat.Samples{1});
+  % One pixel of 2^25 samples of 16 float channels: 2 GB in its chunk.
+  column = zeros(2^25, 1, 'single');
+  huge = struct('Counts', uint32(2^25), 'Names', {arrayfun(@(k) sprintf('c%d', k), 1:16, 'UniformOutput', false)}, ...
+                'Samples', {repmat({column}, 1, 16)});
+  calls = {
+    {rmfield(s, 'Samples')}, 'it has no Samples'
+    {[s s]}, 'a deep image is a scalar struct'
+    {wrong}, 'Counts is a non-empty H x W uint32 array'
+    {short}, sprintf('Samples{2} (''%s'') holds sum(Counts(:)) = %d', s.Names{2}, sum(s.Counts(:)))
+    {flat}, 'real double, single or uint32 samples; got'
+    {fewer}, 'Samples is a cell of one column a name, 5 of them; got 4'
+    {twice}, sprintf('names ''%s'' twice', s.Names{1})
+    {huge, 'Compression', 'zips'}, 'more than the 2 GB a chunk holds'
+    {s, 'Compression', 'piz'}, 'OpenEXR compresses deep data only as ''none'', ''rle'' or ''zips'''
+    {s, 'Compression', 'zip'}, 'OpenEXR compresses deep data only as ''none'', ''rle'' or ''zips'''
+    {s, 'Tiles', struct('XSize', 4, 'YSize', 4, 'Mode', 'mipmap', 'Rounding', 'down')}, 'deep parts have one level'
+    {s, 'Alpha', ones(size(s.Counts))}, 'do not go with a deep image'
+    {s, 'DataWindow', [0 0 3 3]}, 'and Counts is 14 x 20'
+    {s, 'PixelType', {'half', 'float'}}, 'gives 2 types for 5 channels'
+    {s, 'PixelType', 'uint'}, 'is uint and takes whole numbers'
+  };
+  expect_refused(@(name, varargin) halfsave(varargin{1}, name, varargin{2:end}), calls, 'deep struct');
+end
+
+function two_outputs_of_samples(file)
+  [a, b] = halfload(file, 'Deep', 'samples', 'Part', 5);
+end
+
 function channel_errors(datadir)
   file = fullfile(datadir, 'render_parts.exr');
   calls = {
@@ -182,8 +300,8 @@ function channel_errors(datadir)
     {'Channels', 'nope'}, 'halfload:noSuchChannel', 'its part 1 has no channel ''nope'' (its channels: A, B, G, R)'
     {'Channels', 'r'}, 'halfload:noSuchChannel', 'no channel ''r'''
     {'Part', 3, 'Channels', {'R', 'diffuse'}}, 'halfload:noSuchChannel', 'diffuse.A, diffuse.B'
-    {'Part', 5, 'Channels', 'Z'}, 'halfload:unsupported', 'its channel ''Z'' needs a deep reader'
-    {'Part', 6, 'Channels', 'R'}, 'halfload:unsupported', 'deep tiled'
+    {'Part', 5, 'Channels', 'Z'}, 'halfload:unsupported', 'its channel ''Z'' with ''Deep'', ''samples'''
+    {'Part', 6, 'Channels', 'Z'}, 'halfload:unsupported', 'its channel ''Z'' with ''Deep'', ''samples'''
     {'Part', 9, 'Channels', 'R'}, 'halfload:noSuchPart', 'it has 6 parts'
   };
   for k = 1:rows(calls)
@@ -213,11 +331,11 @@ function cut_short(datadir)
   for file = {'part.1.exr', 'part.3.exr', 'deep.exr', 'views.exr', 'render_parts.exr'}
     bytes = file_bytes(fullfile(datadir, file{1}));
     info = halfinfo(fullfile(datadir, file{1}));
-    parts = find(! strcmp({info.Type}, 'deeptile'));
+    parts = 1:numel(info);
     data = headers_end(bytes);
     cuts = [data + 4, data + round((numel(bytes) - data) * 0.2)];
     if isscalar(info)
-      cuts(end + 1) = numel(bytes) - 1;   % render_parts ends in its deep tiled part, which is refused anyway
+      cuts(end + 1) = numel(bytes) - 1;
     end
     for keep = cuts
       write_bytes('cut.exr', bytes(1:keep));

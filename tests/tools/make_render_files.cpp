@@ -304,8 +304,8 @@ uint32_t wideBits(Imf::PixelType type, int k)
 }
 
 // Colour of float and uint samples in a part of each of halfload's colour
-// routes, flat parts from wideBits, a deep part composited from float
-// samples: what the RGBA interface rounds to half.
+// routes, flat parts from wideBits, deep parts of scan lines and of tiles
+// composited from float samples: what the RGBA interface rounds to half.
 void wideColour()
 {
     const Imf::PixelType H = Imf::HALF, F = Imf::FLOAT, U = Imf::UINT;
@@ -322,10 +322,14 @@ void wideColour()
              {{"Y", F}, {"RY", F}, {"BY", F}, {"A", F}}, 2),
         part("deep_float", Imf::DEEPSCANLINE, Box(V2(0, 0), V2(11, 8)), Imf::ZIPS_COMPRESSION,
              {{"R", F}, {"G", F}, {"B", F}, {"A", F}, {"Z", F}}),
+        part("deep_tiles_float", Imf::DEEPTILE, Box(V2(0, 0), V2(11, 8)), Imf::ZIPS_COMPRESSION,
+             {{"R", F}, {"G", F}, {"B", F}, {"A", F}, {"Z", F}}),
     };
     headers[1].setTileDescription(Imf::TileDescription(8, 4, Imf::ONE_LEVEL));
+    headers[7].setTileDescription(Imf::TileDescription(4, 4, Imf::ONE_LEVEL));
+    const int flat = 6;  // the parts before the deep ones
     Imf::MultiPartOutputFile file(path("wide.exr").c_str(), headers.data(), int(headers.size()));
-    for (int p = 0; p < int(headers.size()) - 1; ++p) {
+    for (int p = 0; p < flat; ++p) {
         const Imath::Box2i window = headers[size_t(p)].dataWindow();
         const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
         std::vector<std::vector<uint32_t>> planes;
@@ -351,7 +355,8 @@ void wideColour()
             out.writePixels(height);
         }
     }
-    writeScanLines<Imf::DeepScanLineOutputPart, DeepPixels>(file, headers, int(headers.size()) - 1);
+    writeScanLines<Imf::DeepScanLineOutputPart, DeepPixels>(file, headers, flat);
+    writeTiles<Imf::DeepTiledOutputPart, DeepPixels>(file, headers, flat + 1);
 }
 
 // Every half bit pattern once, in one channel H of 256 x 256 (row y holds

@@ -12,7 +12,8 @@ cd "$dir"
 exrmultipart -separate -i render_parts.exr -o part > /dev/null
 exrmultipart -separate -i wide.exr -o wide > /dev/null
 # file and layer; the reading lands in FILE.LAYER.rgba (LAYER "default" for '').
-# wide.5.exr, chroma at full resolution, is one the interface refuses.
+# wide.5.exr, chroma at full resolution, and wide.8.exr, deep tiles, are
+# ones the interface refuses.
 while read -r file layer; do
   "$reference" "$file" "$layer" "$file.${layer:-default}.rgba"
 done << 'END'

@@ -1,0 +1,47 @@
+function deep_speed(what, mexdir, folder, height, width, rounds)
+  % A deep render of height x width pixels, 0 to 6 samples each (3 on
+  % average), channels R, G, B, A of half and Z of float, in scan lines of
+  % ZIPS: 'prepare' makes it (deep.mat, deep.exr); 'speed' times halfsave
+  % of its struct and halfload(..., 'Deep', 'samples') of its file, the
+  % median and range of ROUNDS each; 'image' only holds the struct, and
+  % 'load' only reads it, one call a fresh session, for /usr/bin/time's
+  % peak (bench/deep_peer.py times OpenImageIO on the same file).
+  addpath(mexdir);
+  file = fullfile(folder, 'deep.exr');
+  types = {'half', 'half', 'half', 'half', 'float'};
+  switch what
+    case 'prepare'
+      rand('seed', 1);
+      counts = uint32(floor(7 * rand(height, width)));
+      n = sum(counts(:));
+      alpha = 0.2 + 0.6 * rand(n, 1);
+      s = struct('Counts', counts, 'Names', {{'R', 'G', 'B', 'A', 'Z'}}, ...
+                 'Samples', {{alpha .* rand(n, 1), alpha .* rand(n, 1), alpha .* rand(n, 1), alpha, ...
+                              1 + 1000 * rand(n, 1)}});
+      save('-binary', fullfile(folder, 'deep.mat'), 's');
+      halfsave(s, file, 'PixelType', types);
+      printf('  %d x %d pixels, %d samples of 5 channels (%.0f MB as doubles)\n', height, width, n, ...
+             (n * 5 * 8 + height * width * 4) / 1e6);
+    case 'speed'
+      load(fullfile(folder, 'deep.mat'));
+      writes = zeros(1, rounds);
+      reads = zeros(1, rounds);
+      for k = 1:rounds
+        start = tic();
+        halfsave(s, fullfile(folder, 'ours_deep.exr'), 'PixelType', types);
+        writes(k) = toc(start);
+        start = tic();
+        back = halfload(file, 'Deep', 'samples');
+        reads(k) = toc(start);
+      end
+      if ~isequal(back.Counts, s.Counts)
+        error('the samples read back differ');
+      end
+      printf('  halfsave of the struct         %.3f s (%.3f - %.3f)\n', median(writes), min(writes), max(writes));
+      printf('  halfload ''Deep'', ''samples''    %.3f s (%.3f - %.3f)\n', median(reads), min(reads), max(reads));
+    case 'image'
+      load(fullfile(folder, 'deep.mat'));
+    case 'load'
+      s = halfload(file, 'Deep', 'samples');
+  end
+end
