@@ -54,3 +54,11 @@
 // compressions htj2k256 and htj2k32 (10 and 11).
 #define HALFEXR_OPENEXR_HAS_BYTES HALFEXR_OPENEXR_AT_LEAST(3, 4)
 #define HALFEXR_OPENEXR_HAS_HTJ2K HALFEXR_OPENEXR_AT_LEAST(3, 4)
+
+// 3.1, 3.2: the C++ library rounds a float sample of a flat part into a
+// HALF slice by Imf::floatToHalf, which makes every float beyond the
+// largest half an infinity (65519 too). From 3.3 it reads through the
+// core, whose float_to_half rounds to the nearest half as half(f) does
+// (65519 to 65504, 65520 to Inf). The colour read rounds float channels
+// itself, as the linked library would (load/exr_load).
+#define HALFEXR_FLOAT_TO_HALF_SATURATES (!HALFEXR_OPENEXR_AT_LEAST(3, 3))

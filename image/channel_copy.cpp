@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 namespace {
 
@@ -13,17 +12,23 @@ namespace {
 // is written in order while the rows are read a cache line at a time.
 using kernels::blockColumns;
 
-// A float sample's single is the single of its double: a signaling NaN
-// comes quiet, as the conversion to double makes it.
+// A float sample as the single it is, bit for bit, or its double (widen:
+// a signaling NaN stays signaling).
 template <typename Out>
 inline Out valueOf(uint32_t bits, bool isUint)
 {
     if (isUint) return Out(bits);
-    if (std::is_same<Out, float>::value && (bits & 0x7f800000u) == 0x7f800000u && (bits & 0x7fffffu))
-        bits |= 0x400000u;
     float f;
     std::memcpy(&f, &bits, sizeof f);
-    return Out(f);
+    return Out(widen(f));
+}
+template <>
+inline float valueOf<float>(uint32_t bits, bool isUint)
+{
+    if (isUint) return float(bits);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
 }
 
 }  // namespace
@@ -69,7 +74,7 @@ inline int store(Sample v, half* out)
 }
 inline int store(double v, float* out)
 {
-    *out = float(v);
+    *out = narrow(v);
     return 0;
 }
 inline int store(float v, float* out)

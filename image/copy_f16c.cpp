@@ -21,8 +21,10 @@ static_assert(blockColumns == 8 && blockRows == 4, "the vectors hold 8 floats or
 
 namespace {
 
-// Row y0 + k of the block as four vectors of 8 floats.
-HALFEXR_F16C inline void loadRecords(const Imf::Rgba* in, __m256& r, __m256& g, __m256& b, __m256& a)
+// Eight records as four vectors of 8 floats; returns a vector whose lanes
+// are set where one of the four is a NaN, which the hardware may have
+// quieted (f16c_vectors.h).
+HALFEXR_F16C inline __m256 loadRecords(const Imf::Rgba* in, __m256& r, __m256& g, __m256& b, __m256& a)
 {
     const auto* src = reinterpret_cast<const __m128i*>(in);
     const __m128i p0 = _mm_loadu_si128(src + 0), p1 = _mm_loadu_si128(src + 1);
@@ -35,6 +37,7 @@ HALFEXR_F16C inline void loadRecords(const Imf::Rgba* in, __m256& r, __m256& g, 
     g = _mm256_cvtph_ps(_mm_unpackhi_epi64(rg03, rg47));
     b = _mm256_cvtph_ps(_mm_unpacklo_epi64(ba03, ba47));
     a = _mm256_cvtph_ps(_mm_unpackhi_epi64(ba03, ba47));
+    return _mm256_or_ps(_mm256_cmp_ps(r, g, _CMP_UNORD_Q), _mm256_cmp_ps(b, a, _CMP_UNORD_Q));
 }
 
 HALFEXR_F16C inline void store4(double* at, __m128 v) { _mm256_storeu_pd(at, _mm256_cvtps_pd(v)); }
@@ -75,60 +78,44 @@ HALFEXR_F16C inline __m256 gather8(const float* p, int64_t step)
     return _mm256_set_ps(p[7 * step], p[6 * step], p[5 * step], p[4 * step], p[3 * step], p[2 * step], p[step], p[0]);
 }
 
-// Eight samples step apart as eight halves side by side; false, storing
-// nothing, when a single-precision sample is a NaN (see above). Adds the
-// samples that overflow half to overflows.
+// Eight samples step apart by the portable conversion, counting those
+// that overflow half. Out of line, so that this rare case leaves the
+// loops' registers alone.
 template <typename Sample>
-HALFEXR_F16C inline bool halves8(const Sample* at, int64_t step, half* line, int64_t& overflows)
+HALFEXR_RARE void portable8(const Sample* at, int64_t step, half* line, int64_t& overflows)
 {
-    const __m256 v = gather8(at, step);
-    if (sizeof(Sample) == sizeof(float) && _mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q))) return false;
-    if (beyondHalf(v, v))
-        for (int64_t j = 0; j < blockColumns; ++j) overflows += overflowsHalf(at[j * step]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line), _mm256_cvtps_ph(v, rounding));
-    return true;
+    for (int64_t j = 0; j < blockColumns; ++j) {
+        overflows += overflowsHalf(at[j * step]);
+        line[j] = toHalf(at[j * step]);
+    }
+}
+
+// Eight samples step apart, v as singles, as eight halves side by side:
+// by the hardware, or by portable8 when one is beyond half or a NaN (see
+// above).
+template <typename Sample>
+HALFEXR_F16C inline void halves8(__m256 v, const Sample* at, int64_t step, half* line, int64_t& overflows)
+{
+    if (_mm256_movemask_ps(unusual(v)))
+        portable8(at, step, line, overflows);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line), _mm256_cvtps_ph(v, rounding));
 }
 
 // Rows y..y+3 of eight columns step apart as four lines of eight halves,
 // each across halves below the last: four samples down each column in one
-// load, turned into rows by two 4 x 4 transposes. False, storing nothing,
-// when a single-precision sample is a NaN (see above). Adds the samples
-// that overflow half to overflows.
+// load, turned into rows by two 4 x 4 transposes.
 template <typename Sample>
-HALFEXR_F16C inline bool halves4x8(const Sample* at, int64_t step, half* line, int64_t across, int64_t& overflows)
+HALFEXR_F16C inline void halves4x8(const Sample* at, int64_t step, half* line, int64_t across, int64_t& overflows)
 {
     __m128 lo[4], hi[4];
     for (int j = 0; j < 4; ++j) {
         lo[j] = load4(at + j * step);
         hi[j] = load4(at + (j + 4) * step);
     }
-    if (sizeof(Sample) == sizeof(float)) {
-        __m128 nan = _mm_setzero_ps();
-        for (int j = 0; j < 4; ++j)
-            nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(lo[j], lo[j]), _mm_cmpunord_ps(hi[j], hi[j])));
-        if (_mm_movemask_ps(nan)) return false;
-    }
     _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);
     _MM_TRANSPOSE4_PS(hi[0], hi[1], hi[2], hi[3]);
-    for (int k = 0; k < 4; ++k) {
-        const __m256 row = _mm256_set_m128(hi[k], lo[k]);
-        if (beyondHalf(row, row))
-            for (int64_t j = 0; j < blockColumns; ++j) overflows += overflowsHalf(at[j * step + k]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + k * across), _mm256_cvtps_ph(row, rounding));
-    }
-    return true;
-}
-
-// One line of eight halves, or every sample of it by the portable
-// conversion when halves8 leaves it.
-template <typename Sample>
-HALFEXR_F16C inline void line8(const Sample* at, int64_t step, half* line, int64_t& overflows)
-{
-    if (halves8(at, step, line, overflows)) return;
-    for (int64_t j = 0; j < blockColumns; ++j) {
-        overflows += overflowsHalf(at[j * step]);
-        line[j] = toHalf(at[j * step]);
-    }
+    for (int k = 0; k < 4; ++k) halves8(_mm256_set_m128(hi[k], lo[k]), at + k, step, line + k * across, overflows);
 }
 
 }  // namespace
@@ -151,10 +138,12 @@ HALFEXR_F16C int64_t planeRowsToHalfLoops(const PlaneRows& rows, half* out, int6
             const Sample* at = plane + y + j0 * step;
             if (j0 + prefetchColumns + blockColumns <= across)
                 for (int64_t j = 0; j < blockColumns; ++j) prefetch(at + (prefetchColumns + j) * step);
-            if (!halves4x8(at, step, line, across, overflows))
-                for (int64_t k = 0; k < blockRows; ++k) line8(at + k, step, line + k * across, overflows);
+            halves4x8(at, step, line, across, overflows);
         }
-        for (; y < rows.endRow; y += ys, line += across) line8(plane + y + j0 * step, step, line, overflows);
+        for (; y < rows.endRow; y += ys, line += across) {
+            const Sample* at = plane + y + j0 * step;
+            halves8(gather8(at, step), at, step, line, overflows);
+        }
     }
     return blocksEnd;
 }
@@ -194,13 +183,14 @@ bool haveAvxF16C()
     return have;
 }
 
-// The strip's rows from first on.
-template <typename Out>
-RecordStrip<Out> rowsFrom(RecordStrip<Out> strip, int64_t first)
+// The strip's rows first <= y < first + count, a row rowStep records
+// from the next: the stride in a row-major strip, 1 in a column-major one.
+template <typename Strip>
+Strip rowsOf(Strip strip, int64_t first, int64_t count, int64_t rowStep)
 {
-    strip.records += first * strip.stride;
-    strip.rows -= first;
-    for (Out** plane : {&strip.red, &strip.green, &strip.blue, &strip.alpha})
+    strip.records += first * rowStep;
+    strip.rows = count;
+    for (auto* plane : {&strip.red, &strip.green, &strip.blue, &strip.alpha})
         if (*plane) *plane += first;
     return strip;
 }
@@ -213,14 +203,22 @@ HALFEXR_F16C int64_t recordsToPlanesLoops(const RecordStrip<Out>& strip, int64_t
     const int64_t rowsEnd = rows - rows % blockRows;
     for (int64_t x0 = xBegin; x0 < blocksEnd; x0 += blockColumns) {
         for (int64_t y0 = 0; y0 < rowsEnd; y0 += blockRows) {
-            __m256 r[4], g[4], b[4], a[4];
-            for (int k = 0; k < 4; ++k) loadRecords(strip.records + (y0 + k) * strip.stride + x0, r[k], g[k], b[k], a[k]);
+            __m256 r[4], g[4], b[4], a[4], nan = _mm256_setzero_ps();
+            for (int k = 0; k < 4; ++k) {
+                const Imf::Rgba* row = strip.records + (y0 + k) * strip.stride + x0;
+                nan = _mm256_or_ps(nan, loadRecords(row, r[k], g[k], b[k], a[k]));
+            }
+            if (_mm256_movemask_ps(nan)) {
+                recordsToPlanesPortable(rowsOf(strip, y0, blockRows, strip.stride), x0, x0 + blockColumns);
+                continue;
+            }
             storeColumns(strip.red, planeRows, x0, y0, r);
             storeColumns(strip.green, planeRows, x0, y0, g);
             storeColumns(strip.blue, planeRows, x0, y0, b);
             if (strip.alpha) storeColumns(strip.alpha, planeRows, x0, y0, a);
         }
-        if (rowsEnd < rows) recordsToPlanesPortable(rowsFrom(strip, rowsEnd), x0, x0 + blockColumns);
+        if (rowsEnd < rows)
+            recordsToPlanesPortable(rowsOf(strip, rowsEnd, rows - rowsEnd, strip.stride), x0, x0 + blockColumns);
     }
     return blocksEnd;
 }
@@ -246,14 +244,18 @@ HALFEXR_F16C void recordColumnsToPlanesLoops(const RecordColumns<Out>& strip, in
     for (int64_t x = x0; x < x1; ++x) {
         const Imf::Rgba* column = strip.records + x * strip.stride;
         const int64_t at = x * strip.planeRows;
+        __m256 nan = _mm256_setzero_ps();
         for (int64_t y = 0; y < rowsEnd; y += 8) {
             __m256 r, g, b, a;
-            loadRecords(column + y, r, g, b, a);
+            nan = _mm256_or_ps(nan, loadRecords(column + y, r, g, b, a));
             store8(strip.red + at + y, r);
             store8(strip.green + at + y, strip.gray ? r : g);
             store8(strip.blue + at + y, strip.gray ? r : b);
             if (strip.alpha) store8(strip.alpha + at + y, a);
         }
+        // A column that held a NaN again, by the portable loop: one test a
+        // column rather than a branch every eight rows.
+        if (_mm256_movemask_ps(nan)) recordColumnsToPlanesPortable(rowsOf(strip, 0, rowsEnd, 1), x, x + 1);
     }
     if (rowsEnd < strip.rows) recordColumnsToPlanesPortable(strip, x0, x1, rowsEnd);
 }

@@ -5,10 +5,11 @@
 //
 // The hardware's conversions give the library's results bit for bit: both
 // round to nearest even, keep subnormals and overflow to infinity. They
-// differ only on signaling NaNs, which the hardware quiets: a double turned
-// into a float is already quiet, but a single-precision sample is not, so a
-// copy converts a vector of singles holding a NaN by the portable
-// conversion instead.
+// differ only on signaling NaNs, which the hardware quiets (vcvtph2ps,
+// vcvtps2ph, and the conversions between single and double, set the quiet
+// bit) and the library keeps: so a copy converts a vector holding a NaN
+// by the portable conversions instead (pixel_copy.h), which move a NaN by
+// its bits. One compare of a vector finds them.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,10 @@
 #include <immintrin.h>
 #if defined(_MSC_VER) && !defined(__clang__)
 #define HALFEXR_F16C
+#define HALFEXR_RARE __declspec(noinline)
 #else
 #define HALFEXR_F16C __attribute__((target("avx,f16c")))
+#define HALFEXR_RARE __attribute__((noinline, cold))
 #endif
 
 namespace kernels {
@@ -39,14 +42,17 @@ inline void prefetch(const Sample* p)
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
 }
 
-// True when one of the 16 singles is 65520 or more in magnitude, Inf
-// included: a compare a vector, and almost never true.
-HALFEXR_F16C inline bool beyondHalf(__m256 first, __m256 second)
+// The lanes of a vector of singles that are 65520 or more in magnitude,
+// Inf included, or a NaN: one compare, and almost never set. A copy looks
+// closer only when one is (beyond half, or a NaN to convert by its bits).
+HALFEXR_F16C inline __m256 unusual(__m256 v)
 {
-    const __m256 sign = _mm256_set1_ps(-0.0f), limit = _mm256_set1_ps(65520.0f);
-    const __m256 beyond = _mm256_or_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, first), limit, _CMP_GE_OQ),
-                                       _mm256_cmp_ps(_mm256_andnot_ps(sign, second), limit, _CMP_GE_OQ));
-    return _mm256_movemask_ps(beyond) != 0;
+    return _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), v), _mm256_set1_ps(65520.0f), _CMP_NLT_UQ);
+}
+
+HALFEXR_F16C inline bool anyNaN(__m256 first, __m256 second)
+{
+    return _mm256_movemask_ps(_mm256_cmp_ps(first, second, _CMP_UNORD_Q)) != 0;
 }
 
 }  // namespace vectors

@@ -2,6 +2,8 @@
 
 #include "copy_kernels.h"
 
+#include <ImfConvert.h>
+
 #include <algorithm>
 
 namespace kernels {
@@ -47,6 +49,28 @@ template void recordColumnsToPlanesPortable(const RecordColumns<double>&, int64_
 template void recordColumnsToPlanesPortable(const RecordColumns<float>&, int64_t, int64_t, int64_t);
 
 }  // namespace kernels
+
+int64_t roundToHalf(const WideRun& run, WideKind kind)
+{
+    int64_t changed = 0;
+    const char* from = static_cast<const char*>(run.from);
+    for (int64_t k = 0; k < run.count; ++k) {
+        uint32_t bits;
+        std::memcpy(&bits, from + 4 * k * run.fromStep, sizeof bits);
+        if (kind == WideKind::uintSamples) {
+            const half h = Imf::uintToHalf(bits);
+            run.to[k * run.toStep] = h;
+            changed += double(float(h)) != double(bits);
+            continue;
+        }
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        const half h = kind == WideKind::floatNearest ? half(f) : Imf::floatToHalf(f);
+        run.to[k * run.toStep] = h;
+        changed += float(h) != f && f == f;
+    }
+    return changed;
+}
 
 template <typename Out>
 void recordsToPlanes(const RecordStrip<Out>& strip, int64_t x0, int64_t x1)

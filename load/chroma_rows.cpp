@@ -1,5 +1,7 @@
 #include "chroma_rows.h"
 
+#include "exr_load.h"
+
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -26,7 +28,8 @@ char* recordBase(Imf::Rgba* line, int xMin, size_t member)
 
 }  // namespace
 
-ChromaRows::ChromaRows(Imf::InputPart& part, const ReadPlan& plan) : part_(part), plan_(plan)
+ChromaRows::ChromaRows(Imf::InputPart& part, const ReadPlan& plan, const int32_t box[4], bool alpha)
+    : part_(part), plan_(plan)
 {
     const std::string& prefix = plan.prefix;
     const Imath::Box2i& window = part.header().dataWindow();
@@ -34,6 +37,8 @@ ChromaRows::ChromaRows(Imf::InputPart& part, const ReadPlan& plan) : part_(part)
     yMin_ = window.min.y;
     yMax_ = window.max.y;
     width_ = window.max.x - window.min.x + 1;
+    std::copy(box, box + 4, box_);
+    countedTo_ = box_[1] - 1;
     Imf::Chromaticities primaries;
     if (Imf::hasChromaticities(part.header())) primaries = Imf::chromaticities(part.header());
     yw_ = Imf::RgbaYca::computeYw(primaries);
@@ -42,14 +47,61 @@ ChromaRows::ChromaRows(Imf::InputPart& part, const ReadPlan& plan) : part_(part)
     rgb_.resize(size_t(width_) * 3);
     out_.resize(size_t(width_));
     // The interface's fill values: mid-gray luminance, no chroma, opaque.
+    const struct {
+        const char* name;
+        size_t member;
+        int sampling;
+        double fill;
+    } slots[] = {{"Y", offsetof(Imf::Rgba, g), 1, 0.5},
+                 {"RY", offsetof(Imf::Rgba, r), 2, 0.0},
+                 {"BY", offsetof(Imf::Rgba, b), 2, 0.0},
+                 {"A", offsetof(Imf::Rgba, a), 1, 1.0}};
     const size_t x = sizeof(Imf::Rgba);
     Imf::Rgba* line = read_.data();
     Imf::FrameBuffer frame;
-    frame.insert(prefix + "Y", Imf::Slice(Imf::HALF, recordBase(line, xMin_, offsetof(Imf::Rgba, g)), x, 0, 1, 1, 0.5));
-    frame.insert(prefix + "RY", Imf::Slice(Imf::HALF, recordBase(line, xMin_, offsetof(Imf::Rgba, r)), 2 * x, 0, 2, 2, 0.0));
-    frame.insert(prefix + "BY", Imf::Slice(Imf::HALF, recordBase(line, xMin_, offsetof(Imf::Rgba, b)), 2 * x, 0, 2, 2, 0.0));
-    frame.insert(prefix + "A", Imf::Slice(Imf::HALF, recordBase(line, xMin_, offsetof(Imf::Rgba, a)), x, 0, 1, 1, 1.0));
+    for (const auto& slot : slots) {
+        const Imf::Channel* channel = part.header().channels().findChannel(prefix + slot.name);
+        if (!channel || channel->type == Imf::HALF || (slot.member == offsetof(Imf::Rgba, a) && !alpha)) {
+            frame.insert(prefix + slot.name, Imf::Slice(Imf::HALF, recordBase(line, xMin_, slot.member),
+                                                        slot.sampling * x, 0, slot.sampling, slot.sampling, slot.fill));
+            continue;
+        }
+        const bool isUint = channel->type == Imf::UINT;
+        const float fill = float(slot.fill);
+        uint32_t fillBits = uint32_t(slot.fill);
+        if (!isUint) std::memcpy(&fillBits, &fill, sizeof fillBits);
+        wide_.push_back(Wide{slot.member, slot.sampling, slot.sampling, halfRounding(channel->type, false), fillBits,
+                             std::vector<uint32_t>(read_.size())});
+        // Sample x of the line at samples[N2 + x - xMin], as the records.
+        char* base = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(wide_.back().samples.data() + N2) -
+                                             uintptr_t(intptr_t(xMin_)) * sizeof(uint32_t));
+        frame.insert(prefix + slot.name, Imf::Slice(isUint ? Imf::UINT : Imf::FLOAT, base,
+                                                    slot.sampling * sizeof(uint32_t), 0, slot.sampling,
+                                                    slot.sampling, 0.0));
+    }
     part.setFrameBuffer(frame);
+}
+
+// Rounds the line's samples of a float or uint channel into its records;
+// when counted, returns how many of the box's columns changed.
+int64_t ChromaRows::roundLine(const Wide& wide, bool counted)
+{
+    const int64_t xs = wide.xSampling;
+    Imf::Rgba* line = read_.data() + N2;
+    // The columns [from, to) of the window that hold samples.
+    const auto run = [&](int64_t from, int64_t to) -> int64_t {
+        from = (from + xs - 1) / xs * xs;
+        if (from >= to) return 0;
+        half* at = reinterpret_cast<half*>(reinterpret_cast<char*>(line + from) + wide.member);
+        return roundToHalf(WideRun{wide.samples.data() + N2 + from, xs, at, xs * int64_t(sizeof(Imf::Rgba) / 2),
+                                   (to - from + xs - 1) / xs},
+                           wide.kind);
+    };
+    const int64_t left = box_[0] - xMin_, right = int64_t(box_[2]) - xMin_ + 1;
+    run(0, left);
+    const int64_t changed = run(left, right);
+    run(right, width_);
+    return counted ? changed : 0;
 }
 
 // Scan line y, clamped to the window as the interface clamps it (below
@@ -62,10 +114,18 @@ void ChromaRows::readLine(int y, Imf::Rgba* out)
     else if (y > yMax_)
         y = yMax_ - 1;
     Imf::Rgba* line = read_.data();
-    if (plan_.chunkMissing(0, (int64_t(y) - yMin_) / plan_.chunkRows))
+    if (plan_.chunkMissing(0, (int64_t(y) - yMin_) / plan_.chunkRows)) {
         std::fill(line, line + read_.size(), Imf::Rgba(0.0f, 0.5f, 0.0f, 1.0f));  // RY, Y, BY, A
-    else
+        // and in the lines of float samples, which odd lines round again
+        for (Wide& wide : wide_) std::fill(wide.samples.begin(), wide.samples.end(), wide.fill);
+    } else {
         part_.readPixels(y);
+        // Lines are read in increasing order, some twice at the window's
+        // edges: each of the box's rows is counted once.
+        const bool counted = y > countedTo_ && y <= box_[3];
+        for (const Wide& wide : wide_) rounded_ += roundLine(wide, counted && y % wide.ySampling == 0);
+        if (counted) countedTo_ = y;
+    }
     if (y & 1) {
         std::memcpy(out, line + N2, size_t(width_) * sizeof(Imf::Rgba));
         return;

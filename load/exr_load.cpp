@@ -4,6 +4,7 @@
 #include "channel_copy.h"
 #include "chroma_rows.h"
 #include "deep_samples.h"
+#include "openexr_versions.h"
 #include "parallel_copy.h"
 #include "pixel_copy.h"
 #include "plan_read.h"
@@ -16,12 +17,14 @@
 #include <ImfHeader.h>
 #include <ImfInputPart.h>
 #include <ImfMultiPartInputFile.h>
+#include <ImfPartType.h>
 #include <ImfRgba.h>
 #include <ImfRgbaYca.h>
 #include <ImfStandardAttributes.h>
 #include <ImfTiledInputPart.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -44,6 +47,7 @@ struct ExrReader::File {
     std::unique_ptr<Imf::MultiPartInputFile> file;
     std::unique_ptr<Imf::InputPart> lines;
     std::unique_ptr<Imf::TiledInputPart> tiles;
+    Rounding rounding;
     std::unique_ptr<Imf::DeepScanLineInputPart> deepLines;
     std::unique_ptr<Imf::DeepTiledInputPart> deepTiles;
 
@@ -140,10 +144,96 @@ struct Records {
         return (lines | 1) * perLine;
     }
     // The record of the strip's column x and row y, both from 0.
-    Imf::Rgba* at(int64_t x, int64_t y) { return strip.data() + (columns ? x * stride + y : y * stride + x); }
-    size_t xStride() const { return sizeof(Imf::Rgba) * size_t(columns ? stride : 1); }
-    size_t yStride() const { return sizeof(Imf::Rgba) * size_t(columns ? 1 : stride); }
+    int64_t index(int64_t x, int64_t y) const { return columns ? x * stride + y : y * stride + x; }
+    Imf::Rgba* at(int64_t x, int64_t y) { return strip.data() + index(x, y); }
+    int64_t xStep() const { return columns ? stride : 1; }
+    int64_t yStep() const { return columns ? 1 : stride; }
 };
+
+// The channels a colour route reads, each into its member of the records
+// with the fill value that the RGBA interface gives a missing one: R, G,
+// B; gray Y in r; luminance Y in g and chroma RY, BY in r and b; and A.
+struct ColourSlot {
+    const char* name;
+    size_t member;
+    float fill;
+};
+
+// At most four; a fixed array rather than a vector, whose filling GCC 12
+// warns of wrongly.
+struct ColourSlots {
+    ColourSlot slot[4];
+    size_t count = 0;
+
+    void add(const char* name, size_t member, float fill) { slot[count++] = ColourSlot{name, member, fill}; }
+    const ColourSlot& operator[](size_t k) const { return slot[k]; }
+    size_t size() const { return count; }
+};
+
+ColourSlots colourSlots(ColourRoute route, bool alpha)
+{
+    ColourSlots slots;
+    if (route == ColourRoute::rgb) {
+        slots.add("R", offsetof(Imf::Rgba, r), 0);
+        slots.add("G", offsetof(Imf::Rgba, g), 0);
+        slots.add("B", offsetof(Imf::Rgba, b), 0);
+    } else if (route == ColourRoute::gray) {
+        slots.add("Y", offsetof(Imf::Rgba, r), 0);
+    } else {
+        slots.add("Y", offsetof(Imf::Rgba, g), 0);
+        slots.add("RY", offsetof(Imf::Rgba, r), 0);
+        slots.add("BY", offsetof(Imf::Rgba, b), 0);
+    }
+    if (alpha) slots.add("A", offsetof(Imf::Rgba, a), 1);
+    return slots;
+}
+
+// How the library rounds a colour channel of the part into a HALF slice,
+// or none for a half channel, which it copies as it is.
+bool wideKind(const ExrReader::File& file, const std::string& name, WideKind& kind)
+{
+    const Imf::Channel* channel = file.header().channels().findChannel(name);
+    if (!channel || channel->type == Imf::HALF) return false;
+    kind = halfRounding(channel->type, file.header().hasType() && Imf::isDeepData(file.header().type()));
+    return true;
+}
+
+// A colour channel that the file holds as float or uint: the library
+// reads it at its own precision into a strip of its own, laid out as the
+// records are, and the copy rounds it into its member of the records as
+// the library would have, counting the samples that change, so that
+// halfload can say so. Its deep composite is float whatever the channel's
+// type.
+struct WideChannel {
+    size_t slot;
+    WideKind kind;
+    std::vector<uint32_t> samples;
+};
+
+// The rows y0 <= y <= y1 of the strip in the box's columns, rounded into
+// the records in pieces of columns on the library's threads; the samples
+// changed.
+int64_t roundWide(WideChannel& wide, size_t member, Records& records, const Strips& strips, int64_t at, int64_t y0,
+                  int64_t y1, int threads)
+{
+    std::atomic<int64_t> changed{0};
+    const int64_t left = strips.met.x0 - strips.window.x0;
+    forPiecesOnThreads(left, left + strips.met.width(), 8, threads, [&](int64_t x0, int64_t x1) {
+        const auto run = [&](int64_t x, int64_t y, int64_t count) {
+            const int64_t k = records.index(x, y);
+            half* to = reinterpret_cast<half*>(reinterpret_cast<char*>(records.strip.data() + k) + member);
+            return roundToHalf(WideRun{wide.samples.data() + k, 1, to, sizeof(Imf::Rgba) / sizeof(half), count},
+                               wide.kind);
+        };
+        int64_t piece = 0;
+        if (records.columns)
+            for (int64_t x = x0; x < x1; ++x) piece += run(x, y0 - at, y1 - y0 + 1);
+        else
+            for (int64_t y = y0; y <= y1; ++y) piece += run(x0, y - at, x1 - x0);
+        changed += piece;
+    });
+    return changed;
+}
 
 // A deep tiled part has no flat interface: its strips are composited from
 // its samples as the library composites deep scan lines.
@@ -157,7 +247,9 @@ std::vector<float> compositeStrip(ExrReader::File& file, const Strips& strips, i
 
 // The colour of a deep tiled strip: R, G, B (or a gray Y in each) and A,
 // each composite rounded to half as the library's composite of deep scan
-// lines is for the RGBA interface.
+// lines is for the RGBA interface; the samples of the channels counted
+// (file.rounding.channels: those the file holds as float or uint) that
+// the rounding changed are counted.
 void compositeColourStrip(ExrReader::File& file, const Strips& strips, Records& records, int64_t at, int64_t y0,
                           int64_t y1)
 {
@@ -166,55 +258,67 @@ void compositeColourStrip(ExrReader::File& file, const Strips& strips, Records& 
     const std::vector<std::string> names =
         gray ? std::vector<std::string>{prefix + "Y", prefix + "A"}
              : std::vector<std::string>{prefix + "R", prefix + "G", prefix + "B", prefix + "A"};
+    const size_t members[4] = {offsetof(Imf::Rgba, r), gray ? offsetof(Imf::Rgba, a) : offsetof(Imf::Rgba, g),
+                               offsetof(Imf::Rgba, b), offsetof(Imf::Rgba, a)};
     const std::vector<float> composite = compositeStrip(file, strips, at, y0, y1, names);
-    const int64_t width = strips.window.width();
+    const std::vector<std::string>& counted = file.rounding.channels;
+    const int64_t width = strips.window.width(), left = strips.met.x0 - strips.window.x0;
     const size_t pixels = size_t(width * strips.bufferRows);
+    for (size_t c = 0; c < names.size(); ++c) {
+        const bool counts = std::find(counted.begin(), counted.end(), names[c]) != counted.end();
+        for (int64_t y = y0; y <= y1; ++y) {
+            half* to = reinterpret_cast<half*>(reinterpret_cast<char*>(records.at(left, y - at)) + members[c]);
+            const float* from = composite.data() + c * pixels + size_t((y - at) * width + left);
+            const int64_t changed = roundToHalf(
+                WideRun{from, 1, to, records.xStep() * int64_t(sizeof(Imf::Rgba) / sizeof(half)), strips.met.width()},
+                WideKind::floatNearest);
+            if (counts) file.rounding.samples += changed;
+        }
+    }
+    if (!gray) return;
     for (int64_t y = y0; y <= y1; ++y)
-        for (int64_t x = strips.met.x0; x <= strips.met.x1; ++x) {
-            const size_t p = size_t((y - at) * width + (x - strips.window.x0));
-            Imf::Rgba& record = *records.at(x - strips.window.x0, y - at);
-            record.r = half(composite[p]);
-            record.g = gray ? record.r : half(composite[pixels + p]);
-            record.b = gray ? record.r : half(composite[2 * pixels + p]);
-            record.a = half(composite[(names.size() - 1) * pixels + p]);
+        for (int64_t x = left; x < left + strips.met.width(); ++x) {
+            Imf::Rgba& record = *records.at(x, y - at);
+            record.g = record.b = record.r;
         }
 }
 
 // The colour of a strip's rows: R, G, B and A as the RGBA interface
 // returns them (a missing colour 0, a missing alpha 1), gray Y in r (and
 // in g and b too of row-major records), or luminance and chroma
-// converted. Without alpha the A records are not written.
-void readColourStrip(ExrReader::File& file, const Strips& strips, Records& records, bool alpha, int threads,
-                     int64_t at, int64_t y0, int64_t y1)
+// converted; float and uint channels rounded as the library rounds them.
+// Without alpha (slots without A) the A records are not written.
+void readColourStrip(ExrReader::File& file, const Strips& strips, Records& records,
+                     const ColourSlots& slots, std::vector<WideChannel>& wide, int threads, int64_t at,
+                     int64_t y0, int64_t y1)
 {
     if (file.deepTiles) {
         compositeColourStrip(file, strips, records, at, y0, y1);
         return;
     }
     const ReadPlan& plan = file.plan;
-    const std::string& prefix = plan.prefix;
     const Imath::V2i origin(int(strips.window.x0), int(at));
-    const auto slice = [&](size_t member, double fill) {
-        return Imf::Slice::Make(Imf::HALF, reinterpret_cast<char*>(records.strip.data()) + member, origin,
-                                strips.window.width(), strips.bufferRows, records.xStride(), records.yStride(), 1, 1,
-                                fill);
+    const auto slice = [&](Imf::PixelType type, char* base, size_t bytes, double fill) {
+        return Imf::Slice::Make(type, base, origin, strips.window.width(), strips.bufferRows,
+                                bytes * size_t(records.xStep()), bytes * size_t(records.yStep()), 1, 1, fill);
     };
     Imf::FrameBuffer frame;
-    switch (plan.route) {
-    case ColourRoute::rgb:
-        frame.insert(prefix + "R", slice(offsetof(Imf::Rgba, r), 0.0));
-        frame.insert(prefix + "G", slice(offsetof(Imf::Rgba, g), 0.0));
-        frame.insert(prefix + "B", slice(offsetof(Imf::Rgba, b), 0.0));
-        break;
-    case ColourRoute::gray: frame.insert(prefix + "Y", slice(offsetof(Imf::Rgba, r), 0.0)); break;
-    default:
-        frame.insert(prefix + "Y", slice(offsetof(Imf::Rgba, g), 0.0));
-        frame.insert(prefix + "RY", slice(offsetof(Imf::Rgba, r), 0.0));
-        frame.insert(prefix + "BY", slice(offsetof(Imf::Rgba, b), 0.0));
-    }
-    if (alpha) frame.insert(prefix + "A", slice(offsetof(Imf::Rgba, a), 1.0));
+    for (size_t k = 0; k < slots.size(); ++k)
+        frame.insert(plan.prefix + slots[k].name,
+                     slice(Imf::HALF, reinterpret_cast<char*>(records.strip.data()) + slots[k].member,
+                           sizeof(Imf::Rgba), slots[k].fill));
+    for (WideChannel& w : wide)  // in place of its slot's half slice
+        frame[plan.prefix + slots[w.slot].name] =
+            slice(w.kind == WideKind::uintSamples ? Imf::UINT : Imf::FLOAT, reinterpret_cast<char*>(w.samples.data()),
+                  sizeof(uint32_t), 0.0);
     setFrame(file, frame);
+    // Where tiles are missing, their place in the strips holds nothing
+    // read, and 0 rounds to itself: no sample there is counted.
+    if (plan.tiled && !plan.missing.empty())
+        for (WideChannel& w : wide) std::fill(w.samples.begin(), w.samples.end(), 0u);
     readRows(file, strips, y0, y1, threads);
+    for (WideChannel& w : wide)
+        file.rounding.samples += roundWide(w, slots[w.slot].member, records, strips, at, y0, y1, threads);
     const int64_t width = strips.window.width();
     if (plan.route == ColourRoute::rgb || records.columns) return;
     Imath::V3f weights;
@@ -268,20 +372,36 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
     if (strips.met.empty()) return;
     const int64_t width = strips.window.width(), planeRows = strips.region.height();
     Records records(byColumns(plan, strips, threads), width, strips.bufferRows);
+    Out* out[4];
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<Out*>(k < int(planes.size()) ? planes[size_t(k)] : nullptr);
     std::unique_ptr<ChromaRows> chroma;
     if (plan.route == ColourRoute::chroma) {
         // OpenEXR allows subsampled channels in scan-line parts only,
         // which the core's strict parse holds every file to.
         if (!file.lines) throw std::invalid_argument("chroma sampled at 2 x 2 in a tiled part");
-        chroma = std::make_unique<ChromaRows>(*file.lines, plan);
+        const int32_t box[4] = {int32_t(strips.met.x0), int32_t(strips.met.y0), int32_t(strips.met.x1),
+                                int32_t(strips.met.y1)};
+        chroma = std::make_unique<ChromaRows>(*file.lines, plan, box, out[3] != nullptr);
     }
-    Out* out[4];
-    for (int k = 0; k < 4; ++k) out[k] = static_cast<Out*>(k < int(planes.size()) ? planes[size_t(k)] : nullptr);
+    // Row-major records keep A: leaving it out made no load of them faster.
+    // A is rounded by the copy only where it is returned; kept for the
+    // records alone, it is the library's to round, unseen.
+    const bool keepA = out[3] || !records.columns;
+    const ColourSlots slots = colourSlots(plan.route, keepA);
+    std::vector<WideChannel> wide;
+    WideKind kind;
+    for (size_t k = 0; k < slots.size() - (keepA && !out[3] ? 1 : 0); ++k) {
+        if (!wideKind(file, plan.prefix + slots[k].name, kind)) continue;
+        file.rounding.channels.push_back(plan.prefix + slots[k].name);
+        // Chroma and deep tiles are rounded where they are made.
+        if (!chroma && !file.deepTiles)
+            wide.push_back(WideChannel{k, kind, std::vector<uint32_t>(records.strip.size())});
+    }
     forStrips(strips, plan, [&](int64_t at, int64_t y0, int64_t y1) {
         if (chroma)
             readChromaStrip(*chroma, strips, records, at, y0, y1);
-        else  // row-major records keep A: leaving it out made no load of them faster
-            readColourStrip(file, strips, records, out[3] || !records.columns, threads, at, y0, y1);
+        else
+            readColourStrip(file, strips, records, slots, wide, threads, at, y0, y1);
         // The strip's rows of the box's columns onto the planes.
         const int64_t offset = (y0 - strips.region.y0) + (strips.met.x0 - strips.region.x0) * planeRows;
         const auto place = [&](Out* plane) { return plane ? plane + offset : nullptr; };
@@ -298,6 +418,7 @@ void readColour(ExrReader::File& file, const std::vector<void*>& planes, int thr
             copyColumns(strips.met.width(), threads, [&](int64_t x0, int64_t x1) { recordsToPlanes(piece, x0, x1); });
         }
     });
+    if (chroma) file.rounding.samples = chroma->rounded();
 }
 
 // The library decodes a strip's rows of each channel, as FLOAT or UINT,
@@ -471,6 +592,13 @@ bool openLibrary(ExrReader::File& file, const char* shown, int threads, bool sam
 
 }  // namespace
 
+WideKind halfRounding(Imf::PixelType type, bool deep)
+{
+    if (deep) return WideKind::floatNearest;  // the composite is float whatever the type
+    if (type == Imf::UINT) return WideKind::uintSamples;
+    return HALFEXR_FLOAT_TO_HALF_SATURATES ? WideKind::floatSaturating : WideKind::floatNearest;
+}
+
 ExrReader::ExrReader() = default;
 
 // Worker threads only when asked for, and only as long as the reader: a
@@ -568,6 +696,11 @@ Outcome ExrReader::read(const std::vector<void*>& planes) noexcept
             break;
         }
     });
+    if (outcome.ok()) {
+        rounding_ = std::move(file_->rounding);
+        rounding_.part = file_->plan.part + 1;
+        rounding_.parts = file_->plan.parts;
+    }
     file_.reset();  // the file is closed as soon as its pixels are in
     return outcome;
 }

@@ -5,11 +5,28 @@
 #include "byte_source.h"
 #include "library_threads.h"
 #include "outcome.h"
+#include "pixel_copy.h"
 #include "read_plan.h"
+
+#include <ImfPixelType.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+// What a colour read rounded: the samples of the box that rounding to half
+// changed, of the channels (full names) that the file holds as float or
+// uint, in the part (counted from 1) of the file's parts.
+struct Rounding {
+    int64_t samples = 0;
+    std::vector<std::string> channels;
+    int part = 1, parts = 1;
+};
+
+// How the linked library rounds a float or uint channel of a flat or deep
+// part into a HALF slice (image/pixel_copy.h), as the colour read does.
+WideKind halfRounding(Imf::PixelType type, bool deep);
 
 // One file, opened and checked first and read afterwards, so that a caller
 // can make room for the result in between, knowing its size, before any
@@ -48,6 +65,11 @@ public:
     // box outside the data window are left as they are; those of chunks
     // that the file lacks are set to the request's fill.
     Outcome read(const std::vector<void*>& planes) noexcept;
+    // After a colour read, what rounding to half changed, as OpenEXR's
+    // RGBA interface rounds a float or uint channel (beyond +-65504 to
+    // +-Inf); nothing for a half part and for channels by name, which come
+    // at their own precision.
+    const Rounding& rounded() const { return rounding_; }
 
     // A deep part's samples, once open succeeded with deepSamples asked
     // for: the channels read, in the order of the samples' columns (while
@@ -74,4 +96,5 @@ private:
     SampleClass sampleClass_ = SampleClass::real64;
     const uint32_t* counts_ = nullptr;  // of readCounts, for readSamples
     uint64_t total_ = 0;
+    Rounding rounding_;
 };

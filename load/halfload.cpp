@@ -329,6 +329,25 @@ std::vector<void*> planesOf(mxArray* result, int planes, size_t elementBytes, mx
     return out;
 }
 
+// Once a call, not once a sample: how many samples the colour read
+// rounded to half changed, and the call that reads them exactly.
+void reportRounding(const Rounding& rounding, const std::string& name, HostError& warning)
+{
+    if (rounding.samples == 0 || rounding.channels.empty()) return;
+    std::string names, call = "halfload(name, ";
+    if (rounding.parts > 1) call += "'Part', " + std::to_string(rounding.part) + ", ";
+    for (const std::string& channel : rounding.channels)
+        names += (names.empty() ? "'" : ", '") + channel.substr(0, 200) + "'";
+    const bool one = rounding.channels.size() == 1;
+    call += "'Channels', " + (one ? names : "{" + names + "}") + ")";
+    warning.set("halfload:rounded",
+                "%lld sample%s of \"%s\" changed as the colour read rounded its channel%s %s of float or uint "
+                "samples to half, as OpenEXR's RGBA interface does (those beyond half's range to +-Inf); read %s "
+                "exactly with %s (warning('off', 'halfload:rounded') silences this)",
+                (long long)rounding.samples, rounding.samples == 1 ? "" : "s", ShownName(name.c_str()).text,
+                one ? "" : "s", names.c_str(), one ? "it" : "them", call.c_str());
+}
+
 // The struct of a deep part's samples, made once the file is closed; it
 // takes counts and the columns.
 mxArray* samplesStruct(mxArray* counts, const std::vector<std::string>& names, std::vector<mxArray*>& columns)
@@ -469,7 +488,7 @@ struct ResultMaker {
 };
 
 void loadOne(int nlhs, mxArray* plhs[], const std::string& name, const PartRequest& request, HostError& error,
-             HostError& warning)
+             HostError warnings[2])
 {
     ResultMaker maker(request, nlhs == 2);
     ExrReader reader;
@@ -484,7 +503,8 @@ void loadOne(int nlhs, mxArray* plhs[], const std::string& name, const PartReque
     }
     plhs[0] = result.image;
     if (result.alpha) plhs[1] = result.alpha;
-    reportMissing(reader.missingChunks(), reader.chunks(), name, warning);
+    reportMissing(reader.missingChunks(), reader.chunks(), name, warnings[0]);
+    reportRounding(reader.rounded(), name, warnings[1]);
 }
 
 // A cell array of the results, of the names' size.
@@ -503,7 +523,7 @@ mxArray* cellOf(const mxArray* names, std::vector<Result>& results, mxArray* Res
 // chunks spread over the threads. A file's failure stops the call with
 // the first failing file of the list; nothing made is returned then.
 void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall& call, HostInterrupt& interrupt,
-              HostError& error, HostError& warning)
+              HostError& error, HostError warnings[2])
 {
     std::vector<std::string> names;
     if (!readNameList(nameCell, "halfload", names, error)) return;
@@ -518,6 +538,7 @@ void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall
     std::vector<Result> results(count);
     std::vector<Outcome> outcomes(count);
     std::vector<std::pair<int64_t, int64_t>> missing(count);  // chunks lacked, of all the part's
+    std::vector<Rounding> rounded(count);                     // colour samples the read rounded
     std::vector<HostError> hostErrors(1);  // the host step's error, for the file that failed there
     size_t hostFailed = count;
     ProgressLine progress(call.progress, count);
@@ -538,6 +559,7 @@ void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall
     steps.finish = [&](size_t k) {
         outcomes[k] = maker.read(*readers[k], results[k]);
         missing[k] = {readers[k]->missingChunks(), readers[k]->chunks()};
+        rounded[k] = readers[k]->rounded();
         readers[k].reset();
         return outcomes[k].ok();
     };
@@ -556,18 +578,24 @@ void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall
     }
     plhs[0] = cellOf(nameCell, results, &Result::image);
     if (nlhs == 2) plhs[1] = cellOf(nameCell, results, &Result::alpha);
-    // One warning a call, as for one file: the first incomplete file's.
-    for (size_t k = 0; k < count; ++k)
+    // One warning of each kind a call, as for one file: the first such
+    // file's.
+    for (size_t k = 0; k < count && !warnings[0].failed; ++k)
         if (missing[k].first) {
-            reportMissing(missing[k].first, missing[k].second, names[k], warning);
-            noteListIndex(warning, k, count);
-            return;
+            reportMissing(missing[k].first, missing[k].second, names[k], warnings[0]);
+            noteListIndex(warnings[0], k, count);
         }
+    for (size_t k = 0; k < count && !warnings[1].failed; ++k) {
+        reportRounding(rounded[k], names[k], warnings[1]);
+        if (warnings[1].failed) noteListIndex(warnings[1], k, count);
+    }
 }
 
-// One call; every resource it takes is released when it returns.
+// One call; every resource it takes is released when it returns. Its
+// warnings, one of each kind, wait until the call's error, if any, is
+// raised.
 void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostInterrupt& interrupt,
-              HostError& error, HostError& warning)
+              HostError& error, HostError warnings[2])
 {
     if (nrhs < 1) {
         error.set("halfload:badArguments",
@@ -587,7 +615,7 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostIn
                       "'Deep', 'samples' reads one file a call: give one name, or call halfload for each of the list");
             return;
         }
-        loadList(nlhs, plhs, prhs[0], call, interrupt, error, warning);
+        loadList(nlhs, plhs, prhs[0], call, interrupt, error, warnings);
         return;
     }
     const CharName nameArray(prhs[0]);
@@ -605,17 +633,19 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostIn
         loadSamples(plhs, name, call.request, error);
         return;
     }
-    loadOne(nlhs, plhs, name, call.request, error, warning);
+    loadOne(nlhs, plhs, name, call.request, error, warnings);
 }
 
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    HostError warning;
+    HostError warnings[2];  // the part's missing chunks, then the colour's rounding
     HostInterrupt interrupt;
-    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, interrupt, error, warning); });
+    runCall("halfload", [&](HostError& error) { loadCall(nlhs, plhs, nrhs, prhs, interrupt, error, warnings); });
     interrupt.raiseIfCaught();
-    // Only once no error was raised; it may become one (warning('error', id)).
-    warning.warnIfSet();
+    // Only once no error was raised, with every resource of the call
+    // gone: each may become an error (warning('error', id)), which ends
+    // the call there.
+    for (const HostError& warning : warnings) warning.warnIfSet();
 }

@@ -94,7 +94,13 @@
 %                 memory and less time, the more so with 'Threads'; same page,
 %                 "Single precision and its floor" says how far it can
 %                 go), or 'uint32' (only with 'Channels' naming uint
-%                 channels: their integers exactly).
+%                 channels: their integers exactly). A uint channel is
+%                 refused as 'single' (halfload:badClass), by its type and
+%                 whatever its values, so that a call that works on one
+%                 image works on every image of its kind: single holds
+%                 whole numbers exactly only up to 2^24, and would merge
+%                 neighbouring IDs above it. Read it as 'uint32' or
+%                 'double'.
 %     'Deep'   D  'composite' (the default): a deep part comes back as one
 %                 flat image, as below; 'samples': its samples as they are,
 %                 in the struct s above, of a deep scan-line or a deep tiled
@@ -154,12 +160,18 @@
 %   composited in its stored order, not in depth order. Deep tiles, which
 %   the library composites only as scan lines, are composited here by the
 %   same rule in the same single precision: a deep tiled part gives what
-%   the same samples in scan lines give, bit for bit. Samples come
-%   through half:
-%   float channels are rounded to half as the linked OpenEXR rounds them
-%   (3.1 and 3.2 make every float beyond +-65504 +-Inf; from 3.3 they round
-%   to the nearest half, 65519 to 65504 and 65520 to Inf), and every half
-%   arrives exactly. Colour is read where it is: R, G, B
+%   the same samples in scan lines give, bit for bit. Colour comes
+%   through half, as the RGBA interface reads it: float and uint colour
+%   channels are rounded to half as the linked OpenEXR rounds them (1.0001
+%   becomes 1; 3.1 and 3.2 make every float beyond +-65504 +-Inf; from 3.3
+%   they round to the nearest half, 65519 to 65504 and 65520 to Inf), and
+%   the call warns once, halfload:rounded, with the count of the box's
+%   samples that rounding changed and the call that reads them exactly
+%   ('Channels', {'R', 'G', 'B'}); alpha counts when it is returned. A half
+%   file gives no warning. Every half arrives exactly, as the library
+%   converts it, in either class: a signaling NaN stays signaling with its
+%   payload, and halfsave writes each back to the same half. Colour is
+%   read where it is: R, G, B
 %   where the layer has any of them (a Y beside them is ignored; a missing
 %   one comes back as 0, a missing A as 1); else Y gives R = G = B = Y, and
 %   luminance and chroma (Y, RY, BY) come back as RGB, with chroma at 2 x 2
@@ -214,10 +226,16 @@
 %     halfload:noSuchLayer     no layer of that name with colour (the message lists them)
 %     halfload:noSuchChannel   a channel named is not in the part (the message lists its channels)
 %     halfload:noSuchLevel     the part lacks that level (the message gives its levels along x and y)
-%     halfload:badClass        'Class', 'uint32' with channels that are not uint (the message
-%                              names each channel's type)
+%     halfload:badClass        'Class', 'uint32' with channels that are not uint, or 'single'
+%                              with a uint channel (the message names the channels and the
+%                              classes that hold them)
 %     halfload:outOfMemory     not enough memory for the image; raised before decoding
 %                              when the result does not fit
+%   Warning (once a call; warning('off', id) silences it, warning('error', id)
+%   makes it an error):
+%     halfload:rounded         the colour read rounded float or uint samples to half
+%                              and changed some; the message counts them and gives the
+%                              call that reads them exactly
 %
 %   Examples:
 %     img = halfload('render.exr');

@@ -181,3 +181,15 @@ Failure wrongClass(const std::vector<std::string>& typed, Reason& reason)
                   "float channels as 'double' or 'single'", list);
     return Failure::wrongClass;
 }
+
+Failure uintAsSingle(const std::vector<std::string>& names, Reason& reason)
+{
+    char list[900] = "";
+    appendList(list, sizeof list, quoted(names));
+    reason.format("'Class', 'single' cannot hold the uint channel%s %s: single keeps whole numbers exactly only up "
+                  "to 2^24 and uint samples reach 2^32 - 1, where neighbouring IDs would merge; read %s with 'Class', "
+                  "'uint32' or 'double', as in halfload(name, 'Channels', '%s', 'Class', 'uint32')",
+                  names.size() > 1 ? "s" : "", list, names.size() > 1 ? "them" : "it",
+                  names.front().substr(0, 200).c_str());
+    return Failure::wrongClass;
+}

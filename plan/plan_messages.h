@@ -38,3 +38,7 @@ Failure noSuchChannel(const ReadPlan& plan, const std::string& asked, const exr_
 // 'Class', 'uint32' for channels that are not all uint, each given as
 // 'name' (type): wrongClass.
 Failure wrongClass(const std::vector<std::string>& typed, Reason& reason);
+
+// 'Class', 'single' for uint channels (their names), which single cannot
+// hold above 2^24, with the classes that can: wrongClass.
+Failure uintAsSingle(const std::vector<std::string>& names, Reason& reason);

@@ -35,6 +35,7 @@ Failure findChannels(const exr_attr_chlist_t& channels, const std::vector<std::s
                      const PartRequest& request, bool composited, ReadPlan& plan, Reason& reason)
 {
     std::vector<std::string> typed;  // 'name' (type), for a class that does not fit them
+    std::vector<std::string> uints;  // the uint channels, which single cannot hold
     bool allUint = true;
     for (const std::string& asked : names) {
         const exr_attr_chlist_entry_t* found = channelNamed(channels, asked);
@@ -50,7 +51,11 @@ Failure findChannels(const exr_attr_chlist_t& channels, const std::vector<std::s
                         (found->pixel_type == EXR_PIXEL_UINT ? "uint" : found->pixel_type == EXR_PIXEL_HALF ? "half" : "float") +
                         ")");
         allUint = allUint && found->pixel_type == EXR_PIXEL_UINT;
+        if (found->pixel_type == EXR_PIXEL_UINT) uints.push_back(asked);
     }
+    // Refused by the channel's type, not by its values: what a call
+    // accepts does not change with the image.
+    if (request.sampleClass == SampleClass::real32 && !uints.empty()) return uintAsSingle(uints, reason);
     if (request.sampleClass != SampleClass::uint32 || allUint) return Failure::none;
     return wrongClass(typed, reason);
 }

@@ -3,6 +3,7 @@
 #include "append_parts.h"
 #include "deep_writer.h"
 #include "library_threads.h"
+#include "make_levels.h"
 #include "part_writer.h"
 #include "replacing_file.h"
 
@@ -105,6 +106,30 @@ std::vector<SaveLevel> rgbLevels(const PlaneImageOf<Sample>& image)
     return {level};
 }
 
+// A deep part's one level; the full resolution of a mip or rip map given
+// alone, checked as a part of one level (so that its messages name img,
+// and its uint samples are whole numbers before any level is made of
+// them), then every level made from it; or the levels as given.
+bool levelsToWrite(const std::vector<SaveLevel>& given, const PartLayout& layout, Imf::Compression compression,
+                   MadeLevels& made, Reason& reason)
+{
+    if (layout.deep) {
+        made.levels = given;
+        return given.size() == 1 && checkDeepPart(given.front(), layout, compression, reason);
+    }
+    const bool makes = layout.tiled && layout.tiles.mode != Imf::ONE_LEVEL && given.size() == 1;
+    if (makes) {
+        PartLayout one = layout;
+        one.tiles.mode = Imf::ONE_LEVEL;
+        one.levelsX = one.levelsY = -1;
+        if (!checkPart(given, one, compression, reason)) return false;
+        makeLevels(given.front(), layout, made);
+    } else {
+        made.levels = given;
+    }
+    return !made.levels.empty() && checkPart(made.levels, layout, compression, reason);
+}
+
 // Whose a failure of the library's while the file is written is: a write
 // that the system failed is the folder's (its room, its rights); what the
 // copy of the old parts meets is the old file's, damaged or changed since
@@ -124,15 +149,14 @@ void blame(bool writeFailed, bool copying, const char* what, Outcome& outcome)
 
 }  // namespace
 
-Outcome savePart(const char* name, const std::vector<SaveLevel>& levels, const PartLayout& layout,
+Outcome savePart(const char* name, const std::vector<SaveLevel>& given, const PartLayout& layout,
                  SaveSettings settings, int64_t* overflows) noexcept
 {
     return guarded(
         [&](Outcome& outcome) {
-            const bool fits = layout.deep ? levels.size() == 1 &&
-                                                checkDeepPart(levels.front(), layout, settings.compression, outcome.reason)
-                                          : !levels.empty() && checkPart(levels, layout, settings.compression, outcome.reason);
-            if (!fits) {
+            MadeLevels made;
+            const std::vector<SaveLevel>& levels = made.levels;
+            if (!levelsToWrite(given, layout, settings.compression, made, outcome.reason)) {
                 outcome.failure = Failure::badArguments;
                 return;
             }

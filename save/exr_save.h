@@ -49,7 +49,10 @@ Outcome saveRgbHalfExr(const char* name, const PlaneImageOf<Sample>& image,
 // alone or, with layout.append, after the parts of the file that is there
 // (copied chunk for chunk). levels holds the full resolution first; a
 // tiled part with several levels has one entry for each, each with its
-// level numbers. Nothing is written before the layout was checked, and
+// level numbers, or the full resolution alone, from which every other
+// level is made as exrmaketiled makes it (make_levels.h), the levels
+// rounded to the channels' types. Nothing is written before the layout
+// was checked, and
 // the file replaces the old one only once complete. Never throws.
 // A failure is badArguments (the image does not fit the layout, or the
 // library's writer refuses the part), cannotAppend (the file there takes

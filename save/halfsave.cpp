@@ -247,12 +247,13 @@ Outcome saveAs(const std::string& name, const PlainPixels& pixels, int32_t heigh
         image.alpha = static_cast<const Sample*>(pixels.alpha);
     } else if (pixels.alpha) {
         converted.resize(size_t(height) * size_t(width));
+        // Bit for bit both ways, a signaling NaN included (pixel_copy.h).
         if (pixels.alphaDouble)
             for (size_t k = 0; k < converted.size(); ++k)
-                converted[k] = Sample(static_cast<const double*>(pixels.alpha)[k]);
+                converted[k] = Sample(narrow(static_cast<const double*>(pixels.alpha)[k]));
         else
             for (size_t k = 0; k < converted.size(); ++k)
-                converted[k] = Sample(static_cast<const float*>(pixels.alpha)[k]);
+                converted[k] = Sample(widen(static_cast<const float*>(pixels.alpha)[k]));
         image.alpha = converted.data();
     }
     return saveRgbHalfExr(name.c_str(), image, std::move(settings), &overflows);
@@ -331,21 +332,16 @@ bool levelArray(const mxArray* a, const char* where, SaveLevel& level, size_t& p
     return true;
 }
 
-// img as levels: one array, or the cell of a mip map (img{k}) or a rip
-// map (img{ky, kx}).
+// img as levels: one array (of a mip or rip map, its full resolution,
+// from which the save makes the others), or the cell of a mip map (img{k})
+// or a rip map (img{ky, kx}).
 bool levelsOf(const mxArray* img, const PartLayout& layout, std::vector<SaveLevel>& levels,
               std::vector<const mxArray*>& arrays, HostError& error)
 {
-    const bool many = layout.tiled && layout.tiles.mode != Imf::ONE_LEVEL;
-    if (mxIsCell(img) != many) {
-        if (many)
-            error.set("halfsave:badArguments", "'Tiles' mode '%s' takes img as a cell of levels, %s",
-                      exrNames::levelModes[layout.tiles.mode],
-                      layout.tiles.mode == Imf::MIPMAP_LEVELS ? "1 x n, img{1} the full resolution"
-                                                              : "ny x nx, img{ky, kx}, img{1, 1} the full resolution");
-        else
-            error.set("halfsave:badArguments", "img is a cell, which holds levels of a mip or rip map; give 'Tiles' "
-                      "with Mode 'mipmap' or 'ripmap', or pass one array");
+    const bool many = layout.tiled && layout.tiles.mode != Imf::ONE_LEVEL && mxIsCell(img);
+    if (mxIsCell(img) && !many) {
+        error.set("halfsave:badArguments", "img is a cell, which holds levels of a mip or rip map; give 'Tiles' "
+                  "with Mode 'mipmap' or 'ripmap', or pass one array");
         return false;
     }
     const size_t count = many ? mxGetNumberOfElements(img) : 1;
@@ -360,12 +356,13 @@ bool levelsOf(const mxArray* img, const PartLayout& layout, std::vector<SaveLeve
         const size_t rows = many ? mxGetM(img) : 1;
         level.lx = layout.tiles.mode == Imf::RIPMAP_LEVELS ? int(k / rows) : int(k);
         level.ly = layout.tiles.mode == Imf::RIPMAP_LEVELS ? int(k % rows) : int(k);
-        const LevelName where(layout, level);
+        const LevelName name(layout, level);
+        const char* where = many ? name.text : "img";
         const mxArray* a = many ? mxGetCell(img, k) : img;
-        if (!levelArray(a, where.text, level, c, error)) return false;
+        if (!levelArray(a, where, level, c, error)) return false;
         if (k > 0 && c != planes) {
             error.set("halfsave:badArguments", "%s has %zu planes and img{1} %zu; every level holds the same channels",
-                      where.text, c, planes);
+                      where, c, planes);
             return false;
         }
         planes = c;

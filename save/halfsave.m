@@ -4,6 +4,7 @@
 %   halfsave(img, name)
 %   halfsave(img, name, 'Compression', c, 'Alpha', alpha, 'Attributes', s)
 %   halfsave(planes, name, 'Channels', {'R', 'G', 'B', 'Z'}, 'PixelType', {'half', 'half', 'half', 'float'})
+%   halfsave(img, name, 'Tiles', struct('XSize', 64, 'YSize', 64, 'Mode', 'mipmap'))   (levels made from img)
 %   halfsave(levels, name, 'Tiles', info.Tiles, ...)   (a cell of mip or rip map levels)
 %   halfsave(img, name, 'PartName', 'depth', 'Append', true, ...)
 %   halfsave(s, name, 'PixelType', {'half', 'float'}, 'Tiles', [64 64], ...)   (a deep part)
@@ -14,7 +15,9 @@
 %         column-major order: img(r, c, k) is row r (r = 1 at the top),
 %         column c, plane k. A gray image is written with R = G = B. With
 %         'Channels', H x W x C, plane k the k-th channel named; for a mip
-%         or rip map, a cell of such arrays, one a level (see 'Tiles').
+%         or rip map, such an array, the full resolution, from which the
+%         other levels are made, or a cell of such arrays, one a level
+%         (see 'Tiles').
 %   s     a deep image as halfload(name, 'Deep', 'samples') gives it: a
 %         scalar struct with Counts (H x W uint32, the samples of each
 %         pixel), Names (1 x C cell of channel names, each once) and
@@ -194,17 +197,33 @@
 %                    Mode ('one', 'mipmap' or 'ripmap'), Rounding ('down',
 %                    the default, or 'up') and, if present, Levels [nx ny],
 %                    which must be the counts the format gives. For
-%                    'mipmap' img is a 1 x n cell of levels, img{1} the full
-%                    resolution and img{k} level k - 1; for 'ripmap' an ny x
-%                    nx cell, img{ky, kx} the level of x level kx - 1 and y
-%                    level ky - 1. Each level must have the size the format
-%                    gives it (its W and H halved k times, rounded down or
-%                    up, at least 1) and the same planes; the error names
-%                    the level. No level is filtered or made up: give them
-%                    all. A side holds 1 to 536870911 pixels; tiles of
-%                    more than 4096 x 4096 pixels may be no larger than the
-%                    image, and a tile of all channels holds under 2 GB, as
-%                    OpenEXR's readers take them.
+%                    'mipmap' and 'ripmap' img is one array, the full
+%                    resolution, from which every other level is made as
+%                    OpenEXR's exrmaketiled makes it (with its defaults,
+%                    -m or -r, -d or -u): each level from the one before,
+%                    halved along x and then along y (a rip level along
+%                    one of them) by a four-tap low-pass filter (weights
+%                    1/8, 3/8, 3/8, 1/8, resampled linearly so that the
+%                    first and last pixels sit over those of the level
+%                    before, the edges repeated), in double and rounded to
+%                    the channel's type after every halving, starting from
+%                    the full resolution as the file holds it. Every
+%                    channel is filtered, uint ones too (a level's ID is
+%                    then a weighted mean cut to a whole number: give a
+%                    cell to keep IDs). The full resolution is written as
+%                    given; making the levels costs about what writing them
+%                    does. Or img is a cell of levels, written as given and
+%                    filtered by no one: for 'mipmap' a 1 x n cell, img{1}
+%                    the full resolution and img{k} level k - 1; for
+%                    'ripmap' an ny x nx cell, img{ky, kx} the level of x
+%                    level kx - 1 and y level ky - 1. Each level must have
+%                    the size the format gives it (its W and H halved k
+%                    times, rounded down or up, at least 1) and the same
+%                    planes; the error names the level. A side holds 1 to
+%                    536870911 pixels; tiles of more than 4096 x 4096
+%                    pixels may be no larger than the image, and a tile of
+%                    all channels holds under 2 GB, as OpenEXR's readers
+%                    take them.
 %     'CompressionLevel' for 'zip' and 'zips' zlib's level, 1 to 9 (the
 %                    file holds no trace of it); for 'dwaa' and 'dwab' the
 %                    DWA level (the library's default is 45; higher is

@@ -127,6 +127,12 @@ function [planes, alpha] = read_channels(filename, part, k, names, with_alpha)
     type = 'uint32';
   end
   read = @(list, type) halfload(filename, 'Part', k, 'Channels', list, 'Class', type);
+  if strcmp(type, 'single') && any(strcmp({part.Channels(at(known)).Type}, 'uint'))
+    % halfload refuses a uint channel as single (IDs above 2^24 would
+    % merge); MATLAB's exrread gives single all the same, so the channels
+    % come as doubles and are rounded here, as a single read would round.
+    read = @(list, type) single(halfload(filename, 'Part', k, 'Channels', list));
+  end
   alpha = [];
   named = find(strcmp(names, 'A'), 1);
   if ~with_alpha

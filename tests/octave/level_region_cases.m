@@ -11,7 +11,7 @@ function cases = level_region_cases(datadir)
     'a region of channels sampled along x or y is the crop of the whole read, at every offset', @sampled_regions
     'a region reads only the chunks it meets: a damaged chunk elsewhere does not matter', @damaged_elsewhere
     'bad regions are badArguments before the file is read', @() region_errors(datadir)
-    'single is every double as a single; uint32 the uint channels exactly', @() classes(datadir)
+    'single is every double as a single; uint32 the uint channels exactly; uint as single is badClass', @() classes(datadir)
   };
 end
 
@@ -223,7 +223,16 @@ function classes(datadir)
   channels = fullfile(datadir, 'channels.exr');
   named = {'half', 'float', 'id', 'depth'};
   doubles = halfload(channels, 'Channels', named);
-  expect_same(halfload(channels, 'Channels', named, 'Class', 'SINGLE'), single(doubles), 'single channels');
+  expect_same(halfload(channels, 'Channels', {'half', 'float', 'depth'}, 'Class', 'SINGLE'), ...
+              single(doubles(:, :, [1 2 4])), 'single channels');
+  % A uint channel as single is refused by its type, whatever its values:
+  % single would merge the IDs above 2^24.
+  for asked = {{'id'}, {'half', 'id', 'depth'}}
+    expect_error(@() halfload(channels, 'Channels', asked{1}, 'Class', 'single'), 'halfload:badClass', ...
+                 'cannot hold the uint channel ''id'': single keeps whole numbers exactly only up to 2^24');
+    expect_error(@() halfload(channels, 'Channels', asked{1}, 'Class', 'single'), 'halfload:badClass', ...
+                 'read it with ''Class'', ''uint32'' or ''double''');
+  end
   ids = halfload(channels, 'Channels', 'id', 'Class', 'uint32');
   expect_same(ids, uint32(doubles(:, :, 3)), 'uint32 ids');
   if ~any(ids(:) > 2^24)

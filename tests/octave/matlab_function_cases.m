@@ -109,8 +109,10 @@ function read_options(datadir)
   values = fullfile(datadir, 'channels.exr');
   id = exrread(values, 'Channels', 'id');
   expect_same(id, halfload(values, 'Channels', 'id', 'Class', 'uint32'), 'uint channel');
-  expect_same(exrread(values, 'Channels', {'id', 'half'}), ...
-              halfload(values, 'Channels', {'id', 'half'}, 'Class', 'single'), 'uint beside half');
+  % Beside others they come single, as MATLAB's exrread gives them, which
+  % halfload refuses to make of uint itself.
+  expect_same(exrread(values, 'Channels', {'id', 'half'}), single(halfload(values, 'Channels', {'id', 'half'})), ...
+              'uint beside half');
 end
 
 function default_write()

@@ -28,7 +28,10 @@ function many_files(datadir)
   load = @(name) halfload(name);
   want = cellfun(load, names, options{:});
   got = parcellfun(workers, load, names, options{:}, 'VerboseLevel', 0);
-  expect_equal(got(1:end - 1), want(1:end - 1), 'images');
+  expect_equal(size(got), size(want), 'results');
+  for k = 1:numel(names) - 1
+    expect_same(got{k}, want{k}, ['image of ' names{k}]);   % NaN as NaN: some fixtures hold them
+  end
   expect_equal(want{end}.identifier, 'halfload:readFailed', 'the missing file''s error');
   expect_equal(got{end}.index, want{end}.index, 'the missing file''s call');
   describe = @(name) halfinfo(name);

@@ -290,7 +290,7 @@ function bad_options()
     {'Tiles', struct('XSize', 1, 'YSize', 536870912)}, 'option ''Tiles'' takes [xSize ySize] of 1 to 536870911'
     {'Tiles', struct('XSize', 4, 'YSize', 4, 'Mode', 'pyramid')}, 'option ''Tiles'''
     {'Tiles', struct('XSize', 4, 'YSize', 4, 'Colour', 1)}, 'option ''Tiles'''
-    {'Tiles', tiles}, 'takes img as a cell of levels'
+    {'Tiles', setfield(tiles, 'Levels', [2 2])}, '''Tiles'' gives Levels [2 2], and Mode ''mipmap'' on 6 x 4 pixels (W x H) has [3 3]'
     {'CompressionLevel', 10, 'Compression', 'zip'}, 'takes a whole number from 1 to 9 for zip'
     {'CompressionLevel', 4}, 'applies to zip, zips, dwaa and dwab only'
     {'CompressionLevel', 'high', 'Compression', 'zip'}, 'option ''CompressionLevel'''

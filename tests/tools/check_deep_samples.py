@@ -257,7 +257,9 @@ def main(octave, mexdir, workdir, render, seeds, deep_reference):
         write_oiio_deep(made[name], tiled, compression, *size)
     written = write_with_halfsave(octave, mexdir, workdir, made)
     parts = os.path.join(render, "render_parts.exr")
-    # file, part, channels (None: all, in the file's order), region, class, threads
+    # file, part, channels (None: all, in the file's order), region, class,
+    # threads; singles of float and half channels only, since a uint channel
+    # as single is refused (halfload:badClass)
     cases = [
         (os.path.join(render, "deep.exr"), 1, None, None, "double", 0),
         (os.path.join(render, "deep_unsorted.exr"), 1, None, None, "double", 0),
@@ -267,19 +269,19 @@ def main(octave, mexdir, workdir, render, seeds, deep_reference):
         (made["oiio_lines.exr"], 1, None, None, "double", 0),
         (made["oiio_lines.exr"], 1, ["id", "Z"], (-9, 0, 20, 12), "double", 4),
         (made["oiio_lines.exr"], 1, ["id"], None, "uint32", 0),
-        (made["oiio_lines.exr"], 1, ["R", "id"], None, "single", 0),
+        (made["oiio_lines.exr"], 1, ["R", "Z"], None, "single", 0),
         (made["oiio_lines_zip.exr"], 1, None, (-5, 10, 31, 10), "double", 3),
         (made["oiio_tiles.exr"], 1, None, None, "double", 0),
         (made["oiio_tiles.exr"], 1, ["A", "R"], (2, 5, 40, 30), "double", 4),
         (made["oiio_tiles.exr"], 1, ["id"], (100, 100, 101, 101), "uint32", 0),
-        (made["oiio_tiles_none.exr"], 1, None, (-6, 2, 11, 11), "single", 0),
+        (made["oiio_tiles_none.exr"], 1, ["R", "A", "Z"], (-6, 2, 11, 11), "single", 0),
         (made["oiio_wide_lines.exr"], 1, ["id"], None, "double", 0),
         (made["oiio_wide_lines.exr"], 1, ["Z"], (0, 40, 2400, 150), "single", 8),
         (made["oiio_wide_tiles.exr"], 1, ["id"], None, "uint32", 8),
         (made["oiio_wide_tiles.exr"], 1, ["R"], (-5, 20, 2000, 160), "double", 0),
         (written, 1, None, None, "double", 0),
         (written, 2, None, None, "double", 0),
-        (written, 3, None, None, "single", 4),
+        (written, 3, ["R", "A", "Z"], None, "single", 4),
         (written, 4, ["id", "Z"], None, "double", 0),
     ]
     # The render fixtures' multi-part deep parts, split out for

@@ -3,7 +3,8 @@
 // deep scan-line and deep tiled parts; a multi-view file; a single-part deep
 // file; a deep file whose samples are not stored in depth order; a file
 // with an attribute of every type the linked OpenEXR defines and one of a
-// type it does not. Usage: make_render_files FOLDER
+// type it does not; colour of float and uint samples in a part of each
+// colour route; every half bit pattern. Usage: make_render_files FOLDER
 #include "openexr_versions.h"
 
 #include <ImfBoxAttribute.h>
@@ -285,6 +286,101 @@ void channels()
     }
 }
 
+// Samples for colour channels that the RGBA interface rounds to half:
+// some that half holds, some it rounds (1.0001 to 1, 65505 to Inf by the
+// RGBA interface of OpenEXR 3.1 and 3.2 and to 65504 by later ones, 2049
+// to 2048), some beyond its range, subnormals and the specials; halves as
+// they are.
+uint32_t wideBits(Imf::PixelType type, int k)
+{
+    static const float floats[] = {0.5f,   1.0001f, 1e5f,      65505.0f, 65504.0f, -65519.0f, 3.4e38f, NAN,
+                                   INFINITY, -0.0f, 1e-40f, 6e-8f, 0.1f,     2.0f,     -3.25f,  1e-8f,   0.75f};
+    static const uint32_t uints[] = {0u, 1u, 2049u, 65504u, 65505u, 4294967295u, 16777217u, 7u, 100u};
+    if (type == Imf::UINT) return uints[k % 9];
+    if (type == Imf::HALF) return half(float(k % 11) / 8.0f).bits();
+    uint32_t bits;
+    std::memcpy(&bits, &floats[k % 17], sizeof bits);
+    return bits;
+}
+
+// Colour of float and uint samples in a part of each of halfload's colour
+// routes, flat parts from wideBits, deep parts of scan lines and of tiles
+// composited from float samples: what the RGBA interface rounds to half.
+void wideColour()
+{
+    const Imf::PixelType H = Imf::HALF, F = Imf::FLOAT, U = Imf::UINT;
+    std::vector<Imf::Header> headers = {
+        part("rgba_float", Imf::SCANLINEIMAGE, Box(V2(1, 2), V2(12, 9)), Imf::ZIP_COMPRESSION,
+             {{"R", F}, {"G", F}, {"B", F}, {"A", F}}),
+        part("tiled_float", Imf::TILEDIMAGE, Box(V2(-3, 0), V2(17, 11)), Imf::PIZ_COMPRESSION,
+             {{"R", F}, {"G", H}, {"B", F}}),
+        part("ids", Imf::SCANLINEIMAGE, Box(V2(0, 0), V2(7, 5)), Imf::RLE_COMPRESSION, {{"R", U}, {"G", U}, {"B", U}}),
+        part("gray_float", Imf::SCANLINEIMAGE, Box(V2(0, 0), V2(9, 6)), Imf::NO_COMPRESSION, {{"Y", F}, {"A", H}}),
+        part("chroma_full", Imf::SCANLINEIMAGE, Box(V2(0, 0), V2(9, 7)), Imf::ZIPS_COMPRESSION,
+             {{"Y", F}, {"RY", F}, {"BY", F}}),
+        part("chroma", Imf::SCANLINEIMAGE, Box(V2(0, 0), V2(17, 13)), Imf::PIZ_COMPRESSION,
+             {{"Y", F}, {"RY", F}, {"BY", F}, {"A", F}}, 2),
+        part("deep_float", Imf::DEEPSCANLINE, Box(V2(0, 0), V2(11, 8)), Imf::ZIPS_COMPRESSION,
+             {{"R", F}, {"G", F}, {"B", F}, {"A", F}, {"Z", F}}),
+        part("deep_tiles_float", Imf::DEEPTILE, Box(V2(0, 0), V2(11, 8)), Imf::ZIPS_COMPRESSION,
+             {{"R", F}, {"G", F}, {"B", F}, {"A", F}, {"Z", F}}),
+    };
+    headers[1].setTileDescription(Imf::TileDescription(8, 4, Imf::ONE_LEVEL));
+    headers[7].setTileDescription(Imf::TileDescription(4, 4, Imf::ONE_LEVEL));
+    const int flat = 6;  // the parts before the deep ones
+    Imf::MultiPartOutputFile file(path("wide.exr").c_str(), headers.data(), int(headers.size()));
+    for (int p = 0; p < flat; ++p) {
+        const Imath::Box2i window = headers[size_t(p)].dataWindow();
+        const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
+        std::vector<std::vector<uint32_t>> planes;
+        Imf::FrameBuffer frame;
+        int c = 0;
+        for (Imf::ChannelList::ConstIterator i = headers[size_t(p)].channels().begin();
+             i != headers[size_t(p)].channels().end(); ++i, ++c) {
+            // Each channel's samples 4 bytes apart; half ones in the low two.
+            const int xs = i.channel().xSampling, ys = i.channel().ySampling;
+            planes.emplace_back(size_t(width / xs) * (height / ys));
+            for (size_t k = 0; k < planes.back().size(); ++k)
+                planes.back()[k] = wideBits(i.channel().type, int(k) * 3 + c);
+            frame.insert(i.name(), Imf::Slice::Make(i.channel().type, planes.back().data(), window, 4,
+                                                    4 * size_t(width / xs), xs, ys));
+        }
+        if (headers[size_t(p)].type() == Imf::TILEDIMAGE) {
+            Imf::TiledOutputPart out(file, p);
+            out.setFrameBuffer(frame);
+            out.writeTiles(0, out.numXTiles() - 1, 0, out.numYTiles() - 1);
+        } else {
+            Imf::OutputPart out(file, p);
+            out.setFrameBuffer(frame);
+            out.writePixels(height);
+        }
+    }
+    writeScanLines<Imf::DeepScanLineOutputPart, DeepPixels>(file, headers, flat);
+    writeTiles<Imf::DeepTiledOutputPart, DeepPixels>(file, headers, flat + 1);
+}
+
+// Every half bit pattern once, in one channel H of 256 x 256 (row y holds
+// the patterns 256 y to 256 y + 255), and as R, G, B with G and B shifted
+// so that each plane carries its own values: zeros, subnormals,
+// infinities and the NaNs with every payload, signaling ones included.
+void allHalves()
+{
+    Imf::Header header(256, 256);
+    for (const char* c : {"B", "G", "H", "R"}) header.channels().insert(c, Imf::Channel(Imf::HALF));
+    std::vector<std::vector<half>> planes(4, std::vector<half>(65536));
+    const uint32_t shifts[4] = {0, 0, 1, 257};  // H, R, G, B
+    Imf::FrameBuffer frame;
+    const char* names[4] = {"H", "R", "G", "B"};
+    for (int c = 0; c < 4; ++c) {
+        for (uint32_t k = 0; k < 65536; ++k) planes[size_t(c)][k].setBits(uint16_t(k + shifts[c]));
+        frame.insert(names[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(planes[size_t(c)].data()), sizeof(half),
+                                          256 * sizeof(half)));
+    }
+    Imf::OutputFile file(path("all_halves.exr").c_str(), header, 0);
+    file.setFrameBuffer(frame);
+    file.writePixels(256);
+}
+
 void deepSingle()
 {
     Imf::Header header(Box(V2(0, 0), V2(23, 17)), Box(V2(2, 3), V2(21, 16)));
@@ -420,6 +516,8 @@ int main(int argc, char** argv)
         deepOutOfOrder();
         channels();
         everyAttribute();
+        wideColour();
+        allHalves();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_render_files: %s\n", e.what());
         return 1;

@@ -10,7 +10,10 @@ mkdir -p "$dir"
 cd "$dir"
 "$maker" .
 exrmultipart -separate -i render_parts.exr -o part > /dev/null
-# file and layer; the reading lands in FILE.LAYER.rgba (LAYER "default" for '')
+exrmultipart -separate -i wide.exr -o wide > /dev/null
+# file and layer; the reading lands in FILE.LAYER.rgba (LAYER "default" for '').
+# wide.5.exr, chroma at full resolution, and wide.8.exr, deep tiles, are
+# ones the interface refuses.
 while read -r file layer; do
   "$reference" "$file" "$layer" "$file.${layer:-default}.rgba"
 done << 'END'
@@ -25,6 +28,12 @@ views.exr right
 views.exr left
 deep.exr
 deep_unsorted.exr
+wide.1.exr
+wide.2.exr
+wide.3.exr
+wide.4.exr
+wide.6.exr
+wide.7.exr
 END
 # Levels: a mip map and a rip map made by OpenEXR's own tool from the first
 # part, with small tiles, so that each level has several; each level as the

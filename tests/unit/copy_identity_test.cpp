@@ -153,6 +153,20 @@ uint32_t fromBits32Inverse(float f)
     return b;
 }
 
+// The library's half of a sample: a double rounded to single first, as
+// every save rounds it; a double NaN taken to single by its bits, the top
+// 23 bits of its payload (a quiet NaN when they are all 0), written out
+// here rather than taken from the copies' own narrowing.
+half libraryHalf(float sample) { return half(sample); }
+half libraryHalf(double sample)
+{
+    if (!std::isnan(sample)) return half(static_cast<float>(sample));
+    uint64_t b;
+    std::memcpy(&b, &sample, sizeof b);
+    const uint32_t payload = uint32_t(b >> 29) & 0x7fffffu;
+    return half(fromBits32((uint32_t(b >> 63) << 31) | 0x7f800000u | (payload ? payload : 0x400000u)));
+}
+
 // Shapes around the block sizes (4 rows, 8 columns): thin, prime, whole
 // blocks and one past.
 const std::vector<std::pair<int32_t, int32_t>> shapes = {
@@ -219,17 +233,16 @@ TEST(FastCopies, LoadMatchesStraightLoopsOnEveryShape)
     }
 }
 
-// The single of the double of a half: a NaN quiet, as any conversion to
-// double makes it.
-float singleOfDouble(half h)
+// The library's single of a half (Imath's table) and that single's double,
+// the latter built from the half's own bits: a NaN keeps its sign, its
+// payload and whether it signals.
+inline double expected(half h, double*)
 {
-    float f = float(h);
-    uint32_t bits = fromBits32Inverse(f);
-    return f != f ? fromBits32(bits | 0x400000u) : f;
+    if (!h.isNan()) return double(float(h));
+    const uint64_t b = h.bits();
+    return fromBits64(((b >> 15) << 63) | (uint64_t(0x7ff) << 52) | ((b & 0x3ff) << 42));
 }
-
-inline double expected(half h, double*) { return double(float(h)); }
-inline float expected(half h, float*) { return singleOfDouble(h); }
+inline float expected(half h, float*) { return float(h); }
 
 // What the straight loop puts at sample `to` of planes `plane` apart for
 // one record; gray puts r in all three.
@@ -382,7 +395,7 @@ TEST(FastCopies, EveryHalfLoadsAsTheLibraryConvertsIt)
     std::vector<double> samples(size_t(3) * side * side);
     rgbaToPlanes(pixels.data(), side, side, samples.data());
     for (uint32_t i = 0; i < pixels.size(); ++i) {
-        const double want = double(float(pixels[i].r));
+        const double want = expected(pixels[i].r, &samples[0]);
         const double got = samples[(i % side) * side + i / side];
         ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "half " << i;
     }
@@ -394,7 +407,13 @@ TEST(FastCopies, EveryHalfLoadsAsTheLibraryConvertsIt)
 // infinities and NaNs with assorted payloads.
 std::vector<double> denseDoubles()
 {
+    // The specials first: the tests cut the list to whole columns at its end.
     std::vector<double> values;
+    for (double v : {0.0, -0.0, 65504.0, 65519.99, 65520.0, 65536.0, 1e300, -1e300, 5.96e-8, 2.98e-8, 2.99e-8,
+                     1e-300, 4.9e-324, -4.9e-324, HUGE_VAL, -HUGE_VAL})
+        values.push_back(v);
+    for (uint64_t payload : {1ull, 2ull, 1ull << 28, 1ull << 29, 1ull << 42, (1ull << 51) - 1, 1ull << 51, (1ull << 52) - 1})
+        for (uint64_t sign = 0; sign < 2; ++sign) values.push_back(fromBits64((sign << 63) | (0x7ffull << 52) | payload));
     const uint64_t low29[] = {0, 1, 0x0fffffff, 0x10000000, 0x10000001, 0x1fffffff};
     for (uint64_t sign = 0; sign < 2; ++sign)
         for (uint64_t exponent = 1023 - 127 - 30; exponent <= 1023 + 128; ++exponent)
@@ -404,11 +423,6 @@ std::vector<double> denseDoubles()
                         const uint64_t mantissa = (top << 42) | (next << 40) | (uint64_t(0x55) << 29) * (next & 1) | low;
                         values.push_back(fromBits64((sign << 63) | (exponent << 52) | (mantissa & ((1ull << 52) - 1))));
                     }
-    for (double v : {0.0, -0.0, 65504.0, 65519.99, 65520.0, 65536.0, 1e300, -1e300, 5.96e-8, 2.98e-8, 2.99e-8,
-                     1e-300, 4.9e-324, -4.9e-324, HUGE_VAL, -HUGE_VAL})
-        values.push_back(v);
-    for (uint64_t payload : {1ull, 2ull, 1ull << 28, 1ull << 29, 1ull << 42, (1ull << 51) - 1, 1ull << 51, (1ull << 52) - 1})
-        for (uint64_t sign = 0; sign < 2; ++sign) values.push_back(fromBits64((sign << 63) | (0x7ffull << 52) | payload));
     return values;
 }
 
@@ -426,7 +440,7 @@ TEST(FastCopies, DenseDoublesSaveAsHalfOfFloat)
     std::vector<Imf::Rgba> pixels(size_t(height) * width);
     planesToRgba(PlaneImage{values.data(), height, width, int64_t(height) * width}, pixels.data());
     for (int64_t i = 0; i < int64_t(height) * width; ++i) {
-        const half want(static_cast<float>(values[i]));
+        const half want = libraryHalf(values[i]);
         const Imf::Rgba& p = pixels[(i % height) * width + i / height];
         ASSERT_EQ(p.r.bits(), want.bits()) << "double " << values[i];
     }
@@ -482,7 +496,7 @@ void expectSameHalves(const std::vector<Sample>& plane, int64_t height, int64_t 
     for (int64_t i = 0; i < down; ++i)
         for (int64_t j = 0; j < across; ++j) {
             const Sample sample = plane[size_t(firstRow + i * ys + j * xs * height)];
-            const half h(static_cast<float>(sample));
+            const half h = libraryHalf(sample);
             want[size_t(i * across + j)] = h.bits();
             overflows += std::isfinite(sample) && h.isInfinity();
         }

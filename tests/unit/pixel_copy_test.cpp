@@ -205,31 +205,97 @@ TEST(Copies, ZeroExtentTouchesNothing)
     }
 }
 
-TEST(Copies, EveryFiniteNonZeroHalfSurvivesBothWays)
+// Every half, zeros, infinities and NaNs with every payload included
+// (signaling ones too), loaded as doubles and as singles and saved back:
+// through the colour route's records and through a channel read by name
+// (the library's FLOAT samples), back through the records' copy and the
+// half channel copy that every save runs. Each comes back bit for bit.
+template <typename Out>
+void everyHalfBothWays()
 {
-    std::vector<uint16_t> finite;
-    for (uint32_t b = 0; b < 0x10000; ++b) {
-        const half h = fromBits(uint16_t(b));
-        if (h.isFinite() && !h.isZero()) finite.push_back(uint16_t(b));
-    }
     // A 2 x N image, so rows and columns both matter; g and b are shifted
     // so that each plane carries its own values.
-    const int32_t height = 2, width = int32_t(finite.size() / 2);
+    const int32_t height = 2, width = 0x10000 / 2;
     const size_t count = size_t(height) * width;
     std::vector<Imf::Rgba> pixels(count);
-    for (size_t i = 0; i < count; ++i)
-        pixels[i] = Imf::Rgba(fromBits(finite[i]), fromBits(finite[(i + 1) % count]),
-                              fromBits(finite[(i + 7) % count]), fromBits(0));
-    std::vector<double> samples(3 * count);
-    rgbaToPlanes(pixels.data(), height, width, samples.data());
-    std::vector<Imf::Rgba> back(count);
-    planesToRgba(PlaneImage{samples.data(), height, width, int64_t(count)}, back.data());
+    std::vector<uint32_t> floats(count);  // the r halves as the library reads them into FLOAT
     for (size_t i = 0; i < count; ++i) {
-        ASSERT_EQ(bits(back[i].r), bits(pixels[i].r)) << i;
-        ASSERT_EQ(bits(back[i].g), bits(pixels[i].g)) << i;
-        ASSERT_EQ(bits(back[i].b), bits(pixels[i].b)) << i;
-        ASSERT_EQ(bits(back[i].a), 0x3C00);
+        pixels[i] = Imf::Rgba(fromBits(uint16_t(i)), fromBits(uint16_t(i + 1)), fromBits(uint16_t(i + 7)),
+                              fromBits(uint16_t(i * 40503u)));
+        const float f = pixels[i].r;
+        std::memcpy(&floats[i], &f, sizeof f);
     }
+    std::vector<Out> samples(4 * count), byName(count);
+    Out* plane = samples.data();
+    recordsToPlanes(RecordStrip<Out>{pixels.data(), width, height, plane, plane + count, plane + 2 * count,
+                                     plane + 3 * count, height},
+                    0, width);
+    channelStripToPlane(ChannelStrip<Out>{{floats.data(), false, 1, 1}, width, 0, 0, height, width, byName.data(), height});
+    const bool isDouble = sizeof(Out) == sizeof(double);
+    std::vector<Imf::Rgba> back(count);
+    planesToRgba(PlaneImageOf<Out>{plane, height, width, int64_t(count), plane + 3 * count}, back.data());
+    std::vector<half> channel(count), named(count);
+    planeToChannel(PlaneRows{plane + 2 * count, isDouble, height, width, 0, height, 1, 1}, ChannelType::half,
+                   channel.data());
+    planeToChannel(PlaneRows{byName.data(), isDouble, height, width, 0, height, 1, 1}, ChannelType::half, named.data());
+    for (size_t i = 0; i < count; ++i) {
+        const std::string what = std::string(isDouble ? "double" : "single") + ", record " + std::to_string(i);
+        ASSERT_EQ(std::memcmp(&back[i], &pixels[i], sizeof(Imf::Rgba)), 0) << what;
+        ASSERT_EQ(bits(channel[i]), bits(pixels[i].b)) << what << ", the half channel copy";
+        ASSERT_EQ(bits(named[i]), bits(pixels[i].r)) << what << ", read by name";
+    }
+}
+
+TEST(Copies, EveryHalfSurvivesBothWays)
+{
+    everyHalfBothWays<double>();
+    everyHalfBothWays<float>();
+}
+
+// A signaling NaN stays signaling from half to single (the library's
+// conversion) and from single to double, and back; a double NaN whose
+// payload lies below what single keeps comes back a quiet NaN.
+TEST(Conversions, NaNsKeepTheirBits)
+{
+    const auto bits32 = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    const auto bits64 = [](double d) {
+        uint64_t b;
+        std::memcpy(&b, &d, sizeof b);
+        return b;
+    };
+    const auto double64 = [](uint64_t b) {
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        return d;
+    };
+    const struct {
+        uint16_t half;
+        uint32_t single;
+        uint64_t wide;
+    } table[] = {
+        {0x7C01, 0x7F802000u, 0x7FF0040000000000ull},  // signaling, the smallest payload
+        {0xFC01, 0xFF802000u, 0xFFF0040000000000ull},
+        {0x7DFF, 0x7FBFE000u, 0x7FF7FC0000000000ull},  // signaling, the largest payload
+        {0x7E00, 0x7FC00000u, 0x7FF8000000000000ull},  // quiet
+        {0x7E01, 0x7FC02000u, 0x7FF8040000000000ull},
+        {0xFFFF, 0xFFFFE000u, 0xFFFFFC0000000000ull},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(bits32(toSingle(fromBits(row.half))), row.single) << row.half;
+        EXPECT_EQ(bits64(toDouble(fromBits(row.half))), row.wide) << row.half;
+        EXPECT_EQ(bits(toHalf(double64(row.wide))), row.half) << row.half;
+        float single;
+        std::memcpy(&single, &row.single, sizeof single);
+        EXPECT_EQ(bits(toHalf(single)), row.half) << row.half;
+        EXPECT_EQ(bits32(narrow(double64(row.wide))), row.single) << row.half;
+    }
+    EXPECT_EQ(bits32(narrow(double64(0x7FF0000000000001ull))), 0x7FC00000u);
+    EXPECT_EQ(bits32(narrow(double64(0xFFF0000010000000ull))), 0xFFC00000u);
+    EXPECT_EQ(bits(toHalf(double64(0x7FF0000000000001ull))), 0x7E00);
 }
 
 TEST(PlanesToRgba, SingleGivesTheHalvesOfDouble)

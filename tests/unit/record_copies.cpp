@@ -90,7 +90,7 @@ int countOverflows(const Sample* red, int64_t planeOffset, const Sample* alpha)
 // (width records) below the last; a is 1.0 without an alpha column.
 // Converting a column at a time needs no transposes of samples: the
 // records of a column are its samples side by side. Returns false, storing
-// nothing, when a single-precision sample is a NaN (see above). Adds the
+// nothing, when a sample is a NaN (see above). Adds the
 // samples that overflow half to overflows.
 template <typename Sample>
 HALFEXR_F16C inline bool columnToRecords(const Sample* red, int64_t planeOffset, const Sample* alpha, Imf::Rgba* out,
@@ -100,11 +100,11 @@ HALFEXR_F16C inline bool columnToRecords(const Sample* red, int64_t planeOffset,
     // the first level of cache: cheaper than a branch in every column.
     const __m128 r = load4(red), g = load4(red + planeOffset), b = load4(red + 2 * planeOffset);
     const __m128 a = alpha ? load4(alpha) : _mm_set1_ps(1.0f);
-    if (sizeof(Sample) == sizeof(float) &&
-        _mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(r, g), _mm_cmpunord_ps(b, a))))
-        return false;
     const __m256 rg4 = _mm256_set_m128(g, r), ba4 = _mm256_set_m128(a, b);
-    if (beyondHalf(rg4, ba4)) overflows += countOverflows(red, planeOffset, alpha);
+    if (_mm256_movemask_ps(_mm256_or_ps(unusual(rg4), unusual(ba4)))) {
+        if (anyNaN(rg4, ba4)) return false;
+        overflows += countOverflows(red, planeOffset, alpha);
+    }
     const __m128i rg = _mm256_cvtps_ph(rg4, rounding);  // r0..r3 g0..g3
     const __m128i ba = _mm256_cvtps_ph(ba4, rounding);  // b0..b3 a0..a3
     const __m128i rb = _mm_unpacklo_epi16(rg, ba);                                  // r0 b0 r1 b1 ...
