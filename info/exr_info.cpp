@@ -5,7 +5,7 @@
 #include "core_file.h"
 #include "exr_names.h"
 #include "layers.h"
-#include "openexr_versions.h"
+#include "release_gates.h"
 #include "part_header.h"
 
 #include <ImfTimeCode.h>

@@ -4,7 +4,7 @@
 #include "channel_copy.h"
 #include "chroma_rows.h"
 #include "deep_samples.h"
-#include "openexr_versions.h"
+#include "release_gates.h"
 #include "parallel_copy.h"
 #include "pixel_copy.h"
 #include "plan_read.h"

@@ -1,7 +1,7 @@
 #include "header_rules.h"
 
 #include "exr_names.h"
-#include "openexr_versions.h"
+#include "release_gates.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // A file's headers read into memory in large blocks and walked: with
 // OpenEXR 3.1 and 3.2 by the rules of OpenEXR's C++ library, which parses
 // headers itself there; from 3.3, where the library takes the core's
-// parse, by each attribute's declared size alone (openexr_versions.h).
+// parse, by each attribute's declared size alone (release_gates.h).
 //
 // The checks parse headers with OpenEXR's core, which reads every attribute
 // by its declared size; the C++ library reads many by their type instead: a

@@ -6,10 +6,10 @@
 // chunk's leader instead. A read checks the chunks of the level it reads
 // so (verify/), an append those of every such level that it copies
 // (save/). From 3.3 the core sums them right, and none of this is compiled
-// (openexr_versions.h).
+// (release_gates.h).
 #pragma once
 
-#include "openexr_versions.h"
+#include "release_gates.h"
 
 #if HALFEXR_CORE_MISPLACES_RIP_CHUNKS
 #include "byte_source.h"

@@ -2,7 +2,7 @@
 
 #include "copied_chunks.h"
 #include "core_file.h"
-#include "openexr_versions.h"
+#include "release_gates.h"
 #include "outcome.h"
 #include "safe_text.h"
 
@@ -58,7 +58,7 @@ bool sharesValue(const char* name, const Imf::Header& first,
 
 #if HALFEXR_CPP_HEADERS_FROM_CORE
 // The library's header of a part as the file holds it (see
-// openexr_versions.h): without the attributes that the library added. A
+// release_gates.h): without the attributes that the library added. A
 // chlist attribute under another name the library has put among the
 // part's channels, which its chunks, copied as they are, do not hold and
 // its header would then claim: such a part is refused.

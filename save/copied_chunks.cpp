@@ -2,7 +2,7 @@
 
 #include "chunk_fits.h"
 #include "chunk_tables.h"
-#include "openexr_versions.h"
+#include "release_gates.h"
 #include "rip_chunks.h"
 
 #include <openexr.h>

@@ -3,7 +3,7 @@
 #include "channel_copy.h"
 #include "exr_names.h"
 #include "library_threads.h"
-#include "openexr_versions.h"
+#include "release_gates.h"
 #include "parallel_copy.h"
 #include "tile_fit.h"
 

@@ -3,7 +3,7 @@
 #include "chunk_fits.h"
 #include "chunk_tables.h"
 #include "cut_short.h"
-#include "openexr_versions.h"
+#include "release_gates.h"
 #include "rip_chunks.h"
 
 #include <algorithm>

@@ -25,16 +25,16 @@ def write_oiio_deep(path, tiled, compression, width=37, height=21, most=4, seed=
     """A deep file of OpenImageIO's: 0 to most samples a pixel, a half, a
     float and a uint channel, a data window off the origin, values with NaN,
     negative zero and halves beyond the singles' round numbers."""
-    spec = oiio.ImageSpec(width, height, 4, oiio.HALF)
-    spec.channelnames = ("R", "A", "Z", "id")
-    spec.channelformats = (oiio.HALF, oiio.HALF, oiio.FLOAT, oiio.UINT)
-    spec.x, spec.y = -5, 3
-    spec.deep = True
-    spec.attribute("compression", compression)
+    image_spec = oiio.ImageSpec(width, height, 4, oiio.HALF)
+    image_spec.channelnames = ("R", "A", "Z", "id")
+    image_spec.channelformats = (oiio.HALF, oiio.HALF, oiio.FLOAT, oiio.UINT)
+    image_spec.x, image_spec.y = -5, 3
+    image_spec.deep = True
+    image_spec.attribute("compression", compression)
     if tiled:
-        spec.tile_width, spec.tile_height = 16, 8
+        image_spec.tile_width, image_spec.tile_height = 16, 8
     deep = oiio.DeepData()
-    deep.init(spec)
+    deep.init(image_spec)
     rng = np.random.default_rng(7 + tiled if seed is None else seed)
     counts = rng.integers(0, most + 1, width * height)
     values = rng.random((int(counts.sum()), 4))
@@ -53,7 +53,7 @@ def write_oiio_deep(path, tiled, compression, width=37, height=21, most=4, seed=
             deep.set_deep_value(pixel, 2, s, float(v[2] * 1e6 + 1e-7))
             deep.set_deep_value_uint(pixel, 3, s, int(v[3] * 2**32))
     out = oiio.ImageOutput.create(path)
-    if not out.open(path, spec) or not out.write_deep_image(deep):
+    if not out.open(path, image_spec) or not out.write_deep_image(deep):
         raise RuntimeError(f"OpenImageIO cannot write {path}: {out.geterror()}")
     out.close()
 
@@ -64,25 +64,25 @@ def oiio_samples(path, part, channels, region, as_class):
     inp = oiio.ImageInput.open(path)
     if inp is None or not inp.seek_subimage(part - 1, 0):
         raise RuntimeError(f"OpenImageIO cannot open part {part} of {path}")
-    spec = inp.spec()
+    image_spec = inp.spec()
     deep = inp.read_native_deep_image(part - 1, 0)
     inp.close()
-    names = list(spec.channelnames)
+    names = list(image_spec.channelnames)
     if channels is None:
         channels = file_order(path, part)
-    x0, y0, x1, y1 = region or (spec.x, spec.y, spec.x + spec.width - 1, spec.y + spec.height - 1)
+    x0, y0, x1, y1 = region or (image_spec.x, image_spec.y, image_spec.x + image_spec.width - 1, image_spec.y + image_spec.height - 1)
     counts = np.zeros((y1 - y0 + 1, x1 - x0 + 1), np.float64)
     columns = [[] for _ in channels]
     for x in range(x0, x1 + 1):
         for y in range(y0, y1 + 1):
-            if not (spec.x <= x < spec.x + spec.width and spec.y <= y < spec.y + spec.height):
+            if not (image_spec.x <= x < image_spec.x + image_spec.width and image_spec.y <= y < image_spec.y + image_spec.height):
                 continue
-            pixel = (y - spec.y) * spec.width + (x - spec.x)
+            pixel = (y - image_spec.y) * image_spec.width + (x - image_spec.x)
             n = deep.samples(pixel)
             counts[y - y0, x - x0] = n
             for k, c in enumerate(channels):
                 at = names.index(c)
-                uint = spec.channelformat(at) == oiio.TypeDesc("uint")
+                uint = image_spec.channelformat(at) == oiio.TypeDesc("uint")
                 for s in range(n):
                     if uint:
                         v = float(deep.deep_value_uint(pixel, at, s))

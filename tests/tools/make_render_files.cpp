@@ -5,7 +5,7 @@
 // with an attribute of every type the linked OpenEXR defines and one of a
 // type it does not; colour of float and uint samples in a part of each
 // colour route; every half bit pattern. Usage: make_render_files FOLDER
-#include "openexr_versions.h"
+#include "release_gates.h"
 
 #include <ImfBoxAttribute.h>
 #if HALFEXR_OPENEXR_HAS_BYTES
