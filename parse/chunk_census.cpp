@@ -43,9 +43,9 @@ bool ChunkCensus::take(exr_const_context_t context, ByteSource& source, uint64_t
     int parts = 0;
     uint64_t entries = 0;
     int unreadable = 0;
-    if (exr_get_count(context, &parts) != EXR_ERR_SUCCESS || parts < 1 ||
-        !tableEntries(context, parts, entries, unreadable))
-        return false;
+    counted_ = exr_get_count(context, &parts) == EXR_ERR_SUCCESS && parts >= 1 &&
+               tableEntries(context, parts, entries, unreadable);
+    if (!counted_) return false;
     // Only what the file holds is read and kept: the entries past its end
     // count as 0, and then no flags are kept, only counts, so that a
     // header's claim of chunks costs nothing that the file does not back.

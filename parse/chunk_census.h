@@ -32,6 +32,9 @@ public:
     // (their entries past the end count as 0), or cannot be read.
     bool take(exr_const_context_t context, ByteSource& source, uint64_t tablesBegin);
 
+    // After take: whether the header gave every part's chunk count, so
+    // that take's false means tables the file does not hold whole.
+    bool counted() const { return counted_; }
     // After take, whatever it returned: the counts.
     int parts() const { return int(chunks_.size()); }
     int64_t chunks(int part) const { return chunks_[size_t(part)]; }
@@ -48,4 +51,5 @@ private:
     std::vector<int64_t> counts_;
     CutChunk cut_;
     bool pastTheEnd_ = false;
+    bool counted_ = false;
 };

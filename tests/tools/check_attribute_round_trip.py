@@ -14,7 +14,7 @@ import struct
 import subprocess
 import sys
 
-from checker_cli import files_given, report
+from checker_cli import files_given, report, run_octave
 
 # Set by the layout or by the library, not by 'Attributes'.
 LAYOUT = {"channels", "compression", "dataWindow", "displayWindow", "lineOrder", "pixelAspectRatio",
@@ -70,7 +70,7 @@ def main(octave, mexdir, workdir, files):
               " for k = 1:numel(jobs), I = halfinfo(jobs{k}{1})(jobs{k}{2});"
               " halfsave(ones(2, 2), jobs{k}{3}, 'Attributes', I.Attributes, 'AttributeNames', I.AttributeNames);"
               " end")
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", script], check=True)
+    run_octave(octave, script)
     results = []
     for path, p, back in jobs:
         original = headers(path)[p]

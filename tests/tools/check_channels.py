@@ -7,11 +7,11 @@ integers), NaN for NaN and the sign of zero included.
 Usage: check_channels.py OCTAVE MEXDIR WORKDIR RENDERDIR
 """
 import os
-import subprocess
 import sys
 
 import numpy as np
 import OpenImageIO as oiio
+from checker_cli import run_octave
 
 # file, part (number from 1, or name), channels in the order asked
 CASES = [
@@ -36,8 +36,7 @@ def read_with_halfload(octave, mexdir, workdir, render):
         lines.append(f"a = halfload('{os.path.join(render, name)}', 'Part', {octave_text(part)}, 'Channels', {listed});"
                      f" f = fopen('case{k}.raw', 'w', 'ieee-le'); fwrite(f, size(a, 1:3), 'double');"
                      f" fwrite(f, a, 'double'); fclose(f);")
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", " ".join(lines)],
-                   cwd=workdir, check=True)
+    run_octave(octave, " ".join(lines), cwd=workdir)
 
 
 def read_with_oiio(path, part, channels):

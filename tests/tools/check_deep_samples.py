@@ -19,6 +19,7 @@ import sys
 
 import numpy as np
 import OpenImageIO as oiio
+from checker_cli import run_octave
 
 
 def write_oiio_deep(path, tiled, compression, width=37, height=21, most=4, seed=None):
@@ -166,8 +167,7 @@ def read_with_halfload(octave, mexdir, workdir, cases):
             f" isa(s.Counts, 'uint32'));"
             f" fwrite(f, numel(s.Samples{{c}}), 'double'); fwrite(f, double(s.Samples{{c}}), 'double'); end;"
             f" fclose(f);")
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", " ".join(lines)],
-                   cwd=workdir, check=True)
+    run_octave(octave, " ".join(lines), cwd=workdir)
 
 
 def parse_raw(path):
@@ -207,8 +207,7 @@ def write_with_halfsave(octave, mexdir, workdir, made):
         append = ", 'Append', true" if k else ""
         lines.append(f"s = halfload('{source}', 'Deep', 'samples'); halfsave(s, '{path}', {options}{append});"
                      f" if ~isequaln(halfload('{path}', 'Deep', 'samples', 'Part', {k + 1}), s), exit(1); end;")
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", " ".join(lines)],
-                   cwd=workdir, check=True)
+    run_octave(octave, " ".join(lines), cwd=workdir)
     print("ok    halfsave's deep parts read back as the samples written")
     return path
 
@@ -230,8 +229,7 @@ def composites_agree(octave, mexdir, workdir):
         if "Channels" in options:
             script = script.replace("[a, alpha]", "a").replace("[b, beta]", "b").replace(
                 " || ~isequaln(alpha, beta)", "")
-        ok = subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", script],
-                            cwd=workdir).returncode == 0
+        ok = run_octave(octave, script, cwd=workdir, check=False).returncode == 0
         print(("ok    " if ok else "FAIL  ") + f"deep tiles composite as the same samples in scan lines: {what}")
         failed += not ok
     return failed

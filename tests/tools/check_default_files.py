@@ -16,7 +16,7 @@ import sys
 
 import numpy as np
 
-from checker_cli import report
+from checker_cli import report, run_octave
 
 FILES = {"colour": "default_colour.exr", "gray": "default_gray.exr"}
 PIZ, HALF = 4, 1
@@ -28,8 +28,7 @@ def host_images(octave, tests, workdir):
     for name in FILES:
         script += (f" f = fopen('{name}.raw', 'w', 'ieee-le'); fwrite(f, size({name}, 1:3), 'double');"
                    f" fwrite(f, double({name}), 'double'); fclose(f);")
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", script],
-                   cwd=workdir, check=True)
+    run_octave(octave, script, cwd=workdir)
     images = {}
     for name in FILES:
         raw = np.fromfile(os.path.join(workdir, f"{name}.raw"), "<f8")

@@ -22,6 +22,7 @@ import sys
 
 import numpy as np
 import OpenImageIO as oiio
+from checker_cli import run_octave
 
 COMPRESSIONS = ["none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"]
 # DWA levels, which OpenImageIO writes as the dwaCompressionLevel attribute
@@ -257,8 +258,7 @@ def main():
     script, appends = append_script(work)
     lines.append(f"try; {script} catch e; failed = 1; disp(['appends: ' e.message]); end;")
     lines.append("exit(failed);")
-    run = subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", " ".join(lines)],
-                         cwd=work)
+    run = run_octave(octave, " ".join(lines), cwd=work, check=False)
     faults = [] if run.returncode == 0 else ["the rewrite failed (above)"]
     for path in files:
         if os.path.exists(path + ".copy.exr"):

@@ -14,6 +14,7 @@ import sys
 
 import numpy as np
 import OpenImageIO as oiio
+from checker_cli import run_octave
 
 # Images the host makes, by name: an Octave expression for each.
 IMAGES = {
@@ -55,8 +56,7 @@ def write_images(octave, mexdir, workdir):
         lines.append(f"a = {expr}; halfsave(a, '{name}.exr'{options}); "
                      f"f = fopen('{name}.raw', 'w', 'ieee-le'); fwrite(f, size(a, 1:3), 'double'); "
                      f"fwrite(f, double(a), 'double'); fwrite(f, double({alpha}), 'double'); fclose(f);")
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", " ".join(lines)],
-                   cwd=workdir, check=True)
+    run_octave(octave, " ".join(lines), cwd=workdir)
 
 
 def read_host_image(path):
@@ -125,9 +125,8 @@ WANT_ATTRIBUTES = {
 
 
 def check_attributes(octave, mexdir, workdir):
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval",
-                    f"addpath('{mexdir}'); halfsave(ones(2, 3), 'attributes.exr', 'Attributes', {ATTRIBUTES});"],
-                   cwd=workdir, check=True)
+    run_octave(octave, f"addpath('{mexdir}'); halfsave(ones(2, 3), 'attributes.exr', 'Attributes', {ATTRIBUTES});",
+               cwd=workdir)
     inp = oiio.ImageInput.open(os.path.join(workdir, "attributes.exr"))
     got = {a.name: (str(a.type), a.value) for a in inp.spec().extra_attribs}
     inp.close()

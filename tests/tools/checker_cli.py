@@ -21,11 +21,18 @@ def report(results):
     return 1 if failed else 0
 
 
+def run_octave(octave, script, cwd=None, check=True):
+    """Runs the script in a session of its own, without the user's
+    settings; the finished process."""
+    return subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", script],
+                          cwd=cwd, check=check)
+
+
 def octave_json(octave, script, variable, dump):
     """Runs the Octave script and returns what it left in the variable,
     passed through a JSON file."""
     script += f" f = fopen('{dump}', 'w'); fputs(f, jsonencode({variable})); fclose(f);"
-    subprocess.run([octave, "--norc", "--quiet", "--no-window-system", "--no-history", "--eval", script], check=True)
+    run_octave(octave, script)
     # Texts from a file come as the file holds them: bytes of invalid UTF-8
     # are kept as surrogates, as os.fsdecode keeps them.
     with open(dump, encoding="utf-8", errors="surrogateescape") as f:
