@@ -76,17 +76,16 @@ function k = part_number(parts, id, filename)
 end
 
 function names = channel_names(value)
-  % 'Channels' as a cell row of names.
-  if isa(value, 'string')
-    value = cellstr(value);
-  elseif ischar(value) && (isrow(value) || isempty(value))
+  % 'Channels' as a cell row of names: one text, a cell array of texts or a
+  % string array.
+  if ischar(value) && size(value, 1) <= 1
     value = {value};
   end
-  if ~iscellstr(value)
+  if ~iscellstr(value) && ~isa(value, 'string')
     error('exrread:badArguments', ['exrread: ''Channels'' takes channel names as text, a cell array of text ' ...
           'or a string array; got a %s'], class(value));
   end
-  names = value(:)';
+  names = reshape(cellstr(value), 1, []);
 end
 
 function [I, alpha] = read_colour(filename, part, k, with_alpha)
