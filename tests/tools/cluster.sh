@@ -49,7 +49,7 @@ work=$HALFEXR_CLUSTER_WORK
 client="halfexr-client-$$"
 nodes=("halfexr-node1-$$" "halfexr-node2-$$")
 holders=()
-failed=1
+status=1
 stop_servers() {
   # A process namespace ends with its first process, which takes every
   # process in it along: the server and the sessions it started.
@@ -57,7 +57,7 @@ stop_servers() {
   for holder in "${holders[@]}"; do kill -KILL "$holder" 2> /dev/null || true; done
   for holder in "${holders[@]}"; do wait "$holder" 2> /dev/null || true; done
   for node in "${nodes[@]}"; do
-    if [ "$failed" -ne 0 ]; then tail -n +1 /tmp/octave_error-"$node"* 2> /dev/null || true; fi
+    if [ "$status" -ne 0 ]; then tail -n +1 /tmp/octave_error-"$node"* 2> /dev/null || true; fi
     rm -f "/tmp/.octave-$node.pid" /tmp/octave_error-"$node"*
   done
 }
@@ -74,9 +74,10 @@ mount --bind "$work/hosts" /etc/hosts
 ip link set lo up
 echo 1 > /proc/sys/net/ipv4/ip_forward
 
-# The process of namespace NODE's first process, which enters it.
+# The first process inside node $1's namespaces, the holder's child, by
+# which the others enter them.
 first_process() {
-  local holder=${holders[$1]} children=""
+  local holder=${holders[$(($1 - 1))]} children=""
   for _ in $(seq 100); do
     children=$(tr -d ' ' < "/proc/$holder/task/$holder/children")
     [ -n "$children" ] && break
@@ -91,7 +92,7 @@ for k in 1 2; do
   node=${nodes[$((k - 1))]}
   unshare --net --uts --pid --fork --kill-child sleep infinity &
   holders+=($!)
-  inside=$(first_process $((k - 1)))
+  inside=$(first_process "$k")
   ip link add "to_node$k" type veth peer name eth0 netns "$inside"
   ip addr add "10.0.$k.1/24" dev "to_node$k"
   ip link set "to_node$k" up
@@ -107,7 +108,7 @@ done
 
 # Both servers listen on both ports before the client connects.
 for k in 1 2; do
-  inside=$(first_process $((k - 1)))
+  inside=$(first_process "$k")
   for _ in $(seq 600); do
     [ "$(nsenter -t "$inside" -n ss -Hltn '( sport = :12501 or sport = :12502 )' | wc -l)" -eq 2 ] && break
     sleep 0.1
@@ -116,8 +117,6 @@ done
 
 # timeout: a runaway guard only.
 cd "$work"
-status=0
 HALFEXR_CLUSTER_NODES="${nodes[*]}" timeout 300 "$octave" --norc --quiet --no-window-system --no-history \
-  --eval "addpath('$work/suites'); exit(run_cases('cluster_cases', '$work/mex', '$work/frames') > 0)" || status=$?
-failed=$status
+  --eval "addpath('$work/suites'); exit(run_cases('cluster_cases', '$work/mex', '$work/frames') > 0)" && status=0 || status=$?
 exit $status
