@@ -30,6 +30,7 @@ function frames_on_servers(datadir)
   loads = {
     'halfload', @(name) deal(halfload(name), gethostname())
     'halfload single', @(name) deal(halfload(name, 'Class', 'single'), gethostname())
+    'sums', @(name) deal(sum(sum(halfload(name), 1), 2), gethostname())
   };
   for c = 1:rows(loads)
     [images, where] = netcellfun(conns, loads{c, 2}, names, 'UniformOutput', false);

@@ -86,6 +86,14 @@ first_process() {
   echo "$children"
 }
 
+# The sessions a server starts get this test's LD_PRELOAD (the sanitizers'
+# runtime, which that build's plug-ins need), the server program itself
+# not: under AddressSanitizer it ends where it copies its host name into a
+# buffer one byte too short (octave-pserver of parallel 4.0.1).
+session="$work/octave_session"
+printf '#!/bin/sh\nexec env LD_PRELOAD="%s" "%s" "$@"\n' "${LD_PRELOAD:-}" "$(command -v "$octave")" > "$session"
+chmod 755 "$session"
+
 # Each server writes /tmp/.octave-HOSTNAME.pid and will not start where that
 # file is held: host names of this run's own keep other runs' servers apart.
 for k in 1 2; do
@@ -102,8 +110,8 @@ for k in 1 2; do
   chown nobody "$work/home_$node"
   # As on a real machine: an account of no privilege, with a home of its
   # own; the server forks itself into the background.
-  (cd "$work/home_$node" && nsenter -t "$inside" -n -u -p -- "${as_nobody[@]}" env HOME="$work/home_$node" \
-     "$server" --octave-binary="$(command -v "$octave")" --no-auth)
+  (cd "$work/home_$node" && nsenter -t "$inside" -n -u -p -- "${as_nobody[@]}" env -u LD_PRELOAD HOME="$work/home_$node" \
+     "$server" --octave-binary="$session" --no-auth)
 done
 
 # Both servers listen on both ports before the client connects.
