@@ -12,8 +12,9 @@
 # the client's namespace, which is a private one too (with its own
 # /etc/hosts, since the servers look up every peer's name), so nothing of
 # the host's network is touched and no port can collide with another
-# test's. A server refuses to run as root, so it runs as nobody, in a work
-# folder that nobody may enter (the checkout may lie in root's 0700 home).
+# test's. A server refuses to run as root, so it runs as user nobody, from
+# a work folder that nobody can enter (the checkout may lie in root's 0700
+# home).
 # Debian's parallel 4.0.1 is built without TLS ("TLS not available"), so
 # both sides run without it (docs/parallel.md).
 #
@@ -46,6 +47,9 @@ if [ -z "${HALFEXR_CLUSTER_WORK:-}" ]; then
 fi
 
 work=$HALFEXR_CLUSTER_WORK
+ip link add probe type veth peer name probe_peer 2> /dev/null ||
+  skip "the system gives no virtual links between network namespaces (veth)"
+ip link del probe
 client="halfexr-client-$$"
 nodes=("halfexr-node1-$$" "halfexr-node2-$$")
 holders=()
