@@ -9,10 +9,11 @@ HALFEXR_DEMO_PACKAGES="$HALFEXR_BUILD_PACKAGES openexr"
 # (a reader without OpenEXR's code), and
 # clang with its sanitizer and libFuzzer runtimes for the sanitizer build,
 # and an Octave package of Debian's beside ours (parallel, whose parcellfun
-# runs the plug-ins in workers), and OpenBLAS, which Octave's usual install
+# runs the plug-ins in workers, and whose cluster servers run them on
+# machines that iproute2 links), and OpenBLAS, which Octave's usual install
 # brings and which reserves much address space in every session, as users
 # have them.
-HALFEXR_TEST_PACKAGES="$HALFEXR_DEMO_PACKAGES libgtest-dev openimageio-tools python3-openimageio python3-numpy libtinyexr-dev clang libclang-rt-14-dev valgrind strace pkg-config libbenchmark-dev octave-parallel libopenblas0-pthread"
+HALFEXR_TEST_PACKAGES="$HALFEXR_DEMO_PACKAGES libgtest-dev openimageio-tools python3-openimageio python3-numpy libtinyexr-dev clang libclang-rt-14-dev valgrind strace pkg-config libbenchmark-dev octave-parallel iproute2 libopenblas0-pthread"
 
 ensure_packages() {
   local missing=() package
