@@ -51,6 +51,9 @@ echo "== a 2 x 3 image of 1,000 to 100,000 channels, beside exrheader on the sam
 octave "channel_count('$mex', '$work', [1000 10000 100000], 3)"
 echo "== a save of 1 x 1 tiles against its load"
 octave "tiny_tiles('$mex', '$work', 2000, $rounds)"
+octave "tiny_tiles('$mex', '$work', 1000, $rounds, 4)"
+echo "  zlib alone for one chunk of 6 and 64 bytes: a stream set up each time, as OpenEXR's ZIP does, and one kept"
+build/bench/zlib_chunk --benchmark_min_time=0.5
 echo "== small calls: the plug-ins as built, and behind function files in front of them"
 octave "front_cost('$mex', '$work', 2000, $rounds)"
 echo "== deep samples: halfload 'Deep', 'samples' and halfsave of its struct, and OpenImageIO on the same file"
