@@ -18,8 +18,10 @@ function halfexr_parallel_exit()
   %   The package offers no call that releases the function, so this uses
   %   __parcellfun_initialize_job__, the one parcellfun starts each job
   %   with: without workers it only stores the new function. Without the
-  %   parallel package loaded it does nothing; a release whose internal
-  %   call differs fails here without stopping the exit.
+  %   parallel package loaded it does nothing, also after pkg unload
+  %   parallel, which leaves parcellfun's object as it was: unload it only
+  %   in a session that gave parcellfun anonymous functions. A release
+  %   whose internal call differs fails here without stopping the exit.
   if exist('parcellfun_set_nproc') == 0 || exist('__parcellfun_initialize_job__') == 0
     return;
   end
