@@ -9,7 +9,10 @@ function package_install(tarball)
   cleanup = onCleanup(@() remove_tree(root));
   pkg('prefix', fullfile(root, 'pkg'), fullfile(root, 'arch'));
   pkg('local_list', fullfile(root, 'octave_packages'));
-  pkg('install', tarball);
+  % In that list alone: as root, pkg would record it in the machine's
+  % global list, which every other session (and other runs of this test)
+  % reads and writes.
+  pkg('install', '-local', tarball);
   description = evalc('pkg(''describe'', ''halfexr'')');
   if ! isempty(regexp(description, '\S  +\S', 'once')) || isempty(strfind(description, 'imread'))
     error('pkg describe does not read cleanly: %s', description);
@@ -70,7 +73,7 @@ function package_install(tarball)
     error('pkg unload does not bring back the earlier exr format');
   end
   imformats('remove', 'exr');
-  pkg('uninstall', 'halfexr');
+  pkg('uninstall', '-local', 'halfexr');
   % Other packages (Debian's octave-parallel, say) may be installed beside
   % it: only halfexr must be gone from the list.
   listed = cellfun(@(p) p.name, pkg('list'), 'UniformOutput', false);
