@@ -2,13 +2,17 @@ function package_install(tarball)
   % Installs the package into a temporary prefix, loads it, round-trips an
   % image (through imread, imwrite and imfinfo too), checks the help texts,
   % the description and the image format registry before, during and after
-  % loading, and uninstalls it; fails on any step.
+  % loading, has parcellfun take the plug-ins' handles in sessions of their
+  % own, and uninstalls it; fails on any step.
   root = tempname();
   mkdir(root);
   cleanup = onCleanup(@() remove_tree(root));
   pkg('prefix', fullfile(root, 'pkg'), fullfile(root, 'arch'));
   pkg('local_list', fullfile(root, 'octave_packages'));
-  pkg('install', tarball);
+  % In that list alone: as root, pkg would record it in the machine's
+  % global list, which every other session (and other runs of this test)
+  % reads and writes.
+  pkg('install', '-local', tarball);
   description = evalc('pkg(''describe'', ''halfexr'')');
   if ! isempty(regexp(description, '\S  +\S', 'once')) || isempty(strfind(description, 'imread'))
     error('pkg describe does not read cleanly: %s', description);
@@ -47,6 +51,8 @@ function package_install(tarball)
     end
   end
 
+  parcellfun_sessions(root);
+
   pkg('unload', 'halfexr');
   if ! isequal(imformats(), before)
     error('pkg unload left the image formats changed');
@@ -67,7 +73,7 @@ function package_install(tarball)
     error('pkg unload does not bring back the earlier exr format');
   end
   imformats('remove', 'exr');
-  pkg('uninstall', 'halfexr');
+  pkg('uninstall', '-local', 'halfexr');
   % Other packages (Debian's octave-parallel, say) may be installed beside
   % it: only halfexr must be gone from the list.
   listed = cellfun(@(p) p.name, pkg('list'), 'UniformOutput', false);
@@ -112,6 +118,28 @@ function matlab_functions(root, img)
   for f = {'exrread', 'exrwrite', 'exrinfo', 'isexr'}
     if isempty(strfind(which(f{1}), fullfile(root, 'pkg'))) || isempty(strfind(evalc(['help ' f{1}]), upper(f{1})))
       error('%s resolves to %s, or its help is missing', f{1}, which(f{1}));
+    end
+  end
+end
+
+function parcellfun_sessions(root)
+  % parcellfun(2, @halfload, names) and the others, each the last one run,
+  % in a fresh session with the package loaded (parcellfun_handles.m): the
+  % results are right and the session ends with status 0. Without the
+  % package's exit step (halfexr_parallel_exit.m) such a session dies with
+  % signal 11 as it ends, after every result was right.
+  packages = sprintf('pkg(''prefix'', ''%s'', ''%s''); pkg(''local_list'', ''%s''); pkg(''load'', ''halfexr'')', ...
+                     fullfile(root, 'pkg'), fullfile(root, 'arch'), pkg('local_list'));
+  here = fileparts(mfilename('fullpath'));
+  for last = {'halfsave', 'halfload', 'halfinfo'}
+    folder = fullfile(root, ['parcellfun_' last{1}]);
+    mkdir(folder);
+    code = sprintf('%s; addpath(''%s''); parcellfun_handles(''%s'', ''%s'')', packages, here, folder, last{1});
+    [status, output] = system(sprintf('"%s" --norc --quiet --no-window-system --no-history --eval "%s" 2>&1', ...
+                                      fullfile(OCTAVE_HOME(), 'bin', 'octave-cli'), code));
+    said = sprintf('@%s last', last{1});
+    if status != 0 || isempty(strfind(output, said)) || ! isempty(regexp(output, '(error|warning)', 'once'))
+      error('a session whose parcellfun took @%s last ended with status %d: %s', last{1}, status, output);
     end
   end
 end

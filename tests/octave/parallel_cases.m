@@ -4,7 +4,9 @@ function cases = parallel_cases(datadir)
   % must be what cellfun gets here, a failed call included (parallel 4.0.1
   % hands its ErrorHandler which call failed but loses the worker's
   % message and identifier on the way). The plug-ins
-  % go in through anonymous functions, as docs/parallel.md says: parallel 4.0.1
+  % go in through anonymous functions, as docs/parallel.md says for the
+  % plug-ins outside the Octave package (whose exit step
+  % package_install.m tries with @halfload itself): parallel 4.0.1
   % keeps the last function it ran in a static object that outlives the
   % interpreter, and a handle to a MEX function (@halfload) released there
   % crashes the session as it exits (signal 11 in the dynamic loader).
