@@ -70,10 +70,26 @@ void readRows(const DeepPart& part, const Strips& strips, int64_t y0, int64_t y1
         return;
     }
     const TileSpan t = tilesOf(plan, strips, y0, y1);
-    if (samples)
-        part.tiles->readTiles(t.x0, t.x1, t.y0, t.y1, plan.levelX, plan.levelY);
-    else
-        part.tiles->readPixelSampleCounts(t.x0, t.x1, t.y0, t.y1, plan.levelX, plan.levelY);
+    const auto read = [&](int x0, int x1, int ty0, int ty1) {
+        if (samples)
+            part.tiles->readTiles(x0, x1, ty0, ty1, plan.levelX, plan.levelY);
+        else
+            part.tiles->readPixelSampleCounts(x0, x1, ty0, ty1, plan.levelX, plan.levelY);
+    };
+    if (plan.missing.empty()) {
+        read(t.x0, t.x1, t.y0, t.y1);
+        return;
+    }
+    // The tiles that the file lacks are never asked for: their pixels
+    // keep the count 0 of the strip's buffer, and no samples.
+    for (int ty = t.y0; ty <= t.y1; ++ty) {
+        int run = t.x0;
+        for (int tx = t.x0; tx <= t.x1 + 1; ++tx) {
+            if (tx <= t.x1 && !plan.chunkMissing(tx, ty)) continue;
+            if (run < tx) read(run, tx - 1, ty, ty);
+            run = tx + 1;
+        }
+    }
 }
 
 // A frame buffer whose counts go into the strip's buffer of counts.

@@ -576,7 +576,6 @@ bool openLibrary(ExrReader::File& file, const char* shown, int threads, bool sam
         reason.format("its headers read as %d parts in one parser and %d in another", plan.parts, file.file->parts());
         return false;
     }
-    file.samplesAsked = samples;
     if (plan.deep && plan.tiled) {
         file.deepTiles = std::make_unique<Imf::DeepTiledInputPart>(*file.file, plan.part);
         return sameWindow(file.deepTiles->dataWindowForLevel(plan.levelX, plan.levelY), plan, reason);
@@ -647,6 +646,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
         checked.failure = planRead(source, shown.text, request, file_->plan, checked.reason);
         if (!checked.ok()) return;
         const int threads = startThreads(request.threads);
+        file_->samplesAsked = request.deepSamples;  // a part of no chunk has no library part to read them
         const bool opened = file_->plan.nonePresent() ||
                             openLibrary(*file_, shown.text, threads, request.deepSamples, checked.reason);
         file_->fill = request.fill;
