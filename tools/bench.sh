@@ -53,10 +53,9 @@ echo "== a save of 1 x 1 tiles against its load"
 octave "tiny_tiles('$mex', '$work', 2000, $rounds)"
 echo "== small calls: the plug-ins as built, and behind function files in front of them"
 octave "front_cost('$mex', '$work', 2000, $rounds)"
-echo "== deep samples: halfload 'Deep', 'samples' and halfsave of its struct, and OpenImageIO on the same file"
+echo "== deep samples: halfload 'Deep', 'samples' and halfsave of its struct, each round beside OpenImageIO on the same file"
 octave "deep_speed('prepare', '$mex', '$work', 1080, 1920, 1)"
 octave "deep_speed('speed', '$mex', '$work', 1080, 1920, $rounds)"
-/usr/bin/python3 bench/deep_peer.py "$work/deep.exr" "$work" "$rounds"
 echo "  peak resident memory (kB), one call a session: holding the struct, and reading it"
 for what in image load; do
   /usr/bin/time -f "  deep_$what %M" octave-cli --norc --quiet --no-window-system --no-history \
