@@ -30,14 +30,16 @@ function deep_speed(what, mexdir, folder, height, width, rounds)
       reads = zeros(1, rounds);
       peer = zeros(2, rounds);  % OpenImageIO's read, then its write
       script = fullfile(fileparts(mfilename('fullpath')), 'deep_peer.py');
+      % Each read follows the other's write, ours OpenImageIO's and its
+      % ours, so that both reads meet the same flushing of what was written.
       for k = 1:rounds
-        start = tic();
-        halfsave(s, fullfile(folder, 'ours_deep.exr'), 'PixelType', types);
-        writes(k) = toc(start);
         start = tic();
         back = halfload(file, 'Deep', 'samples');
         reads(k) = toc(start);
         clear back;
+        start = tic();
+        halfsave(s, fullfile(folder, 'ours_deep.exr'), 'PixelType', types);
+        writes(k) = toc(start);
         [status, out] = system(sprintf('/usr/bin/python3 "%s" "%s" "%s" 1', script, file, folder));
         times = regexp(out, '(\d+\.\d+) s', 'tokens');
         if status ~= 0 || numel(times) ~= 2
