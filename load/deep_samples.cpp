@@ -179,8 +179,14 @@ public:
     }
 
     // Rows y0 to y1 of the box: each column's run of them in the buffer.
+    // Rows of more than stripBytes of samples (a row can hold any number)
+    // are decoded into the host's columns instead, each pixel's samples
+    // at the end of their own place there and converted in place, front
+    // to back, so that beside the result a read holds at most stripBytes.
     void start(int64_t y0, int64_t y1)
     {
+        y0_ = y0;
+        y1_ = y1;
         uint64_t total = 0;
         for (int64_t x = strips_.met.x0; x <= strips_.met.x1; ++x) {
             runs_[size_t(x - strips_.met.x0)] = total;
@@ -188,23 +194,31 @@ public:
             for (int64_t y = 0; y <= y1 - y0; ++y) total += column[y];
         }
         runs_.back() = total;
-        if (buffer_.size() < total * types_.size()) buffer_.resize(size_t(total * types_.size()));
+        inPlace_ = total * 4 * types_.size() > uint64_t(stripBytes);
+        if (!inPlace_ && buffer_.size() < total * types_.size()) buffer_.resize(size_t(total * types_.size()));
         within_.assign(runs_.size() - 1, 0);
     }
 
-    // Where channel k of pixel (x, y) of the rows goes in the buffer, for
-    // each y from y0 in turn; its count has been passed when the pixel
-    // below is asked for.
-    char* at(size_t k, int64_t x)
+    // Where channel k of pixel (x, y) of the rows goes, for each y from y0
+    // in turn; its count has been passed when the pixel below is asked
+    // for.
+    char* at(size_t k, int64_t x, int64_t y)
     {
         const size_t c = size_t(x - strips_.met.x0);
-        return areaOf(k) + bytesOf(types_[k]) * (runs_[c] + within_[c]);
+        if (!inPlace_) return areaOf(k) + bytesOf(types_[k]) * (runs_[c] + within_[c]);
+        const size_t wide = classBytes(), bytes = bytesOf(types_[k]);
+        return static_cast<char*>(columns_[k]) + wide * (next_[c] + within_[c]) +
+               (wide - bytes) * columnOf(x)[y - strips_.region.y0];
     }
     void pass(int64_t x, int64_t y) { within_[size_t(x - strips_.met.x0)] += columnOf(x)[y - strips_.region.y0]; }
 
     // The rows' samples into the host's columns, in the class asked for.
     void finish()
     {
+        if (inPlace_) {
+            finishInPlace();
+            return;
+        }
         for (size_t c = 0; c + 1 < runs_.size(); ++c) {
             const uint64_t n = runs_[c + 1] - runs_[c];
             for (size_t k = 0; k < types_.size(); ++k) {
@@ -225,6 +239,52 @@ public:
 
 private:
     const uint32_t* columnOf(int64_t x) const { return counts_ + (x - strips_.region.x0) * strips_.region.height(); }
+    size_t classBytes() const { return class_ == SampleClass::real64 ? 8 : 4; }
+
+    // Each pixel's samples of the rows, decoded at the end of their place
+    // in each column, converted in place.
+    void finishInPlace()
+    {
+        for (int64_t x = strips_.met.x0; x <= strips_.met.x1; ++x) {
+            const size_t c = size_t(x - strips_.met.x0);
+            for (int64_t y = y0_; y <= y1_; ++y) {
+                const uint64_t n = columnOf(x)[y - strips_.region.y0];
+                for (size_t k = 0; k < types_.size() && n > 0; ++k) {
+                    if (types_[k] == Imf::HALF)
+                        convertInPlace<half>(columns_[k], next_[c], n);
+                    else if (types_[k] == Imf::UINT)
+                        convertInPlace<uint32_t>(columns_[k], next_[c], n);
+                    else
+                        convertInPlace<float>(columns_[k], next_[c], n);
+                }
+                next_[c] += n;
+            }
+        }
+    }
+    // n samples of type From at the end of elements at to at + n of a
+    // column, as the class holds them: each read before its element is
+    // written, which holds no sample after it.
+    template <typename From>
+    void convertInPlace(void* column, uint64_t at, uint64_t n) const
+    {
+        if (class_ == SampleClass::real64)
+            convertInPlace<From, double>(static_cast<double*>(column) + at, n);
+        else if (class_ == SampleClass::real32)
+            convertInPlace<From, float>(static_cast<float*>(column) + at, n);
+    }
+    template <typename From, typename Out>
+    static void convertInPlace(Out* to, uint64_t n)
+    {
+        if (sizeof(From) == sizeof(Out)) return;  // float as float, uint as uint: decoded where they belong
+        const char* from = reinterpret_cast<const char*>(to) + (sizeof(Out) - sizeof(From)) * n;
+        for (uint64_t s = 0; s < n; ++s) {
+            From sample;
+            std::memcpy(&sample, from + sizeof(From) * s, sizeof sample);
+            Out out;
+            convert(sample, out);
+            std::memcpy(to + s, &out, sizeof out);
+        }
+    }
     // Channel k's samples of the rows, 4 bytes a sample of the rows.
     char* areaOf(size_t k) { return reinterpret_cast<char*>(buffer_.data() + k * runs_.back()); }
 
@@ -241,6 +301,12 @@ private:
         else
             std::memcpy(static_cast<uint32_t*>(column) + at, from, size_t(n) * sizeof(uint32_t));
     }
+    static void convert(half sample, double& out) { out = wide(sample); }
+    static void convert(half sample, float& out) { out = single(sample); }
+    static void convert(float sample, double& out) { out = wide(sample); }
+    static void convert(uint32_t sample, double& out) { out = wide(sample); }
+    static void convert(float sample, float& out) { out = sample; }
+    static void convert(uint32_t sample, float& out) { out = single(sample); }
     static float single(half sample) { return toSingle(sample); }
     static float single(float sample) { return sample; }
     static float single(uint32_t sample) { return float(sample); }
@@ -270,6 +336,8 @@ private:
     std::vector<uint64_t> within_; // the samples of the rows above the one being placed, a column
     std::vector<uint64_t> next_;   // each met column's next sample in the host's columns
     std::vector<uint32_t> buffer_;
+    int64_t y0_ = 0, y1_ = 0;  // the rows
+    bool inPlace_ = false;     // decoded into the host's columns themselves
 };
 
 // The rows of a run decoded at once: about stripBytes of samples, and at
@@ -309,7 +377,7 @@ void readLineSamples(const DeepPart& part, const Strips& strips, const uint32_t*
             for (int64_t y = r0; y <= r1; ++y) {
                 for (int64_t x = strips.met.x0; x <= strips.met.x1; ++x) {
                     for (size_t k = 0; k < channels; ++k)
-                        pointers[k * width + size_t(x - strips.window.x0)] = rows.at(k, x);
+                        pointers[k * width + size_t(x - strips.window.x0)] = rows.at(k, x, y);
                     rows.pass(x, y);
                 }
                 part.lines->readPixels(int(y), int(y));
@@ -348,7 +416,7 @@ void readStripSamples(const DeepPart& part, const Strips& strips, const uint32_t
                 const uint32_t count = buffer[p];
                 if (count != counts[(x - strips.region.x0) * planeRows + (y - strips.region.y0)])
                     throw std::runtime_error("its sample counts changed while it was read");
-                for (size_t k = 0; k < channels; ++k) pointers[k * pixels + p] = rows.at(k, x);
+                for (size_t k = 0; k < channels; ++k) pointers[k * pixels + p] = rows.at(k, x, y);
                 rows.pass(x, y);
             }
         readRows(part, strips, y0, y1, true);
