@@ -1,5 +1,6 @@
 #include "deep_samples.h"
 
+#include "parallel_copy.h"
 #include "pixel_copy.h"
 #include "strips.h"
 
@@ -163,8 +164,8 @@ uint64_t readLineCounts(const DeepPart& part, const Strips& strips, uint32_t* co
 class SampleRows {
 public:
     SampleRows(const Strips& strips, const uint32_t* counts, const std::vector<void*>& columns,
-               SampleClass sampleClass, const std::vector<Imf::PixelType>& types)
-        : strips_(strips), counts_(counts), columns_(columns), class_(sampleClass), types_(types),
+               SampleClass sampleClass, const std::vector<Imf::PixelType>& types, int threads)
+        : strips_(strips), counts_(counts), columns_(columns), class_(sampleClass), types_(types), threads_(threads),
           runs_(size_t(strips.met.width()) + 1), next_(size_t(strips.met.width()))
     {
         // Where each met column's samples start in the host's columns;
@@ -215,11 +216,19 @@ public:
     // The rows' samples into the host's columns, in the class asked for.
     void finish()
     {
-        if (inPlace_) {
-            finishInPlace();
-            return;
-        }
-        for (size_t c = 0; c + 1 < runs_.size(); ++c) {
+        // Columns side by side on the library's threads, each of its own.
+        forPiecesOnThreads(0, int64_t(runs_.size()) - 1, 8, threads_, [&](int64_t c0, int64_t c1) {
+            if (inPlace_)
+                finishInPlace(size_t(c0), size_t(c1));
+            else
+                finishColumns(size_t(c0), size_t(c1));
+        });
+    }
+
+private:
+    void finishColumns(size_t c0, size_t c1)
+    {
+        for (size_t c = c0; c < c1; ++c) {
             const uint64_t n = runs_[c + 1] - runs_[c];
             for (size_t k = 0; k < types_.size(); ++k) {
                 const char* from = areaOf(k) + bytesOf(types_[k]) * runs_[c];
@@ -237,16 +246,15 @@ public:
 #endif
     }
 
-private:
     const uint32_t* columnOf(int64_t x) const { return counts_ + (x - strips_.region.x0) * strips_.region.height(); }
     size_t classBytes() const { return class_ == SampleClass::real64 ? 8 : 4; }
 
     // Each pixel's samples of the rows, decoded at the end of their place
     // in each column, converted in place.
-    void finishInPlace()
+    void finishInPlace(size_t c0, size_t c1)
     {
-        for (int64_t x = strips_.met.x0; x <= strips_.met.x1; ++x) {
-            const size_t c = size_t(x - strips_.met.x0);
+        for (size_t c = c0; c < c1; ++c) {
+            const int64_t x = strips_.met.x0 + int64_t(c);
             for (int64_t y = y0_; y <= y1_; ++y) {
                 const uint64_t n = columnOf(x)[y - strips_.region.y0];
                 for (size_t k = 0; k < types_.size() && n > 0; ++k) {
@@ -332,6 +340,7 @@ private:
     const std::vector<void*>& columns_;
     const SampleClass class_;
     const std::vector<Imf::PixelType>& types_;
+    const int threads_;  // the library's, which copy columns side by side
     std::vector<uint64_t> runs_;   // each met column's first sample of the rows in the buffer, and their total
     std::vector<uint64_t> within_; // the samples of the rows above the one being placed, a column
     std::vector<uint64_t> next_;   // each met column's next sample in the host's columns
@@ -409,18 +418,28 @@ void readStripSamples(const DeepPart& part, const Strips& strips, const uint32_t
                                         sizeof(char*), sizeof(char*) * size_t(width), bytesOf(types[k])));
         setFrame(part, frame);
         readRows(part, strips, y0, y1, false);
-        rows.start(y0, y1);
         for (int64_t y = y0; y <= y1; ++y)
-            for (int64_t x = strips.met.x0; x <= strips.met.x1; ++x) {
-                const size_t p = size_t((y - at) * width + (x - strips.window.x0));
-                const uint32_t count = buffer[p];
-                if (count != counts[(x - strips.region.x0) * planeRows + (y - strips.region.y0)])
+            for (int64_t x = strips.met.x0; x <= strips.met.x1; ++x)
+                if (buffer[size_t((y - at) * width + (x - strips.window.x0))] !=
+                    counts[(x - strips.region.x0) * planeRows + (y - strips.region.y0)])
                     throw std::runtime_error("its sample counts changed while it was read");
-                for (size_t k = 0; k < channels; ++k) pointers[k * pixels + p] = rows.at(k, x, y);
-                rows.pass(x, y);
-            }
-        readRows(part, strips, y0, y1, true);
-        rows.finish();
+        // Scan lines by runs of rows as on one thread; tiles, which the
+        // library decodes whole, by the strip.
+        const auto run = [&](int64_t r0, int64_t r1) {
+            rows.start(r0, r1);
+            for (int64_t y = r0; y <= r1; ++y)
+                for (int64_t x = strips.met.x0; x <= strips.met.x1; ++x) {
+                    const size_t p = size_t((y - at) * width + (x - strips.window.x0));
+                    for (size_t k = 0; k < channels; ++k) pointers[k * pixels + p] = rows.at(k, x, y);
+                    rows.pass(x, y);
+                }
+            readRows(part, strips, r0, r1, true);
+            rows.finish();
+        };
+        if (part.lines)
+            forSampleRuns(strips, counts, 4 * channels, y0, y1, run);
+        else
+            run(y0, y1);
     });
 }
 
@@ -459,7 +478,7 @@ void readDeepSamples(const DeepPart& part, const uint32_t* counts, uint64_t tota
     if (strips.met.empty() || total == 0) return;
     std::vector<Imf::PixelType> types;
     for (const ChannelFacts& c : plan.channels) types.push_back(frameType(c, sampleClass));
-    SampleRows rows(strips, counts, columns, sampleClass, types);
+    SampleRows rows(strips, counts, columns, sampleClass, types, threads);
     if (part.lines && threads <= 1)
         readLineSamples(part, strips, counts, rows);
     else
