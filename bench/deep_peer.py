@@ -3,7 +3,8 @@ native deep read (ImageInput.read_native_deep_image) and its deep write
 (ImageOutput.write_deep_image) of the same samples with the same settings
 (channels R, G, B, A of half and Z of float, ZIPS, scan lines).
 Usage: /usr/bin/python3 deep_peer.py SOURCE.exr WORKDIR ROUNDS
-Prints the median and range of each in seconds."""
+Prints the median and range of each in seconds; bench/deep_speed.m runs it a
+round at a time beside each of its own rounds."""
 import statistics
 import sys
 import time

@@ -3,8 +3,8 @@
 // for the channels R and A by name, as singles, of a small box; for the
 // colour of a second level; each of them again with the fill of the chunks
 // that a file lacks, as 'Missing' asks; for the deep samples of the first
-// three parts; and through the header path that halfinfo runs, its field
-// names included.
+// three parts, again with 'Missing'; and through the header path that
+// halfinfo runs, its field names included.
 #include "core_reads.h"
 
 #include <algorithm>
@@ -64,16 +64,20 @@ void loadAll(const uint8_t* data, size_t size, bool fillMissing)
 }
 
 // A deep part's samples, of the first three parts: the counts, then as
-// many samples as they sum to.
-void loadSamples(const uint8_t* data, size_t size)
+// many samples as they sum to; with fillMissing, of a file that lacks
+// chunks too (those have none), within the bound of readBounded.
+void loadSamples(const uint8_t* data, size_t size, bool fillMissing)
 {
     for (int part = 1; part <= 3; ++part) {
         PartRequest deep;
         deep.number = part;
         deep.deepSamples = true;
+        deep.fillMissing = fillMissing;
         ExrReader reader;
         if (!openFromMemory(reader, data, size, "input.exr", deep).ok()) continue;
-        std::vector<uint32_t> counts(size_t(reader.height()) * size_t(reader.width()));
+        const size_t plane = size_t(reader.height()) * size_t(reader.width());
+        if (reader.missingChunks() > 0 && plane > mostPixels) continue;
+        std::vector<uint32_t> counts(plane);
         uint64_t total = 0;
         if (!reader.readCounts(counts.data(), total).ok()) continue;
         const size_t channels = reader.channels().size();
@@ -90,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     loadAll(data, size, false);
     loadAll(data, size, true);
-    loadSamples(data, size);
+    loadSamples(data, size, false);
+    loadSamples(data, size, true);
     ExrInfo info;
     readExrInfoFromMemory(data, size, "input.exr", info);
     for (const PartInfo& part : info.parts) fieldNames(part.attributeNames);  // as halfinfo makes its fields

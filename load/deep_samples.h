@@ -11,22 +11,35 @@
 #include <cstdint>
 #include <vector>
 
-// The part as the library reads it: scan lines or tiles, one of them set.
+// The frame buffer of one row of scan lines that readDeepCounts sets and
+// readDeepSamples goes on with: the row's counts, and a pointer a pixel
+// and channel, every row of the window on the same (a y stride of 0).
+struct DeepRow {
+    std::vector<uint32_t> counts;
+    std::vector<char*> pointers;
+};
+
+// The part as the library reads it: scan lines or tiles, one of them set;
+// for scan lines, the row kept from the counts to the samples.
 struct DeepPart {
     const ReadPlan& plan;
     Imf::DeepScanLineInputPart* lines;
     Imf::DeepTiledInputPart* tiles;
+    DeepRow* row;
 };
 
 // The count of each pixel of the box into counts, height x width of it in
 // column-major order, zeroed by the caller (pixels outside the data window
 // have none); returns their sum. Throws what the library throws.
-uint64_t readDeepCounts(const DeepPart& part, uint32_t* counts, int threads);
+uint64_t readDeepCounts(const DeepPart& part, uint32_t* counts, SampleClass sampleClass, int threads);
 
 // Every sample of each channel of the plan into columns[k], of total
 // elements of the class asked for, in the order of counts (as
-// readDeepCounts gave them). A pixel whose count differs from what it was
-// then throws, before any sample of it is written.
+// readDeepCounts gave them, with the same class). Scan lines on one
+// thread are decoded with the counts that the library kept from
+// readDeepCounts; otherwise the counts are read again, and a pixel whose
+// count differs from what it was then throws, before any sample of it is
+// written.
 void readDeepSamples(const DeepPart& part, const uint32_t* counts, uint64_t total, const std::vector<void*>& columns,
                      SampleClass sampleClass, int threads);
 

@@ -44,6 +44,9 @@ struct ExrReader::File {
     std::unique_ptr<SourceStream> stream;
     ReadPlan plan;
     std::vector<double> fill;  // of each plane, for the chunks the file lacks
+    // The row of a deep part's scan lines from their counts to their
+    // samples, which the part's frame buffer points into: it outlives the part.
+    DeepRow deepRow;
     std::unique_ptr<Imf::MultiPartInputFile> file;
     std::unique_ptr<Imf::InputPart> lines;
     std::unique_ptr<Imf::TiledInputPart> tiles;
@@ -241,7 +244,7 @@ std::vector<float> compositeStrip(ExrReader::File& file, const Strips& strips, i
                                   const std::vector<std::string>& names)
 {
     std::vector<float> composite;
-    compositeDeepRows(DeepPart{file.plan, nullptr, file.deepTiles.get()}, strips, at, y0, y1, names, composite);
+    compositeDeepRows(DeepPart{file.plan, nullptr, file.deepTiles.get(), nullptr}, strips, at, y0, y1, names, composite);
     return composite;
 }
 
@@ -573,7 +576,6 @@ bool openLibrary(ExrReader::File& file, const char* shown, int threads, bool sam
         reason.format("its headers read as %d parts in one parser and %d in another", plan.parts, file.file->parts());
         return false;
     }
-    file.samplesAsked = samples;
     if (plan.deep && plan.tiled) {
         file.deepTiles = std::make_unique<Imf::DeepTiledInputPart>(*file.file, plan.part);
         return sameWindow(file.deepTiles->dataWindowForLevel(plan.levelX, plan.levelY), plan, reason);
@@ -644,6 +646,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
         checked.failure = planRead(source, shown.text, request, file_->plan, checked.reason);
         if (!checked.ok()) return;
         const int threads = startThreads(request.threads);
+        file_->samplesAsked = request.deepSamples;  // a part of no chunk has no library part to read them
         const bool opened = file_->plan.nonePresent() ||
                             openLibrary(*file_, shown.text, threads, request.deepSamples, checked.reason);
         file_->fill = request.fill;
@@ -719,10 +722,10 @@ Outcome ExrReader::readCounts(uint32_t* counts, uint64_t& total) noexcept
         return outcome;
     }
     // A part that holds no chunk at all has no library part and no samples.
-    const DeepPart part{file_->plan, file_->deepLines.get(), file_->deepTiles.get()};
+    const DeepPart part{file_->plan, file_->deepLines.get(), file_->deepTiles.get(), &file_->deepRow};
     total = 0;
     if (part.lines || part.tiles)
-        outcome = guardedRead(*file_->source, [&] { total = readDeepCounts(part, counts, threads()); });
+        outcome = guardedRead(*file_->source, [&] { total = readDeepCounts(part, counts, sampleClass_, threads()); });
     // Nothing is sized by the counts until they are known to fit the
     // chunks they came from.
     const ReadPlan& plan = file_->plan;
@@ -747,7 +750,7 @@ Outcome ExrReader::readSamples(const std::vector<void*>& columns) noexcept
         outcome.fail(Failure::readFailed, "the file is not open for this read");
         return outcome;
     }
-    const DeepPart part{file_->plan, file_->deepLines.get(), file_->deepTiles.get()};
+    const DeepPart part{file_->plan, file_->deepLines.get(), file_->deepTiles.get(), &file_->deepRow};
     if (part.lines || part.tiles)
         outcome = guardedRead(*file_->source,
                               [&] { readDeepSamples(part, counts_, total_, columns, sampleClass_, threads()); });

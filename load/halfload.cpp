@@ -214,15 +214,11 @@ const Option<LoadCall> options[] = {
 };
 
 // A deep part's samples come as one struct, of every channel of the part
-// or of those named; a layer is no more than channel names.
+// or of those named; a layer is no more than channel names. With
+// 'Missing', the pixels of the chunks that the file lacks have no
+// samples, whatever its value.
 bool samplesRequest(int nlhs, const LoadCall& call, HostError& error)
 {
-    if (call.request.fillMissing) {
-        error.set("halfload:badArguments",
-                  "options 'Deep', 'samples' and 'Missing' do not combine: a deep part that lacks chunks has no "
-                  "samples there to fill; read it without 'Missing'");
-        return false;
-    }
     if (call.layer) {
         error.set("halfload:badArguments",
                   "options 'Deep', 'samples' and 'Layer' do not combine: name the layer's channels with 'Channels', "
@@ -348,6 +344,19 @@ void reportRounding(const Rounding& rounding, const std::string& name, HostError
                 one ? "" : "s", names.c_str(), one ? "it" : "them", call.c_str());
 }
 
+// Once a call: how many chunks the part read lacks, which read as the
+// fill, or for deep samples, which have none there.
+void reportMissing(int64_t missing, int64_t chunks, const std::string& name, HostError& warning,
+                   bool samples = false)
+{
+    if (missing == 0) return;
+    warning.set("halfload:incomplete",
+                "\"%s\" lacks %lld of the %lld chunks of the part read, as a render that was interrupted or a copy "
+                "cut short leaves them; their pixels %s (warning('off', 'halfload:incomplete') silences this)",
+                ShownName(name.c_str()).text, (long long)missing, (long long)chunks,
+                samples ? "have no samples, a count of 0" : "hold the value of 'Missing'");
+}
+
 // The struct of a deep part's samples, made once the file is closed; it
 // takes counts and the columns.
 mxArray* samplesStruct(mxArray* counts, const std::vector<std::string>& names, std::vector<mxArray*>& columns)
@@ -369,69 +378,94 @@ mxArray* samplesStruct(mxArray* counts, const std::vector<std::string>& names, s
 
 // Host arrays held until they reach the result; destroyed otherwise.
 struct HeldArrays {
-    mxArray* counts = nullptr;
-    std::vector<mxArray*> columns;
+    HeldArrays() = default;
+    HeldArrays(const HeldArrays&) = delete;
+    HeldArrays& operator=(const HeldArrays&) = delete;
     ~HeldArrays()
     {
         if (counts) mxDestroyArray(counts);
         for (mxArray* column : columns) mxDestroyArray(column);
     }
+    mxArray* counts = nullptr;
+    std::vector<mxArray*> columns;
 };
 
-// halfload(name, 'Deep', 'samples', ...): the counts, sized by the header,
-// then the samples' columns, sized by the counts once they are checked,
-// each made before the samples are decoded into them.
-void loadSamples(mxArray* plhs[], const std::string& name, const PartRequest& request, HostError& error)
+// The host's arrays of a deep part's samples, on the host's thread: the
+// counts, sized by the header, and once the counts are read and checked
+// the samples' columns, sized by them, each made before the samples are
+// decoded into it.
+struct SamplesMaker {
+    explicit SamplesMaker(SampleClass sampleClass)
+        : sampleClass(sampleClass), zerosCounts(1, SampleClass::uint32), zerosColumn(1, sampleClass)
+    {
+    }
+
+    bool makeCounts(const ExrReader& reader, const std::string& name, HeldArrays& held, HostError& error)
+    {
+        held.counts = zerosCounts.make(reader.height(), reader.width());
+        if (!held.counts) reportNoRoom(reader, name, 1, SampleClass::uint32, error);
+        return held.counts != nullptr;
+    }
+
+    // A column of total samples for each of the channels, and their data.
+    Outcome makeColumns(size_t channels, uint64_t total, HeldArrays& held, std::vector<void*>& data)
+    {
+        Outcome outcome;
+        for (size_t k = 0; k < channels; ++k) {
+            mxArray* column = total <= uint64_t(INT64_MAX) / 8 ? zerosColumn.make(int64_t(total), 1) : nullptr;
+            if (!column) {
+                const size_t bytes = classBytes[int(sampleClass)];
+                outcome.failFormat(Failure::outOfMemory,
+                                   "not enough memory for its %llu samples of %zu channels as %s (%.0f MB)",
+                                   (unsigned long long)total, channels, classNames[int(sampleClass)],
+                                   double(total) * double(bytes) * double(channels) / 1e6);
+                return outcome;
+            }
+            held.columns.push_back(column);
+            data.push_back(mxGetData(column));
+        }
+        return outcome;
+    }
+
+    const SampleClass sampleClass;
+    ZerosCall zerosCounts;
+    ZerosCall zerosColumn;
+};
+
+// The channels a reader reads, by name.
+std::vector<std::string> channelNames(const ExrReader& reader)
 {
-    ZerosCall zerosCounts(1, SampleClass::uint32);
-    ZerosCall zerosColumn(1, request.sampleClass);
+    std::vector<std::string> names;
+    for (const ChannelFacts& c : reader.channels()) names.push_back(c.name);
+    return names;
+}
+
+// halfload(name, 'Deep', 'samples', ...): the counts straight into the
+// host's array, then the columns.
+void loadSamples(mxArray* plhs[], const std::string& name, const PartRequest& request, HostError& error,
+                 HostError& warning)
+{
+    SamplesMaker maker(request.sampleClass);
     HeldArrays held;
     std::vector<std::string> names;
     {
         ExrReader reader;
         if (!openReader(reader, name, request, error)) return;
-        for (const ChannelFacts& c : reader.channels()) names.push_back(c.name);
-        held.counts = zerosCounts.make(reader.height(), reader.width());
-        if (!held.counts) {
-            reportNoRoom(reader, name, 1, SampleClass::uint32, error);
-            return;
-        }
+        names = channelNames(reader);
+        if (!maker.makeCounts(reader, name, held, error)) return;
         uint64_t total = 0;
         Outcome outcome = reader.readCounts(static_cast<uint32_t*>(mxGetData(held.counts)), total);
         std::vector<void*> columns;
-        for (size_t k = 0; outcome.ok() && k < names.size(); ++k) {
-            mxArray* column = total <= uint64_t(INT64_MAX) / 8 ? zerosColumn.make(int64_t(total), 1) : nullptr;
-            if (!column) {
-                outcome.failFormat(Failure::outOfMemory,
-                                   "not enough memory for its %llu samples of %zu channels as %s (%.0f MB)",
-                                   (unsigned long long)total, names.size(), classNames[int(request.sampleClass)],
-                                   double(total) * double(classBytes[int(request.sampleClass)]) *
-                                       double(names.size()) / 1e6);
-                break;
-            }
-            held.columns.push_back(column);
-            columns.push_back(mxGetData(column));
-        }
+        if (outcome.ok()) outcome = maker.makeColumns(names.size(), total, held, columns);
         if (outcome.ok()) outcome = reader.readSamples(columns);
         if (!outcome.ok()) {
             reportFailure("halfload", outcome, name.c_str(), error);
             return;
         }
+        reportMissing(reader.missingChunks(), reader.chunks(), name, warning, true);
     }
     plhs[0] = samplesStruct(held.counts, names, held.columns);
     held.counts = nullptr;
-}
-
-// Once a call: how many chunks the part read lacks, which read as the
-// fill asked for.
-void reportMissing(int64_t missing, int64_t chunks, const std::string& name, HostError& warning)
-{
-    if (missing == 0) return;
-    warning.set("halfload:incomplete",
-                "\"%s\" lacks %lld of the %lld chunks of the part read, as a render that was interrupted or a copy "
-                "cut short leaves them; their pixels hold the value of 'Missing' (warning('off', 'halfload:incomplete') "
-                "silences this)",
-                ShownName(name.c_str()).text, (long long)missing, (long long)chunks);
 }
 
 // The result of one file, made on the host's thread before any pixel is
@@ -518,6 +552,35 @@ mxArray* cellOf(const mxArray* names, std::vector<Result>& results, mxArray* Res
     return cell;
 }
 
+// After a batch of files: false when it stopped, with the error of the
+// first file of the list that failed (its host step's own, or its
+// outcome's) and its index; an interrupt the host raises once all is gone.
+bool batchSucceeded(const FileBatchResult& ran, size_t hostFailed, const HostError& hostError,
+                    const std::vector<Outcome>& outcomes, const std::vector<std::string>& names, HostError& error)
+{
+    const size_t count = names.size();
+    if (!ran.stopped && ran.failed == count) return true;
+    if (ran.failed == count) return false;
+    if (ran.failed == hostFailed)
+        error = hostError;
+    else
+        reportFailure("halfload", outcomes[ran.failed], names[ran.failed].c_str(), error);
+    noteListIndex(error, ran.failed, count);
+    return false;
+}
+
+// One warning of missing chunks a call, as for one file: the first such
+// file's, of the chunks it lacks of all its part's.
+void warnFirstMissing(const std::vector<std::pair<int64_t, int64_t>>& missing, const std::vector<std::string>& names,
+                      bool samples, HostError& warning)
+{
+    for (size_t k = 0; k < names.size() && !warning.failed; ++k)
+        if (missing[k].first) {
+            reportMissing(missing[k].first, missing[k].second, names[k], warning, samples);
+            noteListIndex(warning, k, names.size());
+        }
+}
+
 // Many files: with at least as many files as threads, each file is read
 // whole on one worker; with fewer, one file at a time on one worker, its
 // chunks spread over the threads. A file's failure stops the call with
@@ -568,27 +631,96 @@ void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall
         return interrupt.check();
     };
     const FileBatchResult ran = runFileBatch(count, fileEach ? threads : 1, steps);
-    if (ran.stopped || ran.failed < count) {
+    if (!batchSucceeded(ran, hostFailed, hostErrors[0], outcomes, names, error)) {
         for (Result& result : results) result.release();
-        if (ran.failed == count) return;  // interrupted: the host raises it once all is gone
-        if (ran.failed == hostFailed) error = hostErrors[0];
-        else reportFailure("halfload", outcomes[ran.failed], names[ran.failed].c_str(), error);
-        noteListIndex(error, ran.failed, count);
         return;
     }
     plhs[0] = cellOf(nameCell, results, &Result::image);
     if (nlhs == 2) plhs[1] = cellOf(nameCell, results, &Result::alpha);
     // One warning of each kind a call, as for one file: the first such
     // file's.
-    for (size_t k = 0; k < count && !warnings[0].failed; ++k)
-        if (missing[k].first) {
-            reportMissing(missing[k].first, missing[k].second, names[k], warnings[0]);
-            noteListIndex(warnings[0], k, count);
-        }
+    warnFirstMissing(missing, names, false, warnings[0]);
     for (size_t k = 0; k < count && !warnings[1].failed; ++k) {
         reportRounding(rounded[k], names[k], warnings[1]);
         if (warnings[1].failed) noteListIndex(warnings[1], k, count);
     }
+}
+
+// The deep samples of many files, spread as loadList spreads them: each
+// file's counts into a buffer of its own on its worker, then on the host's
+// thread the arrays, the counts copied in, and the samples on the worker.
+void loadSampleList(mxArray* plhs[], const mxArray* nameCell, const LoadCall& call, HostInterrupt& interrupt,
+                    HostError& error, HostError& warning)
+{
+    std::vector<std::string> names;
+    if (!readNameList(nameCell, "halfload", names, error)) return;
+    const size_t count = names.size();
+    const int threads = std::max(call.request.threads, 1);
+    const bool fileEach = count >= size_t(threads);
+    PartRequest request = call.request;
+    request.threads = fileEach ? 0 : threads;
+
+    SamplesMaker maker(request.sampleClass);
+    std::vector<std::unique_ptr<ExrReader>> readers(count);  // only those in flight are open
+    std::vector<std::vector<uint32_t>> counts(count);         // likewise
+    std::vector<uint64_t> totals(count);
+    std::vector<std::vector<std::string>> channels(count);
+    std::vector<HeldArrays> held(count);
+    std::vector<std::vector<void*>> columns(count);
+    std::vector<Outcome> outcomes(count);
+    std::vector<std::pair<int64_t, int64_t>> missing(count);
+    std::vector<HostError> hostErrors(1);
+    size_t hostFailed = count;
+    ProgressLine progress(call.progress, count);
+
+    FileBatchSteps steps;
+    steps.open = [&](size_t k) {
+        outcomes[k] = guarded([&](Outcome& outcome) {
+            readers[k] = std::make_unique<ExrReader>();
+            outcome = readers[k]->open(names[k].c_str(), request);
+            if (!outcome.ok()) return;
+            channels[k] = channelNames(*readers[k]);
+            counts[k].assign(size_t(readers[k]->height()) * size_t(readers[k]->width()), 0u);
+            outcome = readers[k]->readCounts(counts[k].data(), totals[k]);
+        });
+        if (!outcomes[k].ok()) {
+            readers[k].reset();
+            counts[k] = std::vector<uint32_t>();
+        }
+        return outcomes[k].ok();
+    };
+    steps.host = [&](size_t k) {
+        Outcome outcome;
+        if (maker.makeCounts(*readers[k], names[k], held[k], hostErrors[0])) {
+            std::copy(counts[k].begin(), counts[k].end(), static_cast<uint32_t*>(mxGetData(held[k].counts)));
+            outcome = maker.makeColumns(channels[k].size(), totals[k], held[k], columns[k]);
+            if (outcome.ok()) return true;
+            reportFailure("halfload", outcome, names[k].c_str(), hostErrors[0]);
+        }
+        hostFailed = k;
+        readers[k].reset();
+        return false;
+    };
+    steps.finish = [&](size_t k) {
+        outcomes[k] = readers[k]->readSamples(columns[k]);
+        missing[k] = {readers[k]->missingChunks(), readers[k]->chunks()};
+        readers[k].reset();
+        counts[k] = std::vector<uint32_t>();
+        return outcomes[k].ok();
+    };
+    steps.tick = [&](size_t done) {
+        progress.show(done);
+        return interrupt.check();
+    };
+    const FileBatchResult ran = runFileBatch(count, fileEach ? threads : 1, steps);
+    if (!batchSucceeded(ran, hostFailed, hostErrors[0], outcomes, names, error)) return;
+    mxArray* cell = mxCreateCellArray(mxGetNumberOfDimensions(nameCell), mxGetDimensions(nameCell));
+    for (size_t k = 0; k < count; ++k) {
+        mxSetCell(cell, k, samplesStruct(held[k].counts, channels[k], held[k].columns));
+        held[k].counts = nullptr;
+    }
+    plhs[0] = cell;
+    warnFirstMissing(missing, names, true, warning);
 }
 
 // One call; every resource it takes is released when it returns. Its
@@ -610,12 +742,10 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostIn
     if (mxIsCell(prhs[0])) {
         LoadCall call;
         if (!readRequest(nlhs, nrhs, prhs, call, error)) return;
-        if (call.request.deepSamples) {
-            error.set("halfload:badArguments",
-                      "'Deep', 'samples' reads one file a call: give one name, or call halfload for each of the list");
-            return;
-        }
-        loadList(nlhs, plhs, prhs[0], call, interrupt, error, warnings);
+        if (call.request.deepSamples)
+            loadSampleList(plhs, prhs[0], call, interrupt, error, warnings[0]);
+        else
+            loadList(nlhs, plhs, prhs[0], call, interrupt, error, warnings);
         return;
     }
     const CharName nameArray(prhs[0]);
@@ -630,7 +760,7 @@ void loadCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], HostIn
     }
     const std::string name = expandHome(text.get());
     if (call.request.deepSamples) {
-        loadSamples(plhs, name, call.request, error);
+        loadSamples(plhs, name, call.request, error, warnings[0]);
         return;
     }
     loadOne(nlhs, plhs, name, call.request, error, warnings);

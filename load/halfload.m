@@ -8,6 +8,7 @@
 %   planes = halfload(name, 'Channels', {'Z', 'forward.u', ...}, 'Part', P)
 %   s = halfload(name, 'Deep', 'samples', 'Part', P, ...)
 %   [imgs, alphas] = halfload({name1, name2, ...}, 'Threads', 8, 'Progress', true)
+%   structs = halfload({name1, name2, ...}, 'Deep', 'samples', ...)
 %
 %   name   file name, a character row vector (in MATLAB a string scalar
 %          works too); a leading ~ is the home folder (more in the source
@@ -106,7 +107,8 @@
 %                 in the struct s above, of a deep scan-line or a deep tiled
 %                 part, every channel or those of 'Channels'. With it work
 %                 'Part', 'Channels', 'Region' (pixels outside the data
-%                 window have no samples), 'Threads' and 'Class'. A flat
+%                 window have no samples), 'Threads', 'Class', 'Missing'
+%                 and a cell array of names (a cell array of structs). A flat
 %                 part has no samples: asking for them is an error saying
 %                 the part is not deep. The sample counts are checked
 %                 against the bytes of the chunks they come from before
@@ -126,9 +128,12 @@
 %                 colour, one for each channel named with 'Channels';
 %                 with 'Class', 'uint32' whole numbers. In a deep part a
 %                 chunk it lacks holds no samples, and its pixels get V
-%                 as well, not the empty composite. One warning a call,
-%                 halfload:incomplete, says how many chunks were missing;
-%                 a part that lacks none reads as without the option. In a
+%                 as well, not the empty composite; with 'Deep', 'samples'
+%                 they have none (a count of 0, whatever V), and the
+%                 samples of the pixels it holds are the whole file's.
+%                 One warning a call, halfload:incomplete, says how many
+%                 chunks were missing; a part that lacks none reads as
+%                 without the option. In a
 %                 luminance-chroma image whose chroma is at 2 x 2 the 14
 %                 rows either side of a missing chunk take their chroma
 %                 from it, as from a gray one, so those differ from the
@@ -136,7 +141,7 @@
 %                 whose samples of a channel sampled every n rows lie in
 %                 it gets V too. halfinfo's MissingChunks counts a part's.
 %   All options combine, but 'Channels' with 'Layer' or with two outputs,
-%   and 'Deep', 'samples' with 'Layer', 'Missing' or two outputs.
+%   and 'Deep', 'samples' with 'Layer' or two outputs.
 %   The result for a part is exactly what the RGBA interface reads from a
 %   single-part file holding that part alone (exrmultipart -separate
 %   makes one): its data window, luminance-chroma conversion, fill values
@@ -186,7 +191,8 @@
 %
 %   Many files in one call: with a cell array of names, imgs (and alphas)
 %   are cell arrays of the names' size, each element exactly what the call
-%   with that one name and the same options gives. 'Threads' then spreads
+%   with that one name and the same options gives; with 'Deep', 'samples'
+%   one cell array of the structs s. 'Threads' then spreads
 %   the files over that many threads, each file read whole on one (with
 %   fewer files than threads, one file at a time on all of them); the
 %   host's arrays are made on the host's own thread. The first file of the

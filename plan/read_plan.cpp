@@ -46,7 +46,8 @@ Failure findChannels(const exr_attr_chlist_t& channels, const std::vector<std::s
             return Failure::unsupported;
         }
         plan.channels.push_back(
-            ChannelFacts{asked, found->pixel_type == EXR_PIXEL_UINT, found->x_sampling, found->y_sampling});
+            ChannelFacts{asked, found->pixel_type == EXR_PIXEL_UINT, found->x_sampling, found->y_sampling,
+                         found->pixel_type == EXR_PIXEL_HALF});
         typed.push_back("'" + asked + "' (" +
                         (found->pixel_type == EXR_PIXEL_UINT ? "uint" : found->pixel_type == EXR_PIXEL_HALF ? "half" : "float") +
                         ")");

@@ -66,6 +66,7 @@ struct ChannelFacts {
     std::string name;
     bool isUint = false;  // UINT samples; HALF and FLOAT are read as FLOAT
     int xSampling = 1, ySampling = 1;
+    bool isHalf = false;  // HALF samples, which a deep part's samples are read as
 };
 
 // What the request means in the file: the reader's plan.

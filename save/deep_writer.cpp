@@ -91,20 +91,14 @@ public:
         at_ = top_;
     }
 
-    // Rows y0 <= y < y1 of the level.
+    // Rows y0 <= y < y1 of the level. Each column's samples of the rows
+    // are one run of the host's column, converted as a whole into the
+    // strip's buffer; the buffers only grow, and every element the frame
+    // buffer points at is written here, so none is zeroed first.
     const Imf::DeepFrameBuffer& fill(int64_t y0, int64_t y1)
     {
         const int64_t width = level_.width, height = level_.height, rows = y1 - y0;
         const size_t pixels = size_t(width * rows), channels = layout_.channels.size();
-        counts_.assign(pixels, 0);
-        uint64_t total = 0;
-        for (int64_t x = 0; x < width; ++x)
-            for (int64_t y = y0; y < y1; ++y) {
-                counts_[size_t((y - y0) * width + x)] = level_.counts[x * height + y];
-                total += level_.counts[x * height + y];
-            }
-        samples_.assign(size_t(total) * channels, 0);
-        pointers_.assign(pixels * channels, nullptr);
         // Where each column's samples of row y0 start: on from the last
         // strip's first row going down, from the top again going up.
         if (y0 < atRow_) {
@@ -114,19 +108,27 @@ public:
         for (int64_t x = 0; x < width; ++x)
             for (int64_t y = atRow_; y < y0; ++y) at_[size_t(x)] += level_.counts[x * height + y];
         atRow_ = y0;
-        uint64_t at = 0;
-        for (int64_t x = 0; x < width; ++x) {
-            uint64_t from = at_[size_t(x)];
+        grow(counts_, pixels);
+        grow(pointers_, pixels * channels);
+        uint64_t total = 0;
+        for (int64_t x = 0; x < width; ++x)
             for (int64_t y = y0; y < y1; ++y) {
-                const uint32_t n = level_.counts[x * height + y];
-                const size_t p = size_t((y - y0) * width + x);
-                for (size_t k = 0; k < channels; ++k) {
-                    uint32_t* to = samples_.data() + k * total + at;
-                    pointers_[k * pixels + p] = reinterpret_cast<char*>(to);
-                    convert(k, from, n, to);
+                counts_[size_t((y - y0) * width + x)] = level_.counts[x * height + y];
+                total += level_.counts[x * height + y];
+            }
+        grow(samples_, size_t(total) * channels);
+        for (size_t k = 0; k < channels; ++k) {
+            // The channel's samples, column after column, at their own size.
+            char* to = reinterpret_cast<char*>(samples_.data() + k * total);
+            const size_t bytes = size_t(bytesOf(layout_.channels[k].type));
+            for (int64_t x = 0; x < width; ++x) {
+                uint64_t run = 0;
+                for (int64_t y = y0; y < y1; ++y) {
+                    pointers_[k * pixels + size_t((y - y0) * width + x)] = to + run * bytes;
+                    run += level_.counts[x * height + y];
                 }
-                at += n;
-                from += n;
+                convert(k, at_[size_t(x)], run, to);
+                to += run * bytes;
             }
         }
         const Imath::Box2i window = dataWindowOf(layout_, level_);
@@ -145,31 +147,44 @@ public:
     int64_t overflows = 0;
 
 private:
-    // n samples of channel k from the host's sample from on, in the
-    // channel's type: half as halfsave rounds every sample, through
-    // single.
-    void convert(size_t k, uint64_t from, uint32_t n, uint32_t* to)
+    template <typename T>
+    static void grow(std::vector<T>& buffer, size_t size)
     {
+        if (buffer.size() < size) buffer.resize(size);
+    }
+
+    // n samples of channel k from the host's sample from on, in the
+    // channel's type, as a save converts a plane (planeToChannel: half
+    // through single, as halfsave rounds every sample); the host's uint32
+    // samples, which no plane has, one by one.
+    void convert(size_t k, uint64_t from, uint64_t n, char* to)
+    {
+        if (n == 0) return;
         const SavePlane& plane = level_.planes[k];
-        switch (layout_.channels[k].type) {
-        case Imf::UINT:
-            for (uint32_t s = 0; s < n; ++s) to[s] = uint32_t(sampleAt(plane, from + s));
-            break;
-        case Imf::FLOAT:
-            for (uint32_t s = 0; s < n; ++s) {
-                const float v = float(sampleAt(plane, from + s));
-                std::memcpy(to + s, &v, sizeof v);
-            }
-            break;
-        default: {
-            uint16_t* bits = reinterpret_cast<uint16_t*>(to);
-            for (uint32_t s = 0; s < n; ++s) {
-                const float v = float(sampleAt(plane, from + s));
-                const half h(v);
-                overflows += h.isInfinity() && std::isfinite(v) ? 1 : 0;
-                bits[s] = h.bits();
-            }
+        const ChannelType type = channelType(layout_.channels[k].type);
+        if (!plane.isUint32) {
+            const size_t bytes = plane.isDouble ? sizeof(double) : sizeof(float);
+            // A run is one row of n columns of one sample each.
+            const PlaneRows run{static_cast<const char*>(plane.samples) + from * bytes, plane.isDouble, 1, int64_t(n),
+                                0, 1, 1, 1};
+            overflows += planeToChannel(run, type, to);
+            return;
         }
+        const uint32_t* samples = static_cast<const uint32_t*>(plane.samples) + from;
+        if (type == ChannelType::uint) {
+            std::memcpy(to, samples, n * sizeof(uint32_t));
+            return;
+        }
+        for (uint64_t s = 0; s < n; ++s) {
+            const float v = float(samples[s]);
+            if (type == ChannelType::single) {
+                std::memcpy(to + 4 * s, &v, sizeof v);
+            } else {
+                const half h(v);
+                overflows += h.isInfinity() ? 1 : 0;
+                const uint16_t bits = h.bits();
+                std::memcpy(to + 2 * s, &bits, sizeof bits);
+            }
         }
     }
 

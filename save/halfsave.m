@@ -41,7 +41,8 @@
 %         is touched. So halfinfo, halfload(..., 'Deep', 'samples') and
 %         halfsave write a deep part back with the same samples and
 %         header, its layout fields given as the options of their names
-%         (the README's cookbook).
+%         (the README's cookbook); a part read with 'Missing' is written
+%         with no samples where its file lacked chunks.
 %   name  file name, a character row vector (in MATLAB a string scalar
 %         works too); a leading ~ is the home folder (more in the source
 %         tree's docs/file_names.md). An existing file of that name is
@@ -157,7 +158,9 @@
 %   the options before any file is touched. The first file of the list that
 %   fails stops the call with its error, the message ending "(file k of n
 %   in the list); the files written, each whole: 1 to 4, ...". Ctrl-C stops
-%   it between files, every thread joined.
+%   it between files, every thread joined. A list holds images, not deep
+%   structs: write each struct of halfload({...}, 'Deep', 'samples') with a
+%   call of its own.
 %
 %   The layout, each option taking the value form that halfinfo gives for
 %   the field of its name, so that a part is written back as it was read:

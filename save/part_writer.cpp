@@ -49,11 +49,6 @@ int ceilLog2(int64_t x)
 
 int64_t bytesOf(Imf::PixelType type) { return type == Imf::HALF ? 2 : 4; }
 
-ChannelType channelType(Imf::PixelType type)
-{
-    return type == Imf::HALF ? ChannelType::half : type == Imf::FLOAT ? ChannelType::single : ChannelType::uint;
-}
-
 
 // The first sample, in the host's order, that a uint channel cannot hold.
 template <typename Sample>
@@ -349,6 +344,11 @@ int64_t stripRows(const PartLayout& layout, Imf::Compression compression, int th
 }
 
 }  // namespace
+
+ChannelType channelType(Imf::PixelType type)
+{
+    return type == Imf::HALF ? ChannelType::half : type == Imf::FLOAT ? ChannelType::single : ChannelType::uint;
+}
 
 Imath::Box2i dataWindowOf(const PartLayout& layout, const SaveLevel& full)
 {

@@ -4,6 +4,7 @@
 // never as a whole-image buffer. The file around the part is the caller's.
 #pragma once
 
+#include "channel_copy.h"
 #include "part_layout.h"
 #include "reason.h"
 
@@ -17,6 +18,9 @@
 
 // The part's data window: the layout's, or the level's size at the origin.
 Imath::Box2i dataWindowOf(const PartLayout& layout, const SaveLevel& full);
+
+// The copy's type of samples of a channel of this pixel type.
+ChannelType channelType(Imf::PixelType type);
 
 // Scan lines a chunk of the compression holds.
 int64_t linesPerChunk(Imf::Compression compression);

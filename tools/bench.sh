@@ -58,10 +58,9 @@ echo "== small calls: the plug-ins as built, behind function files in front of t
 octave "front_cost('$mex', '$work', 2000, $rounds)"
 echo "== the instructions of a small call, by callgrind: as built, behind the least front, with the exit step"
 octave "call_instructions('$mex', '$work', 1000)"
-echo "== deep samples: halfload 'Deep', 'samples' and halfsave of its struct, and OpenImageIO on the same file"
+echo "== deep samples: halfload 'Deep', 'samples' and halfsave of its struct, each round beside OpenImageIO on the same file"
 octave "deep_speed('prepare', '$mex', '$work', 1080, 1920, 1)"
 octave "deep_speed('speed', '$mex', '$work', 1080, 1920, $rounds)"
-/usr/bin/python3 bench/deep_peer.py "$work/deep.exr" "$work" "$rounds"
 echo "  peak resident memory (kB), one call a session: holding the struct, and reading it"
 for what in image load; do
   /usr/bin/time -f "  deep_$what %M" octave-cli --norc --quiet --no-window-system --no-history \

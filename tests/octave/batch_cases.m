@@ -13,6 +13,7 @@ function cases = batch_cases(datadir)
     'each file of a list is written byte for byte as the one-file halfsave writes it', @same_files
     'a list save refuses a bad image before any file, and says which files a failure left written', @save_failures
     'a list read with Missing warns once, of its first incomplete file, each image as its own', @incomplete_files
+    'each deep struct of a list is the one-file call''s, for every option and thread count', @() same_samples(datadir)
   };
 end
 
@@ -224,5 +225,72 @@ end
 function expect_text(text, part)
   if isempty(strfind(text, part))
     error('"%s" lacks "%s"', text, part);
+  end
+end
+
+% Deep scan lines and tiles, of the renders and written here, read as
+% samples: each struct of a list bit for bit the one-file call's, over a
+% table of options and thread counts; a flat part or a missing file of the
+% list named with its index; a list read with Missing warns once.
+function same_samples(datadir)
+  counts = uint32(mod(reshape(1:(30 * 17), 30, 17), 5));
+  n = double(sum(counts(:)));
+  s = struct('Counts', counts, 'Names', {{'A', 'Z'}}, 'Samples', {{mod((1:n)' * 0.37, 1), (1:n)' * 1.5}});
+  s.Samples{2}(1:3) = [NaN; -0; Inf];
+  halfsave(s, 'deep_lines.exr', 'PixelType', {'half', 'float'});
+  halfsave(s, 'deep_tiles.exr', 'Tiles', [8 4], 'DataWindow', [-3 2 13 31]);
+  names = {'deep_lines.exr', 'deep_tiles.exr', fullfile(datadir, 'deep.exr'), fullfile(datadir, 'part.6.exr'), ...
+           fullfile(datadir, 'deep_unsorted.exr')};
+  options = {
+    {}
+    {'Class', 'single'}
+    {'Region', [0 4 9 20]}
+    {'Channels', {'A'}}
+  };
+  for o = 1:rows(options)
+    for threads = {0, 1, 3, 8, 'auto'}
+      got = halfload(names, 'Deep', 'samples', options{o}{:}, 'Threads', threads{1});
+      for k = 1:numel(names)
+        what = sprintf('%s with options %d and %s threads', names{k}, o, num2str(threads{1}));
+        expect_same_samples(got{k}, halfload(names{k}, 'Deep', 'samples', options{o}{:}), what);
+      end
+    end
+  end
+  expect_equal(size(halfload(reshape(names(1:4), 2, 2), 'Deep', 'samples')), [2 2], 'a 2 x 2 list');
+  expect_equal(size(halfload({}, 'Deep', 'samples')), [0 0], 'an empty list');
+  halfsave(rand(4, 5, 3), 'flat.exr');
+  err = expect_error(@() halfload({names{1}, 'flat.exr', names{2}}, 'Deep', 'samples', 'Threads', 2), ...
+                     'halfload:unsupported', '"flat.exr"');
+  expect_text(err.message, '(file 2 of 3 in the list)');
+  err = expect_error(@() halfload([names, {'missing.exr'}], 'Deep', 'samples', 'Threads', 4), ...
+                     'halfload:readFailed', '"missing.exr"');
+  expect_text(err.message, sprintf('(file %d of %d in the list)', numel(names) + 1, numel(names) + 1));
+  % Copies that lack chunks: one warning, of the first, each struct as its
+  % own call's.
+  [status, out] = system(sprintf('/usr/bin/python3 "%s" copies deep_lines.exr deep_tiles.exr', ...
+                                 fullfile(fileparts(fileparts(mfilename('fullpath'))), 'tools', 'make_incomplete_files.py')));
+  if status ~= 0
+    error('make_incomplete_files.py: %s', out);
+  end
+  list = {'deep_lines.exr', fullfile('copies', 'deep_lines.holed.exr'), fullfile('copies', 'deep_tiles.cut.exr')};
+  lastwarn('');
+  evalc('got = halfload(list, ''Deep'', ''samples'', ''Missing'', 0, ''Threads'', 2);');
+  [message, id] = lastwarn();
+  expect_equal(id, 'halfload:incomplete', 'the warning of a list with Missing');
+  expect_text(message, '"copies/deep_lines.holed.exr"');
+  expect_text(message, '(file 2 of 3 in the list)');
+  for k = 1:numel(list)
+    evalc('want = halfload(list{k}, ''Deep'', ''samples'', ''Missing'', 0);');
+    expect_same_samples(got{k}, want, [list{k} ' with Missing']);
+  end
+end
+
+function expect_same_samples(got, want, what)
+  if ~isstruct(got) || ~isequal(fieldnames(got), fieldnames(want)) || ~isequal(got.Names, want.Names)
+    error('%s: not the same struct', what);
+  end
+  expect_same(got.Counts, want.Counts, [what ': Counts']);
+  for c = 1:numel(want.Samples)
+    expect_same(got.Samples{c}, want.Samples{c}, sprintf('%s: Samples{%d}', what, c));
   end
 end

@@ -10,6 +10,7 @@ function cases = damaged_cases(folder)
     'with Missing each is refused alike, or read as without it, or where it lacks chunks read as the library reads the rest', @() with_2gb_more(@() each_file(folder, @load_missing))
     'each damaged file''s headers are described, or refused as damaged naming it', @() with_2gb_more(@() each_file(folder, @describe_one))
     'each damaged file''s deep samples are refused naming it, or read as many as its counts', @() with_2gb_more(@() each_file(folder, @samples_of_one))
+    'with Missing each file''s deep samples are refused alike, or read the same, or where it lacks chunks read as many as its counts', @() with_2gb_more(@() each_file(folder, @samples_missing))
   };
 end
 
@@ -93,6 +94,48 @@ function note = samples_of_one(file, ~)
     total = sum(double(s.Counts(:)));
     if ~isa(s.Counts, 'uint32') || numel(s.Names) ~= numel(s.Samples) || any(cellfun(@numel, s.Samples) ~= total)
       error('part %d: samples that do not match their counts', part);
+    end
+  end
+end
+
+% The samples of each part up to the third with 'Missing': what is refused
+% without it for another reason than missing chunks is refused alike, what
+% reads reads the same, and what lacks chunks reads as many samples as its
+% counts, none in the chunks it lacks (incomplete_cases judges those
+% against the whole file), or is refused as damaged.
+function note = samples_missing(file, ~)
+  note = '';
+  for part = 1:3
+    refusal = '';
+    try
+      plain = halfload(file, 'Deep', 'samples', 'Part', part);
+    catch err
+      refusal = err.identifier;
+    end
+    start = tic();
+    try
+      evalc('got = halfload(file, ''Deep'', ''samples'', ''Part'', part, ''Missing'', NaN);');
+    catch err
+      took(start, 'halfload');
+      if ~isempty(refusal) && ~strcmp(refusal, 'halfload:incomplete') && ~strcmp(err.identifier, refusal)
+        error('part %d: refused as %s without Missing and as %s with it', part, refusal, err.identifier);
+      end
+      expect_refusal(err, file, '^halfload:(damaged|readFailed|unsupported|noSuchPart|outOfMemory)$');
+      continue;
+    end
+    took(start, 'halfload');
+    if ~isempty(refusal) && ~strcmp(refusal, 'halfload:incomplete')
+      error('part %d: refused as %s without Missing, and read with it', part, refusal);
+    end
+    total = sum(double(got.Counts(:)));
+    if ~isa(got.Counts, 'uint32') || numel(got.Names) ~= numel(got.Samples) || any(cellfun(@numel, got.Samples) ~= total)
+      error('part %d: samples that do not match their counts', part);
+    end
+    if isempty(refusal)
+      expect_same(got.Counts, plain.Counts, sprintf('part %d: Counts with Missing', part));
+      for c = 1:numel(plain.Samples)
+        expect_same(got.Samples{c}, plain.Samples{c}, sprintf('part %d: Samples{%d} with Missing', part, c));
+      end
     end
   end
 end

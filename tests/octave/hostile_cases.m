@@ -507,10 +507,9 @@ function replay(fuzzdir, extra)
       seconds = 0;
     end
     % The samples of its first three parts: a struct whose columns hold
-    % as many samples as its counts, or a clean error ('Missing' is not
-    % theirs).
-    for part = 1:3 * isempty(extra)
-      replay_samples(names{k}, part);
+    % as many samples as its counts, or a clean error.
+    for part = 1:3
+      replay_samples(names{k}, part, extra);
     end
     % halfinfo reads the headers alone: a struct or a clean error, at once.
     start = tic();
@@ -535,17 +534,23 @@ function replay(fuzzdir, extra)
   printf('      %d files, slowest image %.3f s (%s)\n', numel(names), slowest, slowest_name);
 end
 
-function replay_samples(name, part)
+% With 'Missing' in EXTRA, a file that lacks chunks may ask for counts of
+% its window beyond memory, refused for that.
+function replay_samples(name, part, extra)
   start = tic();
+  refusals = 'damaged|unsupported|incomplete|noSuchPart';
+  if ~isempty(extra)
+    refusals = [refusals '|outOfMemory'];
+  end
   try
-    s = halfload(name, 'Deep', 'samples', 'Part', part);
+    evalc('s = halfload(name, ''Deep'', ''samples'', ''Part'', part, extra{:});');
     total = sum(double(s.Counts(:)));
     if ! isa(s.Counts, 'uint32') || numel(s.Names) != numel(s.Samples) || ...
        any(cellfun(@numel, s.Samples) != total)
       error('%s part %d: samples that do not match their counts', name, part);
     end
   catch err
-    if isempty(regexp(err.identifier, '^halfload:(damaged|unsupported|incomplete|noSuchPart)$', 'once'))
+    if isempty(regexp(err.identifier, ['^halfload:(' refusals ')$'], 'once'))
       error('%s part %d: %s: %s', name, part, err.identifier, err.message);
     end
   end

@@ -13,6 +13,7 @@ function cases = incomplete_cases(datadir)
     'a part that lacks every chunk reads as the fill alone', @unstarted
     'channels sampled every 2 rows resume after a chunk the file lacks at a row that holds their samples', @() sampled(datadir)
     'Missing takes a real scalar or a row of one value a channel, whole numbers for uint32', @bad_values
+    'deep samples with Missing: what the copy holds as the whole file, no samples where it lacks chunks', @() deep_samples(datadir)
   };
 end
 
@@ -357,4 +358,88 @@ function bad_values()
   expect_same(quiet_read('a.exr', {'Channels', 'id', 'Class', 'uint32', 'Missing', 2^32 - 1}), ...
               halfload('a.exr', 'Channels', 'id', 'Class', 'uint32'), 'a whole file');
   expect_same(halfload('b.exr', 'Missing', int8(-3)), halfload('b.exr'), 'a whole file, a fill of any class');
+end
+
+% The deep parts of the renders, scan lines and tiles, and one of each that
+% halfsave writes, of several chunks: with 'Missing' each copy's counts are
+% the whole file's with 0 in the boxes it lacks, and its samples the whole
+% file's of the pixels it holds, bit for bit, with Region, Channels, Class
+% and Threads too; without it the copy is refused as incomplete.
+function deep_samples(datadir)
+  counts = uint32(mod(reshape(1:(40 * 23), 40, 23), 4));
+  n = double(sum(counts(:)));
+  s = struct('Counts', counts, 'Names', {{'A', 'Z', 'id'}}, ...
+             'Samples', {{mod((1:n)' * 0.37, 1), (1:n)' * 1.5, uint32(1:n)'}});
+  halfsave(s, 'deep_lines.exr', 'PixelType', {'half', 'float', 'uint'});
+  halfsave(s, 'deep_tiles.exr', 'Tiles', [8 8], 'DataWindow', [-5 3 17 42]);
+  sources = {fullfile(datadir, 'render_parts.exr'), fullfile(datadir, 'part.6.exr'), 'deep_lines.exr', 'deep_tiles.exr'};
+  make_copies(sources);
+  reads = {{}, {'Threads', 3}, {'Class', 'single'}, {'Region', [-2 4 6 30]}};
+  checked = 0;
+  for s = 1:numel(sources)
+    [~, stem] = fileparts(sources{s});
+    info = halfinfo(sources{s});
+    dropped = 0;
+    for kind = {'interrupted', 'unstarted', 'cut', 'holed'}
+      copy = fullfile('copies', sprintf('%s.%s.exr', stem, kind{1}));
+      boxes = missing_boxes(copy);
+      for p = find(strncmp({info.Type}, 'deep', 4))
+        lacks = sum(boxes(:, 1) == p);
+        here = boxes(boxes(:, 1) == p, :);
+        if lacks > 0
+          expect_error(@() halfload(copy, 'Part', p, 'Deep', 'samples'), 'halfload:incomplete', ...
+                       sprintf('lacks %d of the', lacks));
+        end
+        for r = 1:numel(reads)
+          options = [{'Part', p, 'Deep', 'samples'}, reads{r}];
+          if any(strcmp(reads{r}, 'Class')) && any(strcmp({info(p).Channels.Name}, 'id'))
+            options = [options, {'Channels', {'A', 'Z'}}];
+          end
+          what = sprintf('%s part %d with %s', copy, p, strtrim(evalc('disp(reads{r})')));
+          lastwarn('');
+          evalc('got = halfload(copy, options{:}, ''Missing'', NaN);');
+          [message, id] = lastwarn();
+          if (lacks > 0) ~= strcmp(id, 'halfload:incomplete') || ...
+             (lacks > 0 && isempty(strfind(message, 'have no samples')))
+            error('%s: warning %s "%s"', what, id, message);
+          end
+          origin = info(p).DataWindow(1:2);
+          at = find(strcmp(reads{r}, 'Region'));
+          if ~isempty(at)
+            origin = reads{r}{at + 1}(1:2);
+          end
+          dropped += judge_samples(got, halfload(sources{s}, options{:}), here, origin, what);
+          checked += 1;
+        end
+      end
+    end
+    if dropped == 0
+      error('%s: no copy lacks a chunk that holds samples: the case tests nothing', sources{s});
+    end
+  end
+  printf('      %d deep reads of %d copies judged\n', checked, 4 * numel(sources));
+end
+
+% GOT against the whole file's struct WHOLE (pixel (1, 1) at ORIGIN) with
+% no samples in the boxes the copy lacks; how many samples those held.
+function dropped = judge_samples(got, whole, boxes, origin, what)
+  lacked = false(size(whole.Counts));
+  for b = 1:rows(boxes)
+    x = max(1, boxes(b, 4) - origin(1) + 1):min(size(lacked, 2), boxes(b, 6) - origin(1) + 1);
+    y = max(1, boxes(b, 5) - origin(2) + 1):min(size(lacked, 1), boxes(b, 7) - origin(2) + 1);
+    lacked(y, x) = true;
+  end
+  counts = whole.Counts;
+  counts(lacked) = 0;
+  expect_same(got.Counts, counts, [what ': Counts']);
+  if ~isequal(got.Names, whole.Names)
+    error('%s: Names differ', what);
+  end
+  % The pixel of each of the whole file's samples, and those kept.
+  pixel = repelem((1:numel(counts))', double(whole.Counts(:)));
+  kept = ~lacked(pixel);
+  for k = 1:numel(whole.Samples)
+    expect_same(got.Samples{k}, whole.Samples{k}(kept), sprintf('%s: Samples{%d}', what, k));
+  end
+  dropped = sum(~kept);
 end

@@ -44,7 +44,29 @@ function leak_loop(mexdir, fuzzdir, rounds)
              'PartName', 'levels', 'Threads', 2);
     copyfile(multi, 'appended.exr');
     halfsave(img, 'appended.exr', 'PartName', 'added', 'Append', true, 'DataWindow', [3 4 5 5]);
+    deep_round(multi);
   end
   cd(home);
   remove_tree(work);
+end
+
+% Deep samples read and written: one file and a list, scan lines and
+% tiles, with Missing, Class and threads, and calls that fail on the way.
+function deep_round(multi)
+  s = halfload(multi, 'Part', 'deep', 'Deep', 'samples');
+  halfsave(s, 'deep_lines.exr', 'PixelType', 'half', 'Threads', 2);
+  halfsave(s, 'deep_tiles.exr', 'Tiles', [2 2], 'Compression', 'rle');
+  both = halfload({'deep_lines.exr', 'deep_tiles.exr'}, 'Deep', 'samples', 'Threads', 2);
+  one = halfload('deep_tiles.exr', 'Deep', 'samples', 'Missing', NaN, 'Class', 'single', 'Threads', 3);
+  calls = {@() halfload('in.exr', 'Deep', 'samples'), @() halfload({'deep_lines.exr', 'bad.exr'}, 'Deep', 'samples'), ...
+           @() halfload({'deep_lines.exr', 'in.exr'}, 'Deep', 'samples', 'Threads', 2), ...
+           @() halfload('cut.exr', 'Deep', 'samples', 'Missing', 0), ...
+           @() halfsave(setfield(s, 'Counts', s.Counts + 1), 'x.exr'), ...
+           @() halfsave(setfield(s, 'Names', {}), 'x.exr')};
+  for c = 1:numel(calls)
+    try
+      calls{c}();
+    catch
+    end
+  end
 end

@@ -6,6 +6,7 @@ function cases = memory_cases(~)
     '1000 loads keep memory flat', @() flat(@load_once)
     '1000 failing calls keep memory flat', @() flat(@fail_once)
     '1000 calls with options, parts and halfinfo keep memory flat', @() flat(@options_once)
+    '1000 deep sample reads and writes, good and bad, keep memory flat', @() flat(@deep_once)
   };
 end
 
@@ -42,6 +43,28 @@ function options_once(k)
   calls = {@() halfinfo('attributes.exr'), @() with_alpha('attributes.exr'), ...
            @() halfsave(rand(8, 8), 'o.exr', 'Alpha', rand(8, 8), 'Attributes', struct('comments', 'c')), ...
            @() halfload('attributes.exr', 'Part', 2), @() halfinfo('bad.exr'), @() halfload('in.exr', 'Layer', 'x')};
+  try
+    calls{mod(k, numel(calls)) + 1}();
+  catch
+  end
+end
+
+% Deep scan lines and tiles written from a struct and read back, one file
+% and a list, with Missing, Class and threads, and calls that fail.
+function deep_once(k)
+  counts = uint32(mod(reshape(1:(24 * 20), 24, 20), 4));
+  n = double(sum(counts(:)));
+  s = struct('Counts', counts, 'Names', {{'A', 'Z'}}, 'Samples', {{rand(n, 1), rand(n, 1)}});
+  if k == 1
+    halfsave(s, 'deep.exr');
+    halfsave(s, 'deep_tiles.exr', 'Tiles', [8 8]);
+  end
+  calls = {@() halfsave(s, 'd.exr', 'PixelType', {'half', 'float'}), @() halfsave(s, 't.exr', 'Tiles', [4 4]), ...
+           @() halfload('deep.exr', 'Deep', 'samples'), ...
+           @() halfload({'deep.exr', 'deep_tiles.exr'}, 'Deep', 'samples', 'Threads', 2), ...
+           @() halfload('deep_tiles.exr', 'Deep', 'samples', 'Missing', 0, 'Class', 'single', 'Threads', 3), ...
+           @() halfload('in.exr', 'Deep', 'samples'), @() halfload({'deep.exr', 'bad.exr'}, 'Deep', 'samples'), ...
+           @() halfsave(setfield(s, 'Counts', counts + 1), 'x.exr')};
   try
     calls{mod(k, numel(calls)) + 1}();
   catch

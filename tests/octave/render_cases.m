@@ -17,6 +17,7 @@ function cases = render_cases(datadir)
     'bad deep sample calls are errors, session goes on', @() deep_sample_errors(datadir)
     'halfinfo, halfload''s samples and halfsave write each deep part back with its samples and header', @() deep_round_trip(datadir)
     'deep structs that do not fit are refused before any file', @() deep_save_errors(datadir)
+    'deep rows of more samples than a read buffers read back as written, on one thread and on several', @deep_large_rows
     'bad channel lists are errors before anything is decoded, session goes on', @() channel_errors(datadir)
   };
 end
@@ -378,3 +379,34 @@ function n = headers_end(bytes)
   end
 end
 
+
+% Rows of more samples than the few MB a read buffers (one row of 40 x 11000
+% samples of 3 channels), beside small ones, in scan lines and tiles: every
+% class and thread count reads back the struct written, bit for bit, its
+% values exact in each channel's type.
+function deep_large_rows()
+  counts = uint32(mod(reshape(0:(4 * 40 - 1), 4, 40), 3));
+  counts(2, :) = 11000;
+  n = double(sum(counts(:)));
+  s = struct('Counts', counts, 'Names', {{'A', 'Z', 'id'}}, ...
+             'Samples', {{mod((0:n - 1)', 1024) / 1024, (0:n - 1)' * 0.5, uint32(0:n - 1)'}});
+  s.Samples{1}(1:3) = [NaN; -0; -Inf];
+  halfsave(s, 'large_rows.exr', 'PixelType', {'half', 'float', 'uint'});
+  halfsave(s, 'large_tiles.exr', 'PixelType', {'half', 'float', 'uint'}, 'Tiles', [40 2]);
+  for name = {'large_rows.exr', 'large_tiles.exr'}
+    for threads = {0, 3}
+      back = halfload(name{1}, 'Deep', 'samples', 'Threads', threads{1});
+      what = sprintf('%s with %d threads', name{1}, threads{1});
+      expect_same(back.Counts, s.Counts, [what ': Counts']);
+      expect_same(back.Samples{1}, s.Samples{1}, [what ': A']);
+      expect_same(back.Samples{2}, s.Samples{2}, [what ': Z']);
+      expect_same(back.Samples{3}, double(s.Samples{3}), [what ': id']);
+      single_back = halfload(name{1}, 'Deep', 'samples', 'Threads', threads{1}, 'Channels', {'A', 'Z'}, ...
+                             'Class', 'single');
+      expect_same(single_back.Samples{1}, single(s.Samples{1}), [what ': A as single']);
+      expect_same(single_back.Samples{2}, single(s.Samples{2}), [what ': Z as single']);
+      ids = halfload(name{1}, 'Deep', 'samples', 'Threads', threads{1}, 'Channels', 'id', 'Class', 'uint32');
+      expect_same(ids.Samples{1}, s.Samples{3}, [what ': id as uint32']);
+    end
+  end
+end
