@@ -45,6 +45,24 @@
 // (save/copied_chunks).
 #define HALFEXR_CPP_COPIES_CHUNKS_IN_FILE_ORDER (!HALFEXR_OPENEXR_AT_LEAST(3, 3))
 
+// 3.2: the core counts the rows of a scan-line chunk that a channel
+// sampled along y holds by C's remainder, which is negative for negative
+// rows: a 12-row chunk from y = -12 holds 6 rows of a channel sampled
+// every 2, and the core says 7 (compute_sampled_lines). The C++ library
+// of 3.2 writes and reads such files by its own count, which is right;
+// where a check decodes a chunk through the core it gives it the size
+// counted so (parse/chunk_fits). 3.1 divides the chunk's rows by the
+// sampling; 3.3 counts them right (compute_sampled_height).
+#define HALFEXR_CORE_MISCOUNTS_SAMPLED_ROWS (HALFEXR_OPENEXR_AT_LEAST(3, 2) && !HALFEXR_OPENEXR_AT_LEAST(3, 3))
+
+// From 3.3 the core's decode pipeline counts the bytes a chunk
+// decompressed to (exr_decode_pipeline_t::bytes_decompressed). Its ZIP and
+// RLE decoders of 3.3.0 to 3.4.13 take a chunk that decompresses to fewer
+// bytes than its header asks for as whole (3.1, 3.2 and 3.4.14 on refuse
+// it), so where a check decodes a chunk (parse/chunk_fits) it compares
+// that count itself.
+#define HALFEXR_CORE_COUNTS_DECOMPRESSED_BYTES HALFEXR_OPENEXR_AT_LEAST(3, 3)
+
 // From 3.3 the core parses a deepImageState as a type of its own
 // (EXR_ATTR_DEEP_IMAGE_STATE, one byte); before, it keeps it opaque.
 #define HALFEXR_CORE_HAS_DEEP_IMAGE_STATE HALFEXR_OPENEXR_AT_LEAST(3, 3)
