@@ -13,6 +13,11 @@
 #define HALFEXR_OPENEXR_AT_LEAST(major, minor) \
     (OPENEXR_VERSION_MAJOR > (major) || (OPENEXR_VERSION_MAJOR == (major) && OPENEXR_VERSION_MINOR >= (minor)))
 
+// The same of a release by its patch number too.
+#define HALFEXR_OPENEXR_AT_LEAST_PATCH(major, minor, patch) \
+    (HALFEXR_OPENEXR_AT_LEAST(major, (minor) + 1) ||      \
+     (OPENEXR_VERSION_MAJOR == (major) && OPENEXR_VERSION_MINOR == (minor) && OPENEXR_VERSION_PATCH >= (patch)))
+
 // 3.1, 3.2: the C++ library parses headers itself (Imf::Header::readFrom,
 // called by Imf::MultiPartInputFile), by rules of its own that can read
 // another header than the core's parse of the same bytes
@@ -62,6 +67,20 @@
 // it), so where a check decodes a chunk (parse/chunk_fits) it compares
 // that count itself.
 #define HALFEXR_CORE_COUNTS_DECOMPRESSED_BYTES HALFEXR_OPENEXR_AT_LEAST(3, 3)
+
+// 3.3.0 to 3.4.13: the C++ library reads scan lines through the core,
+// whose generic_unpack puts the samples of a channel sampled along y into
+// the wrong rows of the caller's buffer when the first row decoded from a
+// chunk is not one of that channel's sampled rows: it counts the buffer's
+// rows from the row within the chunk, not from the file's row (fixed in
+// 3.4.14). Measured with 3.3.14 through the library alone: rows 1 to 13
+// of a channel sampled every 2 rows, from a window at row 0, gave row 2
+// the samples of row 4. So a read of scan lines starts at a row that
+// every channel samples (plan/read_plan's firstDecodedRow). A chunk that
+// itself starts at another row (a channel sampled every 3 rows in chunks
+// of 16) is misplaced by those releases whatever the read.
+#define HALFEXR_CORE_MISPLACES_SAMPLED_ROWS \
+    (HALFEXR_OPENEXR_AT_LEAST(3, 3) && !HALFEXR_OPENEXR_AT_LEAST_PATCH(3, 4, 14))
 
 // From 3.3 the core parses a deepImageState as a type of its own
 // (EXR_ATTR_DEEP_IMAGE_STATE, one byte); before, it keeps it opaque.
