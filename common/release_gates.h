@@ -82,6 +82,17 @@
 #define HALFEXR_CORE_MISPLACES_SAMPLED_ROWS \
     (HALFEXR_OPENEXR_AT_LEAST(3, 3) && !HALFEXR_OPENEXR_AT_LEAST_PATCH(3, 4, 14))
 
+// 3.3.0 to 3.4.13: the core's ZIP decoder refuses data that decompresses
+// to fewer bytes than it holds, so the C++ library, which reads deep
+// parts through it, fails on a sound file whose sample count table the
+// compression made larger than the counts: 3.1's and 3.2's writers keep
+// a compressed table that is smaller than a whole tile's or chunk's
+// counts, not than its own (a tile at the image's edge: 14 bytes for 8 of
+// counts in fuzz/seeds/multipart_deep.exr). Such a chunk met by a read is
+// unsupported with the release named (parse/chunk_fits).
+#define HALFEXR_CORE_REFUSES_GROWN_COUNT_TABLES \
+    (HALFEXR_OPENEXR_AT_LEAST(3, 3) && !HALFEXR_OPENEXR_AT_LEAST_PATCH(3, 4, 14))
+
 // From 3.3 the core parses a deepImageState as a type of its own
 // (EXR_ATTR_DEEP_IMAGE_STATE, one byte); before, it keeps it opaque.
 #define HALFEXR_CORE_HAS_DEEP_IMAGE_STATE HALFEXR_OPENEXR_AT_LEAST(3, 3)

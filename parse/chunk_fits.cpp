@@ -90,6 +90,22 @@ bool sampleCountsFit(const exr_chunk_info_t& chunk, uint64_t tableBytes, Reason&
     return false;
 }
 
+bool sampleCountsRead([[maybe_unused]] const exr_chunk_info_t& chunk, [[maybe_unused]] uint64_t tableBytes,
+                      [[maybe_unused]] Reason& reason)
+{
+#if HALFEXR_CORE_REFUSES_GROWN_COUNT_TABLES
+    const bool zip = chunk.compression == EXR_COMPRESSION_ZIP || chunk.compression == EXR_COMPRESSION_ZIPS;
+    if (zip && chunk.sample_count_table_size > tableBytes) {
+        reason.format("its deep pixel data at (%d, %d) holds a sample count table compressed to %llu bytes for its "
+                      "%llu bytes of counts, which OpenEXR %s refuses (3.1, 3.2 and 3.4.14 on read it)",
+                      chunk.start_x, chunk.start_y, (unsigned long long)chunk.sample_count_table_size,
+                      (unsigned long long)tableBytes, OPENEXR_VERSION_STRING);
+        return false;
+    }
+#endif
+    return true;
+}
+
 #if HALFEXR_CORE_MISCOUNTS_SAMPLED_ROWS
 // How many multiples of step lie in first..last, negative ones included.
 int64_t multiplesIn(int64_t first, int64_t last, int64_t step)

@@ -62,6 +62,14 @@ def write_oiio_deep(path, tiled, compression, width=37, height=21, most=4, seed=
     out.close()
 
 
+def refuses_grown_count_tables():
+    """Whether the linked OpenEXR (3.3.0 to 3.4.13) refuses a ZIP sample
+    count table compressed to more bytes than its counts, as
+    common/release_gates.h says."""
+    linked = tuple(int(v) for v in os.environ["HALFEXR_OPENEXR_VERSION"].split("."))
+    return (3, 3, 0) <= linked < (3, 4, 14)
+
+
 class Unreadable(RuntimeError):
     pass
 
@@ -333,6 +341,12 @@ def main(octave, mexdir, workdir, render, seeds, deep_reference):
                    capture_output=True)
     judged = {5: os.path.join(split, "part.5.exr"), 6: os.path.join(split, "part.6.exr")}
     cases += [(parts, 5, None, None, "double", 0), (parts, 6, None, (3, 3, 12, 20), "double", 2)]
+    if refuses_grown_count_tables():
+        # The deep tiles of this seed hold a count table that these
+        # releases refuse; octave_hostile_cases holds halfload to saying so.
+        cases.remove((os.path.join(seeds, "multipart_deep.exr"), 3, None, None, "single", 2))
+        print("note  multipart_deep.exr part 3 left out: OpenEXR " + os.environ["HALFEXR_OPENEXR_VERSION"] +
+              " refuses its count table compressed to more bytes than its counts")
     read_with_halfload(octave, mexdir, workdir, cases)
     failed = composites_agree(octave, mexdir, workdir)
     for k, (path, part, channels, region, as_class, threads) in enumerate(cases):
