@@ -115,9 +115,10 @@ int64_t multiplesIn(int64_t first, int64_t last, int64_t step)
 }
 #endif
 
-// A scan-line chunk with its unpacked size as the C++ library writes and
-// reads it: a channel holds the rows and columns of its chunk that are
-// multiples of its sampling.
+// A scan-line chunk with the unpacked size that the C++ library writes and
+// reads: the core's own, except on 3.2 (release_gates.h), where it is
+// counted here, each channel holding the rows and columns of the chunk
+// that are multiples of its sampling.
 exr_chunk_info_t asWritten(exr_const_context_t context, int part, const exr_chunk_info_t& chunk)
 {
     exr_chunk_info_t sized = chunk;
@@ -164,8 +165,8 @@ bool decodesWhole(exr_const_context_t context, int part, const exr_chunk_info_t&
     if (result == EXR_ERR_SUCCESS) result = exr_decoding_run(context, part, &decode);
 #if HALFEXR_CORE_COUNTS_DECOMPRESSED_BYTES
     // A chunk stored whole (packed as large as unpacked) is not decompressed.
-    if (result == EXR_ERR_SUCCESS && chunk.packed_size != chunk.unpacked_size &&
-        decode.bytes_decompressed != chunk.unpacked_size)
+    if (result == EXR_ERR_SUCCESS && sized.packed_size != sized.unpacked_size &&
+        decode.bytes_decompressed != sized.unpacked_size)
         result = EXR_ERR_CORRUPT_CHUNK;
 #endif
     exr_decoding_destroy(context, &decode);

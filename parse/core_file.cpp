@@ -34,7 +34,7 @@ int64_t sourceSize(exr_const_context_t, void* state)
 }
 
 // The core's code for memory that ran out (EXR_ERR_OUT_OF_MEMORY) does not
-// say that memory ran out: 3.4's ZIP decoder gives it for a chunk that
+// say that memory ran out: its ZIP decoder (3.2 on) gives it for a chunk that
 // inflates to more bytes than the header asks for (libdeflate's
 // LIBDEFLATE_INSUFFICIENT_SPACE), and the decoders of PIZ, PXR24 and B44
 // for data that runs past its buffer. The core allocates through the
