@@ -13,6 +13,11 @@
 #define HALFEXR_OPENEXR_AT_LEAST(major, minor) \
     (OPENEXR_VERSION_MAJOR > (major) || (OPENEXR_VERSION_MAJOR == (major) && OPENEXR_VERSION_MINOR >= (minor)))
 
+// The same of a release by its patch number too.
+#define HALFEXR_OPENEXR_AT_LEAST_PATCH(major, minor, patch) \
+    (HALFEXR_OPENEXR_AT_LEAST(major, (minor) + 1) ||      \
+     (OPENEXR_VERSION_MAJOR == (major) && OPENEXR_VERSION_MINOR == (minor) && OPENEXR_VERSION_PATCH >= (patch)))
+
 // 3.1, 3.2: the C++ library parses headers itself (Imf::Header::readFrom,
 // called by Imf::MultiPartInputFile), by rules of its own that can read
 // another header than the core's parse of the same bytes
@@ -44,6 +49,49 @@
 // through the core, by its table entry, as 3.4.15's source shows
 // (save/copied_chunks).
 #define HALFEXR_CPP_COPIES_CHUNKS_IN_FILE_ORDER (!HALFEXR_OPENEXR_AT_LEAST(3, 3))
+
+// 3.2: the core counts the rows of a scan-line chunk that a channel
+// sampled along y holds by C's remainder, which is negative for negative
+// rows: a 12-row chunk from y = -12 holds 6 rows of a channel sampled
+// every 2, and the core says 7 (compute_sampled_lines). The C++ library
+// of 3.2 writes and reads such files by its own count, which is right;
+// where a check decodes a chunk through the core it gives it the size
+// counted so (parse/chunk_fits). 3.1 divides the chunk's rows by the
+// sampling; 3.3 counts them right (compute_sampled_height).
+#define HALFEXR_CORE_MISCOUNTS_SAMPLED_ROWS (HALFEXR_OPENEXR_AT_LEAST(3, 2) && !HALFEXR_OPENEXR_AT_LEAST(3, 3))
+
+// From 3.3 the core's decode pipeline counts the bytes a chunk
+// decompressed to (exr_decode_pipeline_t::bytes_decompressed). Its ZIP and
+// RLE decoders of 3.3.0 to 3.4.13 take a chunk that decompresses to fewer
+// bytes than its header asks for as whole (3.1, 3.2 and 3.4.14 on refuse
+// it), so where a check decodes a chunk (parse/chunk_fits) it compares
+// that count itself.
+#define HALFEXR_CORE_COUNTS_DECOMPRESSED_BYTES HALFEXR_OPENEXR_AT_LEAST(3, 3)
+
+// 3.3.0 to 3.4.13: the C++ library reads scan lines through the core,
+// whose generic_unpack puts the samples of a channel sampled along y into
+// the wrong rows of the caller's buffer when the first row decoded from a
+// chunk is not one of that channel's sampled rows: it counts the buffer's
+// rows from the row within the chunk, not from the file's row (fixed in
+// 3.4.14). Measured with 3.3.14 through the library alone: rows 1 to 13
+// of a channel sampled every 2 rows, from a window at row 0, gave row 2
+// the samples of row 4. So a read of scan lines starts at a row that
+// every channel samples (plan/read_plan's firstDecodedRow). A chunk that
+// itself starts at another row (a channel sampled every 3 rows in chunks
+// of 16) is misplaced by those releases whatever the read.
+#define HALFEXR_CORE_MISPLACES_SAMPLED_ROWS \
+    (HALFEXR_OPENEXR_AT_LEAST(3, 3) && !HALFEXR_OPENEXR_AT_LEAST_PATCH(3, 4, 14))
+
+// 3.3.0 to 3.4.13: the core's ZIP decoder refuses data that decompresses
+// to fewer bytes than it holds, so the C++ library, which reads deep
+// parts through it, fails on a sound file whose sample count table the
+// compression made larger than the counts: 3.1's and 3.2's writers keep
+// a compressed table that is smaller than a whole tile's or chunk's
+// counts, not than its own (a tile at the image's edge: 14 bytes for 8 of
+// counts in fuzz/seeds/multipart_deep.exr). Such a chunk met by a read is
+// unsupported with the release named (parse/chunk_fits).
+#define HALFEXR_CORE_REFUSES_GROWN_COUNT_TABLES \
+    (HALFEXR_OPENEXR_AT_LEAST(3, 3) && !HALFEXR_OPENEXR_AT_LEAST_PATCH(3, 4, 14))
 
 // From 3.3 the core parses a deepImageState as a type of its own
 // (EXR_ATTR_DEEP_IMAGE_STATE, one byte); before, it keeps it opaque.

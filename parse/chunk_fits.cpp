@@ -1,6 +1,9 @@
 #include "chunk_fits.h"
 
+#include "release_gates.h"
 #include "tile_fit.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -87,14 +90,65 @@ bool sampleCountsFit(const exr_chunk_info_t& chunk, uint64_t tableBytes, Reason&
     return false;
 }
 
+bool sampleCountsRead([[maybe_unused]] const exr_chunk_info_t& chunk, [[maybe_unused]] uint64_t tableBytes,
+                      [[maybe_unused]] Reason& reason)
+{
+#if HALFEXR_CORE_REFUSES_GROWN_COUNT_TABLES
+    const bool zip = chunk.compression == EXR_COMPRESSION_ZIP || chunk.compression == EXR_COMPRESSION_ZIPS;
+    if (zip && chunk.sample_count_table_size > tableBytes) {
+        reason.format("its deep pixel data at (%d, %d) holds a sample count table compressed to %llu bytes for its "
+                      "%llu bytes of counts, which OpenEXR %s refuses (3.1, 3.2 and 3.4.14 on read it)",
+                      chunk.start_x, chunk.start_y, (unsigned long long)chunk.sample_count_table_size,
+                      (unsigned long long)tableBytes, OPENEXR_VERSION_STRING);
+        return false;
+    }
+#endif
+    return true;
+}
+
+#if HALFEXR_CORE_MISCOUNTS_SAMPLED_ROWS
+// How many multiples of step lie in first..last, negative ones included.
+int64_t multiplesIn(int64_t first, int64_t last, int64_t step)
+{
+    const auto floorDiv = [](int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); };
+    return std::max<int64_t>(0, floorDiv(last, step) - floorDiv(first - 1, step));
+}
+#endif
+
+// A scan-line chunk with the unpacked size that the C++ library writes and
+// reads: the core's own, except on 3.2 (release_gates.h), where it is
+// counted here, each channel holding the rows and columns of the chunk
+// that are multiples of its sampling.
+exr_chunk_info_t asWritten(exr_const_context_t context, int part, const exr_chunk_info_t& chunk)
+{
+    exr_chunk_info_t sized = chunk;
+#if HALFEXR_CORE_MISCOUNTS_SAMPLED_ROWS
+    const exr_attr_chlist_t* channels = nullptr;
+    if (exr_get_channels(context, part, &channels) != EXR_ERR_SUCCESS || !channels) return sized;
+    uint64_t bytes = 0;
+    for (int c = 0; c < channels->num_channels; ++c) {
+        const exr_attr_chlist_entry_t& channel = channels->entries[c];
+        const int64_t columns = multiplesIn(chunk.start_x, int64_t(chunk.start_x) + chunk.width - 1, channel.x_sampling);
+        const int64_t rows = multiplesIn(chunk.start_y, int64_t(chunk.start_y) + chunk.height - 1, channel.y_sampling);
+        bytes += uint64_t(channel.pixel_type == EXR_PIXEL_HALF ? 2 : 4) * uint64_t(columns) * uint64_t(rows);
+    }
+    sized.unpacked_size = bytes;
+#else
+    (void)context;
+    (void)part;
+#endif
+    return sized;
+}
+
 // The C++ library's RLE and ZIP decoders of scan lines return however
 // many bytes a chunk held, and the library then reads the rest of its line
 // buffer, which nothing wrote: a header that asks each chunk for more bytes
 // than it holds (a window a pixel wider, a half channel declared float)
 // gave pixels made of whatever the session's memory held before (valgrind:
 // the library's own RGBA reader reads uninitialised memory there; its
-// tiles, and ZIPS and the other codecs, refuse such chunks). The core's
-// decoder refuses a chunk that decodes to any other size, so the window's
+// tiles, and ZIPS and the other codecs, refuse such chunks). A chunk that
+// decodes to any other size is refused (the core refuses it itself in
+// some releases only, release_gates.h), so the window's
 // first chunk, whose size follows from the header as every chunk's does,
 // is decoded here once, without unpacking a pixel: at most 16 lines. A
 // single chunk damaged alone is not found so.
@@ -103,15 +157,22 @@ bool decodesWhole(exr_const_context_t context, int part, const exr_chunk_info_t&
     if (chunk.type != EXR_STORAGE_SCANLINE ||
         (chunk.compression != EXR_COMPRESSION_RLE && chunk.compression != EXR_COMPRESSION_ZIP))
         return true;
+    const exr_chunk_info_t sized = asWritten(context, part, chunk);
     exr_decode_pipeline_t decode{};  // all zero, as EXR_DECODE_PIPELINE_INITIALIZER makes it
-    exr_result_t result = exr_decoding_initialize(context, part, &chunk, &decode);
+    exr_result_t result = exr_decoding_initialize(context, part, &sized, &decode);
     if (result == EXR_ERR_SUCCESS) result = exr_decoding_choose_default_routines(context, part, &decode);
     decode.unpack_and_convert_fn = nullptr;  // decompressed, no pixel unpacked
     if (result == EXR_ERR_SUCCESS) result = exr_decoding_run(context, part, &decode);
+#if HALFEXR_CORE_COUNTS_DECOMPRESSED_BYTES
+    // A chunk stored whole (packed as large as unpacked) is not decompressed.
+    if (result == EXR_ERR_SUCCESS && sized.packed_size != sized.unpacked_size &&
+        decode.bytes_decompressed != sized.unpacked_size)
+        result = EXR_ERR_CORRUPT_CHUNK;
+#endif
     exr_decoding_destroy(context, &decode);
     if (result == EXR_ERR_SUCCESS) return true;
     reason.format("its pixel data at (%d, %d) does not decode to the %llu bytes its header asks for", chunk.start_x,
-                  chunk.start_y, (unsigned long long)chunk.unpacked_size);
+                  chunk.start_y, (unsigned long long)sized.unpacked_size);
     return false;
 }
 

@@ -37,5 +37,10 @@ bool tilesFitImage(uint64_t tileWidth, uint64_t tileHeight, int32_t width, int32
 // A deep chunk's sample count table can hold tableBytes of counts.
 bool sampleCountsFit(const exr_chunk_info_t& chunk, uint64_t tableBytes, Reason& reason);
 
+// The linked library reads a deep chunk's sample count table of
+// tableBytes of counts (release_gates.h); false with the reason, for a
+// sound file that this release cannot read.
+bool sampleCountsRead(const exr_chunk_info_t& chunk, uint64_t tableBytes, Reason& reason);
+
 // An RLE or ZIP scan-line chunk decodes to the size its header asks for.
 bool decodesWhole(exr_const_context_t context, int part, const exr_chunk_info_t& chunk, Reason& reason);

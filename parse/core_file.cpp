@@ -2,6 +2,7 @@
 
 #include "exr_names.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,11 +33,39 @@ int64_t sourceSize(exr_const_context_t, void* state)
     return int64_t(static_cast<CoreFile::State*>(state)->source->size());
 }
 
+// The core's code for memory that ran out (EXR_ERR_OUT_OF_MEMORY) does not
+// say that memory ran out: its ZIP decoder (3.2 on) gives it for a chunk that
+// inflates to more bytes than the header asks for (libdeflate's
+// LIBDEFLATE_INSUFFICIENT_SPACE), and the decoders of PIZ, PXR24 and B44
+// for data that runs past its buffer. The core allocates through the
+// context's allocator alone, so it is given one that marks the thread
+// when an allocation fails; only then does the code mean memory.
+thread_local bool allocationFailed = false;
+
+void* allocate(size_t bytes)
+{
+    void* memory = std::malloc(bytes);
+    if (!memory) allocationFailed = true;
+    return memory;
+}
+
+void release(void* memory)
+{
+    std::free(memory);
+}
+
+// Whether an allocation of the core failed on this thread since the last
+// question; the mark is cleared, so that a failure the core got over is
+// not taken for the cause of a later report.
+bool allocationFailedSince()
+{
+    const bool failed = allocationFailed;
+    allocationFailed = false;
+    return failed;
+}
+
 // The core reports through this instead of printing; the first report is
-// the cause, later ones follow from it. Its decoders of PIZ, PXR24 and B44
-// give the code of memory that ran out for data that runs past its buffer
-// too; of the decoders only RLE's and ZIP's, which call that a corrupt
-// chunk, run on a CoreFile (decodesWhole).
+// the cause, later ones follow from it.
 void keepFirstError(exr_const_context_t context, exr_result_t code, const char* message)
 {
     void* data = nullptr;
@@ -44,7 +73,7 @@ void keepFirstError(exr_const_context_t context, exr_result_t code, const char* 
     auto* state = static_cast<CoreFile::State*>(data);
     if (!state->reported) state->reason->set(message);
     state->reported = true;
-    if (code == EXR_ERR_OUT_OF_MEMORY) state->outOfMemory = true;
+    if (allocationFailedSince() && code == EXR_ERR_OUT_OF_MEMORY) state->outOfMemory = true;
 }
 
 // The core must see the parts and attributes that the C++ library's rules
@@ -128,6 +157,8 @@ bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
     init.user_data = &state_;
     init.read_fn = readBytes;
     init.size_fn = sourceSize;
+    init.alloc_fn = allocate;
+    init.free_fn = release;
     // Without the strict flag the core skips an attribute it cannot parse,
     // reports it and goes on; the C++ library would then read that
     // attribute by its declared size (measured: a 570-byte file whose
@@ -139,9 +170,10 @@ bool CoreFile::open(ByteSource& source, const char* name, Reason& reason)
     // whose entry the core cannot follow is one the file lacks (when it is
     // 0 or points past the end) or damage.
     init.flags |= EXR_CONTEXT_FLAG_DISABLE_CHUNK_RECONSTRUCTION;
+    allocationFailedSince();
     const exr_result_t started = exr_start_read(&context_, name, &init);
     // A context that cannot be had at all fails without a report.
-    if (started == EXR_ERR_OUT_OF_MEMORY) state_.outOfMemory = true;
+    if (started == EXR_ERR_OUT_OF_MEMORY && allocationFailedSince()) state_.outOfMemory = true;
     if (started != EXR_ERR_SUCCESS || state_.reported) {
         const Reason words = reason;
         if (state_.reported) reason.format("its header does not parse (the parser: %s)", words.text);

@@ -3,9 +3,11 @@
 #include "layers.h"
 #include "part_header.h"
 #include "plan_messages.h"
+#include "release_gates.h"
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -173,7 +175,14 @@ Failure planPart(exr_const_context_t context, const PartRequest& request, ReadPl
 
 int64_t firstDecodedRow(const ReadPlan& plan, int64_t y)
 {
-    return std::max<int64_t>(plan.window[1], y - (plan.ySampling - 1));
+#if HALFEXR_CORE_MISPLACES_SAMPLED_ROWS
+    // The row at or above y that every channel samples (release_gates.h).
+    const int64_t unit = plan.sampledByAll, below = y % unit;
+    const int64_t from = y - (below < 0 ? below + unit : below);
+#else
+    const int64_t from = y - (plan.ySampling - 1);
+#endif
+    return std::max<int64_t>(plan.window[1], from);
 }
 
 Failure planLevel(const PartShape& shape, const PartRequest& request, ReadPlan& plan, Reason& reason)
@@ -185,8 +194,11 @@ Failure planLevel(const PartShape& shape, const PartRequest& request, ReadPlan& 
     plan.tiled = shape.tiled;
     plan.deep = shape.deep;
     plan.chunkRows = shape.chunkRows;
-    for (int k = 0; k < shape.channels->num_channels; ++k)
-        plan.ySampling = std::max(plan.ySampling, shape.channels->entries[k].y_sampling);
+    for (int k = 0; k < shape.channels->num_channels; ++k) {
+        const int32_t sampling = std::max(shape.channels->entries[k].y_sampling, 1);
+        plan.ySampling = std::max(plan.ySampling, sampling);
+        plan.sampledByAll = std::lcm(plan.sampledByAll, int64_t(sampling));
+    }
     plan.tileWidth = shape.tileWidth;
     plan.levelX = request.levelX;
     plan.levelY = request.levelY;

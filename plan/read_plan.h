@@ -91,6 +91,7 @@ struct ReadPlan {
     uint64_t deepBytes = 0;
     uint32_t sampleBytes = 0;
     int32_t ySampling = 1;  // the largest of the part's channels, along y
+    int64_t sampledByAll = 1;  // every row that is a multiple of it is a sampled row of every channel
     // The chunks of the part that the file lacks, as the checks find them
     // (findMissing): how many of how many; and of the level read, which,
     // by row of chunks and then along the row (one a row of scan lines).

@@ -42,7 +42,8 @@ int64_t firstPresent(const ReadPlan& plan)
 // pixels wide made it ask for 2^64 - 1.2 GB), and any chunk's bytes bound
 // that width. A part that holds none is not given to the library at all.
 // Chunks that the file lacks are never read.
-bool scanlineChunksFit(exr_const_context_t context, ReadPlan& plan, const PixelBytes& bytes, Reason& reason)
+bool scanlineChunksFit(exr_const_context_t context, ReadPlan& plan, const PixelBytes& bytes, bool& unread,
+                       Reason& reason)
 {
     const int part = plan.part;
     const int32_t linesPerChunk = plan.chunkRows;
@@ -58,7 +59,9 @@ bool scanlineChunksFit(exr_const_context_t context, ReadPlan& plan, const PixelB
         const uint64_t lines = uint64_t(std::min<int64_t>(linesPerChunk, int64_t(plan.window[3]) - y + 1));
         if (chunk.type != EXR_STORAGE_DEEP_SCANLINE) return true;
         if (met) plan.deepBytes += chunk.unpacked_size;
-        return sampleCountsFit(chunk, width * lines * 4, reason);
+        if (!sampleCountsFit(chunk, width * lines * 4, reason)) return false;
+        unread = !sampleCountsRead(chunk, width * lines * 4, reason);
+        return !unread;
     };
     const auto missing = [&](int64_t y) { return plan.chunkMissing(0, (y - plan.window[1]) / linesPerChunk); };
     const int64_t sizing = firstPresent(plan);
@@ -88,7 +91,7 @@ bool scanlineChunksFit(exr_const_context_t context, ReadPlan& plan, const PixelB
 // declared as large as the first's, so the first sizes the check.
 bool tileChunksFit(exr_const_context_t context, [[maybe_unused]] ByteSource& source,
                    [[maybe_unused]] const HeaderSpans& spans, const PartShape& shape, ReadPlan& plan,
-                   const PixelBytes& bytes, Reason& reason)
+                   const PixelBytes& bytes, bool& unread, Reason& reason)
 {
     if (!tilesFitImage(uint64_t(shape.tileWidth), uint64_t(shape.chunkRows), shape.levelWidths.front(),
                        shape.levelHeights.front(), reason))
@@ -119,7 +122,10 @@ bool tileChunksFit(exr_const_context_t context, [[maybe_unused]] ByteSource& sou
                                                  std::to_string(plan.levelX) + ", " + std::to_string(plan.levelY) + ")");
             if (!chunkFits(chunk, bytes, reason)) return false;
             if (chunk.type != EXR_STORAGE_DEEP_TILED) continue;
-            if (!sampleCountsFit(chunk, uint64_t(chunk.width) * uint64_t(chunk.height) * 4, reason)) return false;
+            const uint64_t counts = uint64_t(chunk.width) * uint64_t(chunk.height) * 4;
+            if (!sampleCountsFit(chunk, counts, reason)) return false;
+            unread = !sampleCountsRead(chunk, counts, reason);
+            if (unread) return false;
             plan.deepBytes += chunk.unpacked_size;
         }
     }
@@ -134,11 +140,13 @@ Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& 
     const exr_const_context_t context = file.context();
     PixelBytes bytes{0, source.size()};
     if (!pixelData(context, file.spans().tablesBegin, plan.parts, bytes, reason)) return Failure::damaged;
+    bool unread = false;  // a sound chunk that the linked release cannot read
     const bool fits =
         tableInPixelData(context, source, file.spans().tablesBegin, plan.part, bytes, true, reason) &&
-        (plan.tiled ? tileChunksFit(context, source, file.spans(), shape, plan, bytes, reason)
-                    : scanlineChunksFit(context, plan, bytes, reason));
+        (plan.tiled ? tileChunksFit(context, source, file.spans(), shape, plan, bytes, unread, reason)
+                    : scanlineChunksFit(context, plan, bytes, unread, reason));
     if (fits) return Failure::none;
+    if (unread) return Failure::unsupported;
     if (!reason.text[0]) reason.set("its chunk table is damaged");
     if (endsBeforeItsChunks(context, source, file.spans().tablesBegin)) {
         Reason words = reason;

@@ -14,7 +14,8 @@
 // than its compression can produce; and when the part's tiles are far
 // larger than its image. A file that ends before its chunks do is said to
 // be cut short. No valid file fails these. Of a deep part, sums the
-// unpacked bytes of the chunks met into plan.deepBytes. none or damaged,
+// unpacked bytes of the chunks met into plan.deepBytes. none, damaged, or
+// unsupported for a sound chunk that the linked release cannot read,
 // with the reason.
 Failure verifyChunks(const CoreFile& file, ByteSource& source, const PartShape& shape, ReadPlan& plan,
                      Reason& reason);

@@ -324,8 +324,15 @@ function deep_and_parts(fuzzdir, extra)
     end
   end
   % Deep tiles composite as deep scan lines do: the seed's two deep parts
-  % hold the same samples.
+  % hold the same samples. OpenEXR 3.3.0 to 3.4.13 cannot read the tiles'
+  % count table that 3.1's writer compressed to more bytes than its counts
+  % (common/release_gates.h), which is said so, naming the release.
   parts = fullfile(fuzzdir, 'seeds', 'multipart_deep.exr');
+  if openexr_at_least('3.3') && ~openexr_at_least('3.4.14')
+    expect_error(@() halfload(parts, 'Part', 'deep_tiles', extra{:}), 'halfload:unsupported', ...
+                 ['compressed to 14 bytes for its 8 bytes of counts, which OpenEXR ' getenv('HALFEXR_OPENEXR_VERSION')]);
+    return;
+  end
   [tiles, tiles_alpha] = halfload(parts, 'Part', 'deep_tiles', extra{:});
   [lines, lines_alpha] = halfload(parts, 'Part', 'deep', extra{:});
   expect_same(tiles, lines, 'the deep tiles'' composite');

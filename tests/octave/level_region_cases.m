@@ -125,29 +125,35 @@ function sampled_regions()
   % column), inside the window and reaching out of it. A sampled channel's
   % value of a row is the sample of the sampled row above, which lies in
   % another chunk than the box's first row when the box starts between.
-  window = [12 -12 23 -1];
+  % A window below row 0 and one from it: OpenEXR 3.3.0 to 3.4.13 put a
+  % sampled channel's rows in the wrong place when a read starts at a row
+  % that the channel does not sample, which C's division hides below 0.
   samplings = [1 2; 2 1; 2 2; 1 3; 3 1; 3 2; 3 4; 4 3];
   plane = reshape(mod((1:144) * 37, 101), 12, 12);
-  for c = {'none', 'zip', 'piz'}
-    for k = 1:rows(samplings)
-      s = samplings(k, :);
-      channels = struct('Name', {'Y', 'S'}, 'XSampling', {1, s(1)}, 'YSampling', {1, s(2)});
-      halfsave(cat(3, plane, -plane), 's.exr', 'Channels', channels, 'DataWindow', window, 'Compression', c{1});
-      whole = halfload('s.exr', 'Channels', {'S', 'Y'});
-      what = sprintf('%s, sampling %d x %d', c{1}, s(1), s(2));
-      for a = window(2) - 1:window(4) + 1
-        for b = a:window(4) + 1
-          for box = {[window(1) a window(3) b], [a - window(2) + window(1), window(2), b - window(2) + window(1), window(4)]}
-            expect_same(halfload('s.exr', 'Channels', {'S', 'Y'}, 'Region', box{1}), crop(whole, window, box{1}), ...
-                        sprintf('%s, region %s', what, mat2str(box{1})));
+  for windows = {[12 -12 23 -1], [12 0 23 11]}
+    window = windows{1};
+    for c = {'none', 'zip', 'piz'}
+      for k = 1:rows(samplings)
+        s = samplings(k, :);
+        channels = struct('Name', {'Y', 'S'}, 'XSampling', {1, s(1)}, 'YSampling', {1, s(2)});
+        halfsave(cat(3, plane, -plane), 's.exr', 'Channels', channels, 'DataWindow', window, 'Compression', c{1});
+        whole = halfload('s.exr', 'Channels', {'S', 'Y'});
+        what = sprintf('%s, window %s, sampling %d x %d', c{1}, mat2str(window), s(1), s(2));
+        for a = window(2) - 1:window(4) + 1
+          for b = a:window(4) + 1
+            for box = {[window(1) a window(3) b], [a - window(2) + window(1), window(2), b - window(2) + window(1), window(4)]}
+              expect_same(halfload('s.exr', 'Channels', {'S', 'Y'}, 'Region', box{1}), crop(whole, window, box{1}), ...
+                          sprintf('%s, region %s', what, mat2str(box{1})));
+            end
           end
         end
+        % Each channel alone too: its own rows decoded, not the other's.
+        box = [window(1) + 1, window(2) + 1, window(3) - 1, window(4) - 2];
+        expect_same(halfload('s.exr', 'Channels', 'S', 'Region', box), crop(whole(:, :, 1), window, box), [what ' alone']);
       end
-      % Each channel alone too: its own rows decoded, not the other's.
-      box = [window(1) + 1, window(2) + 1, window(3) - 1, window(4) - 2];
-      expect_same(halfload('s.exr', 'Channels', 'S', 'Region', box), crop(whole(:, :, 1), window, box), [what ' alone']);
     end
   end
+  window = [12 -12 23 -1];
   % Luminance and chroma, the chroma at 2 x 2 read by name.
   lc = struct('Name', {'Y', 'RY', 'BY'}, 'XSampling', {1, 2, 2}, 'YSampling', {1, 2, 2});
   halfsave(cat(3, plane, plane / 2, -plane), 'lc.exr', 'Channels', lc, 'DataWindow', window, 'Compression', 'none');

@@ -26,6 +26,18 @@ function many_channels()
   % plane its own; any set of them comes back by name, in the order asked,
   % one missing is named. And 100,000 save within a generous guard: one
   % step of the save that went over the names for each name took 10.9 s.
+  % From 3.3 the library itself grows with the square of the count: each
+  % compressor it makes copies the header into a context of its core
+  % (Imf::Context::addHeader, from Imf::Compressor's constructor), adding
+  % channel after channel in sorted order to a list that exr_add_channel
+  % searches from its start, one strcmp for every channel before it. perf
+  % of this save with 3.4.15: 89% of the time in exr_attr_chlist_add and
+  % its strcmp, 14 to 29 s; 3.1.5 saves the same in 0.7 s. So the guard
+  % is that much wider there.
+  guard = 5;
+  if openexr_at_least('3.3')
+    guard = 120;
+  end
   names = [arrayfun(@(k) sprintf('c%05d', k), 1:19990, 'UniformOutput', false), ...
            {'B', 'a', 'b.R', 'Z', '_x', '~', 'A.b', 'a.B', 'AA', 'A'}];
   img = reshape(mod((1:6 * numel(names)) * 0.37, 1), 2, 3, numel(names));
@@ -40,7 +52,7 @@ function many_channels()
   names = arrayfun(@(k) sprintf('c%06d', k), 1:100000, 'UniformOutput', false);
   start = tic();
   halfsave(zeros(2, 3, numel(names)), 'many.exr', 'Channels', names);
-  if toc(start) > 5
+  if toc(start) > guard
     error('100,000 channels took %.1f s to save', toc(start));
   end
 end

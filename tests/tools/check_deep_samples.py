@@ -14,12 +14,16 @@ deep_reference, which reads the part in one call.
 Usage: check_deep_samples.py OCTAVE MEXDIR WORKDIR RENDERDIR SEEDDIR DEEP_REFERENCE
 """
 import os
+import struct
 import subprocess
 import sys
 
 import numpy as np
 import OpenImageIO as oiio
 from checker_cli import run_octave
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_damaged_files import Layout  # noqa: E402
 
 
 def write_oiio_deep(path, tiled, compression, width=37, height=21, most=4, seed=None):
@@ -59,6 +63,48 @@ def write_oiio_deep(path, tiled, compression, width=37, height=21, most=4, seed=
     out.close()
 
 
+def refuses_grown_count_tables():
+    """Whether the linked OpenEXR (3.3.0 to 3.4.13) refuses a ZIP sample
+    count table compressed to more bytes than its counts, as
+    common/release_gates.h says."""
+    linked = tuple(int(v) for v in os.environ["HALFEXR_OPENEXR_VERSION"].split("."))
+    return (3, 3, 0) <= linked < (3, 4, 14)
+
+
+class Unreadable(RuntimeError):
+    pass
+
+
+def short_stored_count_tables(path, part):
+    """The deep tiles of a part whose sample count table is stored
+    uncompressed at the tile's own size, shorter than a whole tile's. From
+    3.3 OpenEXR's writer stores a table that compression does not shrink
+    so; the C++ reader of 3.1 and 3.2 takes any table shorter than a whole
+    tile's for compressed, and fails to decompress it (so does OpenImageIO
+    on such a release). Debian's OpenImageIO is built with 3.1."""
+    layout = Layout(open(path, "rb").read())
+    header = layout.headers[part - 1]
+    if layout.kinds[part - 1] != "deeptile":
+        return 0
+    x0, y0, x1, y1 = struct.unpack("<4i", header.attributes["dataWindow"].value)
+    tile_w, tile_h, mode = struct.unpack("<IIB", header.attributes["tiles"].value)
+    up = (mode >> 4) & 1
+
+    def level(full, lv):
+        size = full / 2 ** lv
+        return max(1, int(np.ceil(size) if up else np.floor(size)))
+
+    short = 0
+    for chunk in range(layout.tables[part - 1][1]):
+        fields, _, _ = layout.leader(part - 1, chunk)
+        tx, ty, lx, ly = (layout.read(fields[n]) for n in ("tile-x", "tile-y", "level-x", "level-y"))
+        w = min(tile_w, level(x1 - x0 + 1, lx) - tx * tile_w)
+        h = min(tile_h, level(y1 - y0 + 1, ly) - ty * tile_h)
+        stored = layout.read(fields["count-table-size"])
+        short += stored == 4 * w * h < 4 * tile_w * tile_h
+    return short
+
+
 def oiio_samples(path, part, channels, region, as_class):
     """Counts (H x W) and each channel's samples in column-major pixel
     order, as OpenImageIO reads them."""
@@ -67,7 +113,10 @@ def oiio_samples(path, part, channels, region, as_class):
         raise RuntimeError(f"OpenImageIO cannot open part {part} of {path}")
     image_spec = inp.spec()
     deep = inp.read_native_deep_image(part - 1, 0)
+    error = inp.geterror()
     inp.close()
+    if deep is None:
+        raise Unreadable(f"OpenImageIO cannot read the deep part {part} of {path}: {error}")
     names = list(image_spec.channelnames)
     if channels is None:
         channels = file_order(path, part)
@@ -290,16 +339,34 @@ def main(octave, mexdir, workdir, render, seeds, deep_reference):
                    capture_output=True)
     judged = {5: os.path.join(split, "part.5.exr"), 6: os.path.join(split, "part.6.exr")}
     cases += [(parts, 5, None, None, "double", 0), (parts, 6, None, (3, 3, 12, 20), "double", 2)]
+    if refuses_grown_count_tables():
+        # The deep tiles of this seed hold a count table that these
+        # releases refuse; octave_hostile_cases holds halfload to saying so.
+        cases.remove((os.path.join(seeds, "multipart_deep.exr"), 3, None, None, "single", 2))
+        print("note  multipart_deep.exr part 3 left out: OpenEXR " + os.environ["HALFEXR_OPENEXR_VERSION"] +
+              " refuses its count table compressed to more bytes than its counts")
     read_with_halfload(octave, mexdir, workdir, cases)
     failed = composites_agree(octave, mexdir, workdir)
     for k, (path, part, channels, region, as_class, threads) in enumerate(cases):
         reference, at = (judged[part], 1) if path == parts else (path, part)
         names, counts, columns = parse_raw(os.path.join(workdir, f"case{k}.raw"))
-        want_names, want_counts, want_columns = oiio_samples(reference, at, channels, region, as_class)
         problems = []
+        whole = channels is None and region is None and as_class == "double"
+        try:
+            want_names, want_counts, want_columns = oiio_samples(reference, at, channels, region, as_class)
+        except Unreadable:
+            # Only OpenEXR's own reader, below, can judge such a part; a
+            # part without such tiles that OpenImageIO cannot read fails.
+            short = short_stored_count_tables(reference, at)
+            if not short or not whole:
+                raise
+            print(f"note  {os.path.basename(path)} part {part}: {short} tiles' sample count tables are stored "
+                  "uncompressed at their own size, which OpenImageIO's OpenEXR 3.1 reads as compressed; "
+                  "judged by OpenEXR's own reader alone")
+            want_names, want_counts, want_columns = names, counts, columns
         if names != want_names:
             problems.append(f"names {names}, want {want_names}")
-        if channels is None and region is None and as_class == "double":
+        if whole:
             lib_names, lib_counts, lib_columns = library_samples(deep_reference, path, part, workdir)
             if lib_names != names or not same(counts, lib_counts) or \
                     not all(same(g, w) for g, w in zip(columns, lib_columns)):
