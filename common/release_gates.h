@@ -110,3 +110,11 @@
 // (65519 to 65504, 65520 to Inf). The colour read rounds float channels
 // itself, as the linked library would (load/exr_load).
 #define HALFEXR_FLOAT_TO_HALF_SATURATES (!HALFEXR_OPENEXR_AT_LEAST(3, 3))
+
+// From 3.3 the C++ library reads through the core, which reads no part of
+// more than 32,767 channels (a chunk's decoder counts them in an int16_t,
+// exr_decode_pipeline_t's channel_count) nor of more than 2^20 chunks (its
+// chunk-table read refuses more, "chunk table size ... too big for file
+// size"). 3.1 and 3.2 read both, and write both on every release; a save
+// refuses them where the linked library would not read the file back.
+#define HALFEXR_CORE_CAPS_PARTS HALFEXR_OPENEXR_AT_LEAST(3, 3)

@@ -160,6 +160,10 @@ Outcome savePart(const char* name, const std::vector<SaveLevel>& given, const Pa
                 outcome.failure = Failure::badArguments;
                 return;
             }
+            if (!checkReadBack(levels, layout, settings.compression, outcome.reason)) {
+                outcome.failure = Failure::tooLarge;
+                return;
+            }
             // Worker threads only when asked for, and only for this call:
             // a host may unload the plug-in at any time. The files go
             // before them.

@@ -334,8 +334,11 @@
 %                            'Alpha')
 %     halfsave:emptyImage    a zero extent
 %     halfsave:tooLarge      more than 2^31-1 rows, rows wider than the
-%                            compression's chunks allow (see above), or an
-%                            attribute of 2^31 bytes or more
+%                            compression's chunks allow (see above), an
+%                            attribute of 2^31 bytes or more, or, built with
+%                            OpenEXR 3.3 or later, a part of more than
+%                            32,767 channels or 2^20 chunks, which those
+%                            releases do not read
 %     halfsave:badName       name not a non-empty character row vector
 %     halfsave:writeFailed   the system cannot write the file (the message
 %                            says why)

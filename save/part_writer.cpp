@@ -427,6 +427,35 @@ bool checkPart(const std::vector<SaveLevel>& levels, const PartLayout& layout, I
     return true;
 }
 
+bool checkReadBack(const std::vector<SaveLevel>& levels, const PartLayout& layout, Imf::Compression compression,
+                   Reason& reason)
+{
+#if HALFEXR_CORE_CAPS_PARTS
+    const size_t mostChannels = 32767;
+    const int64_t mostChunks = int64_t(1) << 20;
+    if (layout.channels.size() > mostChannels) {
+        reason.format("it has %zu channels, and OpenEXR %s reads back no part of more than %zu (give them to "
+                      "several parts, with 'Append')",
+                      layout.channels.size(), OPENEXR_VERSION_STRING, mostChannels);
+        return false;
+    }
+    int64_t chunks = 0;
+    for (const SaveLevel& level : levels)
+        chunks += layout.tiled ? (int64_t(level.width) + layout.tiles.xSize - 1) / layout.tiles.xSize *
+                                     ((int64_t(level.height) + layout.tiles.ySize - 1) / layout.tiles.ySize)
+                               : (int64_t(level.height) + linesPerChunk(compression) - 1) / linesPerChunk(compression);
+    if (chunks > mostChunks) {
+        reason.format("it takes %lld chunks, and OpenEXR %s reads back no part of more than %lld (give larger "
+                      "tiles, or a compression of more rows a chunk)",
+                      (long long)chunks, OPENEXR_VERSION_STRING, (long long)mostChunks);
+        return false;
+    }
+#else
+    (void)levels, (void)layout, (void)compression, (void)reason;
+#endif
+    return true;
+}
+
 Imf::Header partHeader(const std::vector<SaveLevel>& levels, const PartLayout& layout, Imf::Compression compression)
 {
     const Imath::Box2i data = dataWindowOf(layout, levels.front());

@@ -32,6 +32,12 @@ int64_t linesPerChunk(Imf::Compression compression);
 bool checkPart(const std::vector<SaveLevel>& levels, const PartLayout& layout, Imf::Compression compression,
                Reason& reason);
 
+// False with the reason where the linked library would not read the part
+// back (the caps of release_gates.h): its channels, or its chunks over
+// every level; a deep part's levels are its one.
+bool checkReadBack(const std::vector<SaveLevel>& levels, const PartLayout& layout, Imf::Compression compression,
+                   Reason& reason);
+
 // The header of the part (without the caller's attributes). It names the
 // part's type unless the layout leaves the type attribute out.
 Imf::Header partHeader(const std::vector<SaveLevel>& levels, const PartLayout& layout, Imf::Compression compression);

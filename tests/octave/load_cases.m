@@ -24,20 +24,7 @@ end
 function many_channels()
   % 20,000 channels whose names sort apart by strcmp and by case, each
   % plane its own; any set of them comes back by name, in the order asked,
-  % one missing is named. And 100,000 save within a generous guard: one
-  % step of the save that went over the names for each name took 10.9 s.
-  % From 3.3 the library itself grows with the square of the count: each
-  % compressor it makes copies the header into a context of its core
-  % (Imf::Context::addHeader, from Imf::Compressor's constructor), adding
-  % channel after channel in sorted order to a list that exr_add_channel
-  % searches from its start, one strcmp for every channel before it. perf
-  % of this save with 3.4.15: 89% of the time in exr_attr_chlist_add and
-  % its strcmp, 14 to 29 s; 3.1.5 saves the same in 0.7 s. So the guard
-  % is that much wider there.
-  guard = 5;
-  if openexr_at_least('3.3')
-    guard = 120;
-  end
+  % one missing is named.
   names = [arrayfun(@(k) sprintf('c%05d', k), 1:19990, 'UniformOutput', false), ...
            {'B', 'a', 'b.R', 'Z', '_x', '~', 'A.b', 'a.B', 'AA', 'A'}];
   img = reshape(mod((1:6 * numel(names)) * 0.37, 1), 2, 3, numel(names));
@@ -50,10 +37,30 @@ function many_channels()
   end
   expect_error(@() halfload('many.exr', 'Channels', {'c00001', 'c19991'}), 'halfload:noSuchChannel', 'c19991');
   names = arrayfun(@(k) sprintf('c%06d', k), 1:100000, 'UniformOutput', false);
-  start = tic();
-  halfsave(zeros(2, 3, numel(names)), 'many.exr', 'Channels', names);
-  if toc(start) > guard
-    error('100,000 channels took %.1f s to save', toc(start));
+  if openexr_at_least('3.3')
+    % From 3.3 the library reads no part of more than 32,767 channels or
+    % 2^20 chunks, so a save of more is refused before any file, and one of
+    % as many as it reads reads back.
+    delete('many.exr');
+    expect_error(@() halfsave(zeros(2, 3, 32768), 'many.exr', 'Channels', names(1:32768)), 'halfsave:tooLarge', ...
+                 'it has 32768 channels');
+    expect_error(@() halfsave(zeros(1024, 1025), 'tiles.exr', 'Tiles', [1 1]), 'halfsave:tooLarge', ...
+                 'it takes 1049600 chunks');
+    if exist('many.exr', 'file') || exist('tiles.exr', 'file')
+      error('a refused save left a file');
+    end
+    img = reshape(mod((1:6 * 32767) * 0.37, 1), 2, 3, 32767);
+    halfsave(img, 'many.exr', 'Channels', names(1:32767), 'PixelType', 'float');
+    expect_same(halfload('many.exr', 'Channels', names(32767)), double(single(img(:, :, 32767))), ...
+                'the last of 32,767 channels');
+  else
+    % 100,000 save within a generous guard: one step of the save that went
+    % over the names for each name took 10.9 s.
+    start = tic();
+    halfsave(zeros(2, 3, numel(names)), 'many.exr', 'Channels', names);
+    if toc(start) > 5
+      error('100,000 channels took %.1f s to save', toc(start));
+    end
   end
 end
 
