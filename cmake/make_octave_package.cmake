@@ -23,9 +23,6 @@ foreach(file IN LISTS HALFEXR_SOURCES_image_formats)
   file(COPY ${file} DESTINATION ${folder})
 endforeach()
 file(COPY ${SOURCE}/package/PKG_ADD ${SOURCE}/package/PKG_DEL DESTINATION ${root}/inst)
-# PKG_ADD registers it with atexit: the parallel package's parcellfun then
-# takes @halfload itself.
-file(COPY ${SOURCE}/package/halfexr_parallel_exit.m DESTINATION ${root}/inst)
 set(sources "")
 set(headers "")
 foreach(plugin IN LISTS HALFEXR_SOURCES_plugins)

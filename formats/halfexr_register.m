@@ -9,6 +9,11 @@ function halfexr_register(action)
   %                                format that was registered for 'exr'
   %                                before, if there was one
   %
+  %   In Octave the first also registers an exit step with atexit, so that
+  %   parcellfun of the parallel package takes the plug-ins themselves,
+  %   parcellfun(4, @halfload, names), and the session still ends cleanly
+  %   (help halfexr_parallel_exit says why); the second takes it out.
+  %
   %   In Octave, pkg load halfexr calls the first and pkg unload the second.
   %   In MATLAB, or in Octave with the plug-ins built by build_halfexr or
   %   CMake, call it once after adding their folder to the path:
@@ -108,6 +113,7 @@ function halfexr_register(action)
       if ~on_path(state.added)
         state.added = add_matlab_functions();
       end
+      parallel_exit(true);
     case 'remove'
       if ours && isempty(state.previous)
         imformats('remove', 'exr');
@@ -119,11 +125,26 @@ function halfexr_register(action)
         rmpath(state.added);
       end
       state.added = [];
+      parallel_exit(false);
     otherwise
       error('halfexr_register:badArguments', 'unknown action %s; use halfexr_register() or halfexr_register(''remove'')', ...
             action);
   end
   setappdata(0, 'halfexr_register', state);
+end
+
+function parallel_exit(on)
+  % In Octave, the exit step that lets parcellfun(n, @halfload, names) of
+  % the parallel package end its session cleanly (halfexr_parallel_exit
+  % says why): registered once, however often this runs. MATLAB has no
+  % atexit and needs none.
+  if exist('OCTAVE_VERSION', 'builtin') == 0
+    return;
+  end
+  atexit('halfexr_parallel_exit', false);
+  if on
+    atexit('halfexr_parallel_exit');
+  end
 end
 
 function added = add_matlab_functions()

@@ -4,15 +4,16 @@ function cases = parallel_cases(datadir)
   % must be what cellfun gets here, a failed call included (parallel 4.0.1
   % hands its ErrorHandler which call failed but loses the worker's
   % message and identifier on the way). The plug-ins
-  % go in through anonymous functions, as docs/parallel.md says for the
-  % plug-ins outside the Octave package (whose exit step
-  % package_install.m tries with @halfload itself): parallel 4.0.1
+  % go in through anonymous functions, as docs/parallel.md says where
+  % halfexr_register has not run (its exit step is tried with @halfload
+  % itself below, and by package_install.m for the package): parallel 4.0.1
   % keeps the last function it ran in a static object that outlives the
   % interpreter, and a handle to a MEX function (@halfload) released there
   % crashes the session as it exits (signal 11 in the dynamic loader).
   % DATADIR holds the render fixtures (make_render_fixtures.sh).
   cases = {
     'parcellfun loads, describes and saves what cellfun does', @() many_files(datadir)
+    'after halfexr_register, parcellfun takes @halfload itself and the session ends cleanly', @registered_handles
   };
 end
 
@@ -53,5 +54,24 @@ function many_files(datadir)
   parcellfun_set_nproc(0);
   for k = 1:numel(images)
     expect_same(file_bytes(parallel{k}), file_bytes(serial{k}), sprintf('file %d saved by a worker', k));
+  end
+end
+
+function registered_handles()
+  % The plug-ins of the build on the path and halfexr_register run: its
+  % exit step does for parcellfun(2, @halfload, names) what the package's
+  % does, in a fresh session (parcellfun_handles.m) that ends with status
+  % 0 and says so.
+  mexdir = fileparts(which('halfload'));
+  here = fileparts(mfilename('fullpath'));
+  folder = tempname();
+  mkdir(folder);
+  cleanup = onCleanup(@() remove_tree(folder));
+  code = sprintf('addpath(''%s''); halfexr_register(); addpath(''%s''); parcellfun_handles(''%s'', ''halfload'')', ...
+                 mexdir, here, folder);
+  [status, output] = system(sprintf('"%s" --norc --quiet --no-window-system --no-history --eval "%s" 2>&1', ...
+                                    fullfile(OCTAVE_HOME(), 'bin', 'octave-cli'), code));
+  if status ~= 0 || isempty(strfind(output, '@halfload last')) || ~isempty(regexp(output, '(error|warning)', 'once'))
+    error('a session whose parcellfun took @halfload after halfexr_register ended with status %d: %s', status, output);
   end
 end

@@ -1,6 +1,7 @@
 function parcellfun_handles(folder, last)
-  % Runs in a session of its own with the halfexr package loaded, which
-  % package_install.m starts and whose exit status it judges: parcellfun
+  % Runs in a session of its own with halfexr's exit step registered (the
+  % package loaded, or halfexr_register run), which package_install.m or
+  % parallel_cases.m starts and whose exit status it judges: parcellfun
   % of the parallel package takes @halfsave, @halfload and @halfinfo
   % themselves, each as if the session called the plug-in, then LAST
   % ('halfsave', 'halfload' or 'halfinfo') once more, so that it is the

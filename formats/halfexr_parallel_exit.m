@@ -1,8 +1,9 @@
 function halfexr_parallel_exit()
   % HALFEXR_PARALLEL_EXIT  Have the parallel package let go of parcellfun's last function before the session ends.
   %
-  %   pkg load halfexr registers this with atexit and pkg unload halfexr
-  %   takes it out again; it is not for calling.
+  %   halfexr_register() (which pkg load halfexr calls) registers this
+  %   with Octave's atexit and halfexr_register('remove') (pkg unload
+  %   halfexr) takes it out again; it is not for calling.
   %
   %   parcellfun of the parallel package 4.0.1 keeps the last function it
   %   ran, and its workers, in a static object of its own, which the
