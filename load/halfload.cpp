@@ -213,24 +213,32 @@ const Option<LoadCall> options[] = {
      [](const mxArray* value, LoadCall& call, HostError&) { return optionFlag(value, call.progress); }},
 };
 
+// 'Deep', 'samples' and 'Channels' name channels themselves, and give
+// them as one output: no 'Layer', no second output. option is the option
+// as the messages name it; the advice follows each message's first words.
+bool oneNamedOutput(int nlhs, const LoadCall& call, const char* option, const char* layerAdvice,
+                    const char* outputAdvice, HostError& error)
+{
+    if (call.layer) {
+        error.set("halfload:badArguments", "options %s and 'Layer' do not combine: %s", option, layerAdvice);
+        return false;
+    }
+    if (nlhs > 1) {
+        error.set("halfload:badArguments", "with %s halfload returns one output%s", option, outputAdvice);
+        return false;
+    }
+    return true;
+}
+
 // A deep part's samples come as one struct, of every channel of the part
 // or of those named; a layer is no more than channel names. With
 // 'Missing', the pixels of the chunks that the file lacks have no
 // samples, whatever its value.
 bool samplesRequest(int nlhs, const LoadCall& call, HostError& error)
 {
-    if (call.layer) {
-        error.set("halfload:badArguments",
-                  "options 'Deep', 'samples' and 'Layer' do not combine: name the layer's channels with 'Channels', "
-                  "such as {'diffuse.R', 'diffuse.A'}");
-        return false;
-    }
-    if (nlhs > 1) {
-        error.set("halfload:badArguments",
-                  "with 'Deep', 'samples' halfload returns one output, a struct with Counts, Names and Samples");
-        return false;
-    }
-    return true;
+    return oneNamedOutput(nlhs, call, "'Deep', 'samples'",
+                          "name the layer's channels with 'Channels', such as {'diffuse.R', 'diffuse.A'}",
+                          ", a struct with Counts, Names and Samples", error);
 }
 
 // The fill of each plane from 'Missing': one value for all, or one for
@@ -278,19 +286,10 @@ bool readRequest(int nlhs, int nrhs, const mxArray* prhs[], LoadCall& call, Host
         return false;
     }
     if (request.channels.empty()) return true;
-    if (call.layer) {
-        error.set("halfload:badArguments",
-                  "options 'Channels' and 'Layer' do not combine: channel names are full names, such as "
-                  "'diffuse.R'; drop 'Layer'");
-        return false;
-    }
-    if (nlhs > 1) {
-        error.set("halfload:badArguments",
-                  "with 'Channels' halfload returns one output: alpha is a channel like any other; name it, as in "
-                  "halfload(name, 'Channels', {'R', 'G', 'B', 'A'})");
-        return false;
-    }
-    return true;
+    return oneNamedOutput(nlhs, call, "'Channels'", "channel names are full names, such as 'diffuse.R'; drop 'Layer'",
+                          ": alpha is a channel like any other; name it, as in "
+                          "halfload(name, 'Channels', {'R', 'G', 'B', 'A'})",
+                          error);
 }
 
 bool openReader(ExrReader& reader, const std::string& name, const PartRequest& request, HostError& error)
