@@ -22,7 +22,7 @@ function call_instructions(mexdir, folder, calls)
   copyfile(fullfile(mexdir, 'halfload.mex'), fullfile(front, 'private', 'halfload_mex.mex'));
   write_text(fullfile(front, 'halfload.m'), sprintf('function img = halfload(name)\n  img = halfload_mex(name);\nend\n'));
   % The step alone, not package/ itself, whose PKG_ADD addpath would run.
-  copyfile(fullfile(fileparts(mfilename('fullpath')), '..', 'package', 'halfexr_parallel_exit.m'), step);
+  copyfile(fullfile(fileparts(mfilename('fullpath')), '..', 'formats', 'halfexr_parallel_exit.m'), step);
   image = fullfile(work, 'small.exr');
   addpath(mexdir);
   halfsave(rand(64, 64, 3), image);
@@ -53,10 +53,4 @@ function count = session_instructions(setup, image, calls, work)
     error('call_instructions: the session under callgrind failed (%d): %s', status, text);
   end
   count = str2double(found{1});
-end
-
-function write_text(name, text)
-  fid = fopen(name, 'w');
-  fwrite(fid, text);
-  fclose(fid);
 end

@@ -37,10 +37,11 @@ function front_cost(mexdir, folder, calls, rounds)
       end
     end
   end
-  % The step alone, not package/ itself, whose PKG_ADD addpath would run.
+  % The step alone, not formats/ with it, whose imread and the rest
+  % would stand on the path too.
   step = 'halfexr_parallel_exit';
   mkdir(fullfile(work, 'step'));
-  copyfile(fullfile(fileparts(mfilename('fullpath')), '..', 'package', [step '.m']), fullfile(work, 'step'));
+  copyfile(fullfile(fileparts(mfilename('fullpath')), '..', 'formats', [step '.m']), fullfile(work, 'step'));
   addpath(fullfile(work, 'step'));
   image = fullfile(work, 'small.exr');
   saved = fullfile(work, 'saved.exr');
@@ -110,30 +111,16 @@ end
 
 function us = time_calls(plugin, calls, image, img, saved)
   % Microseconds a call, after a first call that loads the plug-in (and
-  % the front); each call as a user writes it, by name.
-  switch plugin
-    case 'halfload'
-      x = halfload(image);
-      tic();
-      for k = 1:calls
-        x = halfload(image);
-      end
-    case 'halfinfo'
-      x = halfinfo(image);
-      tic();
-      for k = 1:calls
-        x = halfinfo(image);
-      end
-    case 'halfsave'
-      % A save writes and renames a file: a tenth as many calls.
-      calls = ceil(calls / 10);
-      halfsave(img, saved);
-      tic();
-      for k = 1:calls
-        halfsave(img, saved);
-      end
+  % the front); each call as a user writes it, by name, in a loop that
+  % eval reads once and then runs as a script's loop runs.
+  call = sprintf('x = %s(image);', plugin);
+  if strcmp(plugin, 'halfsave')
+    % A save writes and renames a file: a tenth as many calls.
+    call = 'halfsave(img, saved);';
+    calls = ceil(calls / 10);
   end
-  us = toc() / calls * 1e6;
+  eval(call);
+  eval(sprintf('tic(); for k = 1:%d, %s end, us = toc() / %d * 1e6;', calls, call, calls));
 end
 
 function text = ifelse_text(condition, yes, no)
@@ -141,10 +128,4 @@ function text = ifelse_text(condition, yes, no)
   if condition
     text = yes;
   end
-end
-
-function write_text(name, text)
-  fid = fopen(name, 'w');
-  fwrite(fid, text);
-  fclose(fid);
 end
