@@ -580,20 +580,36 @@ void warnFirstMissing(const std::vector<std::pair<int64_t, int64_t>>& missing, c
         }
 }
 
-// Many files: with at least as many files as threads, each file is read
-// whole on one worker; with fewer, one file at a time on one worker, its
-// chunks spread over the threads. A file's failure stops the call with
-// the first failing file of the list; nothing made is returned then.
+// A list's names, and how its files go over the threads asked for: with
+// at least as many files as threads, each file whole on one of them;
+// with fewer, one file at a time, its chunks over the threads.
+struct ListSpread {
+    std::vector<std::string> names;
+    int workers = 1;      // that read files at once
+    PartRequest request;  // each file's, with the threads it gets
+};
+
+bool spreadList(const mxArray* nameCell, const LoadCall& call, ListSpread& list, HostError& error)
+{
+    if (!readNameList(nameCell, "halfload", list.names, error)) return false;
+    const int threads = std::max(call.request.threads, 1);
+    const bool fileEach = list.names.size() >= size_t(threads);
+    list.workers = fileEach ? threads : 1;
+    list.request = call.request;
+    list.request.threads = fileEach ? 0 : threads;
+    return true;
+}
+
+// Many files, spread as spreadList says. A file's failure stops the call
+// with the first failing file of the list; nothing made is returned then.
 void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall& call, HostInterrupt& interrupt,
               HostError& error, HostError warnings[2])
 {
-    std::vector<std::string> names;
-    if (!readNameList(nameCell, "halfload", names, error)) return;
+    ListSpread list;
+    if (!spreadList(nameCell, call, list, error)) return;
+    const std::vector<std::string>& names = list.names;
     const size_t count = names.size();
-    const int threads = std::max(call.request.threads, 1);
-    const bool fileEach = count >= size_t(threads);
-    PartRequest request = call.request;
-    request.threads = fileEach ? 0 : threads;
+    const PartRequest& request = list.request;
 
     ResultMaker maker(request, nlhs == 2);
     std::vector<std::unique_ptr<ExrReader>> readers(count);  // only those in flight are open
@@ -629,7 +645,7 @@ void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall
         progress.show(done);
         return interrupt.check();
     };
-    const FileBatchResult ran = runFileBatch(count, fileEach ? threads : 1, steps);
+    const FileBatchResult ran = runFileBatch(count, list.workers, steps);
     if (!batchSucceeded(ran, hostFailed, hostErrors[0], outcomes, names, error)) {
         for (Result& result : results) result.release();
         return;
@@ -651,13 +667,11 @@ void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall
 void loadSampleList(mxArray* plhs[], const mxArray* nameCell, const LoadCall& call, HostInterrupt& interrupt,
                     HostError& error, HostError& warning)
 {
-    std::vector<std::string> names;
-    if (!readNameList(nameCell, "halfload", names, error)) return;
+    ListSpread list;
+    if (!spreadList(nameCell, call, list, error)) return;
+    const std::vector<std::string>& names = list.names;
     const size_t count = names.size();
-    const int threads = std::max(call.request.threads, 1);
-    const bool fileEach = count >= size_t(threads);
-    PartRequest request = call.request;
-    request.threads = fileEach ? 0 : threads;
+    const PartRequest& request = list.request;
 
     SamplesMaker maker(request.sampleClass);
     std::vector<std::unique_ptr<ExrReader>> readers(count);  // only those in flight are open
@@ -711,7 +725,7 @@ void loadSampleList(mxArray* plhs[], const mxArray* nameCell, const LoadCall& ca
         progress.show(done);
         return interrupt.check();
     };
-    const FileBatchResult ran = runFileBatch(count, fileEach ? threads : 1, steps);
+    const FileBatchResult ran = runFileBatch(count, list.workers, steps);
     if (!batchSucceeded(ran, hostFailed, hostErrors[0], outcomes, names, error)) return;
     mxArray* cell = mxCreateCellArray(mxGetNumberOfDimensions(nameCell), mxGetDimensions(nameCell));
     for (size_t k = 0; k < count; ++k) {
