@@ -28,12 +28,7 @@ function leak_loop(mexdir, fuzzdir, rounds)
            @() halfsave(ones(2), 'x.exr', 'Channels', {'R', 'R'})};
   multi = fullfile(fuzzdir, 'seeds', 'multipart_deep.exr');
   for k = 1:rounds
-    for c = 1:numel(calls)
-      try
-        calls{c}();
-      catch
-      end
-    end
+    fail_each(calls);
     img = halfload('in.exr');
     halfsave(img, 'out.exr', 'Alpha', img(:, :, 1), 'Attributes', struct('owner', 'me', 'm', eye(4)), 'Threads', 2);
     [img, alpha] = halfload(multi, 'Part', 'deep', 'Threads', 2);
@@ -63,6 +58,11 @@ function deep_round(multi)
            @() halfload('cut.exr', 'Deep', 'samples', 'Missing', 0), ...
            @() halfsave(setfield(s, 'Counts', s.Counts + 1), 'x.exr'), ...
            @() halfsave(setfield(s, 'Names', {}), 'x.exr')};
+  fail_each(calls);
+end
+
+function fail_each(calls)
+  % Calls meant to fail: whatever each held must be freed all the same.
   for c = 1:numel(calls)
     try
       calls{c}();
