@@ -11,7 +11,7 @@ import sys
 
 import numpy as np
 import OpenImageIO as oiio
-from checker_cli import run_octave
+from checker_cli import octave_dump, read_dump, run_octave
 
 # file, part (number from 1, or name), channels in the order asked
 CASES = [
@@ -34,8 +34,7 @@ def read_with_halfload(octave, mexdir, workdir, render):
     for k, (name, part, channels) in enumerate(CASES):
         listed = "{" + ", ".join(octave_text(c) for c in channels) + "}"
         lines.append(f"a = halfload('{os.path.join(render, name)}', 'Part', {octave_text(part)}, 'Channels', {listed});"
-                     f" f = fopen('case{k}.raw', 'w', 'ieee-le'); fwrite(f, size(a, 1:3), 'double');"
-                     f" fwrite(f, a, 'double'); fclose(f);")
+                     + octave_dump(f"case{k}.raw", "a"))
     run_octave(octave, " ".join(lines), cwd=workdir)
 
 
@@ -68,9 +67,7 @@ def main(octave, mexdir, workdir, render):
     read_with_halfload(octave, mexdir, workdir, render)
     failed = 0
     for k, (name, part, channels) in enumerate(CASES):
-        raw = np.fromfile(os.path.join(workdir, f"case{k}.raw"), "<f8")
-        height, width, count = (int(v) for v in raw[:3])
-        got = raw[3:].reshape((height, width, count), order="F")
+        got, = read_dump(os.path.join(workdir, f"case{k}.raw"))
         want = read_with_oiio(os.path.join(render, name), part, channels)
         problems = []
         if got.shape != want.shape:

@@ -16,7 +16,7 @@ import sys
 
 import numpy as np
 
-from checker_cli import report, run_octave
+from checker_cli import octave_dump, read_dump, report, run_octave
 
 FILES = {"colour": "default_colour.exr", "gray": "default_gray.exr"}
 PIZ, HALF = 4, 1
@@ -26,15 +26,12 @@ def host_images(octave, tests, workdir):
     """The images of default_images.m, as height x width x 3 doubles."""
     script = f"addpath('{tests}'); [colour, gray] = default_images();"
     for name in FILES:
-        script += (f" f = fopen('{name}.raw', 'w', 'ieee-le'); fwrite(f, size({name}, 1:3), 'double');"
-                   f" fwrite(f, double({name}), 'double'); fclose(f);")
+        script += octave_dump(f"{name}.raw", name)
     run_octave(octave, script, cwd=workdir)
     images = {}
     for name in FILES:
-        raw = np.fromfile(os.path.join(workdir, f"{name}.raw"), "<f8")
-        height, width, planes = (int(v) for v in raw[:3])
-        samples = raw[3:].reshape((height, width, planes), order="F")
-        images[name] = np.repeat(samples, 3, axis=2) if planes == 1 else samples
+        samples, = read_dump(os.path.join(workdir, f"{name}.raw"))
+        images[name] = np.repeat(samples, 3, axis=2) if samples.shape[2] == 1 else samples
     return images
 
 

@@ -14,7 +14,7 @@ import sys
 
 import numpy as np
 import OpenImageIO as oiio
-from checker_cli import run_octave
+from checker_cli import octave_dump, read_dump, run_octave
 
 # Images the host makes, by name: an Octave expression for each.
 IMAGES = {
@@ -53,19 +53,14 @@ def write_images(octave, mexdir, workdir):
     for name, image in IMAGES.items():
         expr, options = image if isinstance(image, tuple) else (image, "")
         alpha = options.split("'Alpha', ")[1] if "'Alpha'" in options else "ones(size(a, 1), size(a, 2))"
-        lines.append(f"a = {expr}; halfsave(a, '{name}.exr'{options}); "
-                     f"f = fopen('{name}.raw', 'w', 'ieee-le'); fwrite(f, size(a, 1:3), 'double'); "
-                     f"fwrite(f, double(a), 'double'); fwrite(f, double({alpha}), 'double'); fclose(f);")
+        lines.append(f"a = {expr}; halfsave(a, '{name}.exr'{options});" + octave_dump(f"{name}.raw", "a", alpha))
     run_octave(octave, " ".join(lines), cwd=workdir)
 
 
 def read_host_image(path):
-    raw = np.fromfile(path, "<f8")
-    height, width, planes = (int(v) for v in raw[:3])
-    samples = raw[3:3 + height * width * planes].reshape((height, width, planes), order="F")
-    if planes == 1:
+    samples, alpha = read_dump(path)
+    if samples.shape[2] == 1:
         samples = np.repeat(samples, 3, axis=2)
-    alpha = raw[3 + height * width * planes:].reshape((height, width, 1), order="F")
     return np.concatenate([samples, alpha], axis=2)
 
 

@@ -21,6 +21,27 @@ def report(results):
     return 1 if failed else 0
 
 
+def octave_dump(file, *arrays):
+    """Octave code that writes each array (an expression) to FILE: its
+    size in three extents, then its samples, column-major, all as
+    little-endian doubles."""
+    writes = " ".join(f"fwrite(f, size({a}, 1:3), 'double'); fwrite(f, double({a}), 'double');" for a in arrays)
+    return f" f = fopen('{file}', 'w', 'ieee-le'); {writes} fclose(f);"
+
+
+def read_dump(path):
+    """The arrays octave_dump wrote, each a height x width x planes array."""
+    import numpy as np
+    raw = np.fromfile(path, "<f8")
+    arrays, at = [], 0
+    while at < raw.size:
+        height, width, planes = (int(v) for v in raw[at:at + 3])
+        at += 3
+        arrays.append(raw[at:at + height * width * planes].reshape((height, width, planes), order="F"))
+        at += height * width * planes
+    return arrays
+
+
 def run_octave(octave, script, cwd=None, check=True):
     """Runs the script in a session of its own, without the user's
     settings; the finished process."""
