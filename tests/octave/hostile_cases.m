@@ -19,6 +19,7 @@ function cases = hostile_cases(fuzzdir)
     'a named pipe is refused at once by halfload and halfinfo', @named_pipe
     'headers far past the first 64 kB read back whole', @() with_2gb_more(@large_headers)
     'an image larger than memory is outOfMemory, one that fits loads, and the session goes on', @larger_than_memory
+    'a header larger than memory is outOfMemory, not damaged', @header_larger_than_memory
     'each call under little room, with many threads or none, is outOfMemory or gives what it gives with room', @() short_of_memory(fuzzdir)
   };
 end
@@ -94,6 +95,24 @@ function larger_than_memory()
   if ~isequal(size(img), [6000 6000 3]) || any(img(:))
     error('the image did not load after running out of memory');
   end
+end
+
+function header_larger_than_memory()
+  % A sound header with an attribute of 150 MB, read with 50 MB to spare:
+  % OpenEXR's core says it ran out of memory, and its code for that is
+  % believed only when one of its own allocations failed (it gives the
+  % same code for a chunk that inflates past its size).
+  if ~isempty(getenv('HALFEXR_NO_ADDRESS_LIMIT'))
+    printf('      skipped: the sanitizers run without an address-space limit\n');
+    return;
+  end
+  halfsave(ones(2), 'big_header.exr', 'Attributes', struct('note', repmat('x', 1, 150e6)));
+  guard = limit_address_space(50e6);
+  expect_error(@() halfinfo('big_header.exr'), 'halfinfo:outOfMemory', 'free memory');
+  expect_error(@() halfload('big_header.exr'), 'halfload:outOfMemory', 'free memory');
+  clear guard;
+  expect_equal(halfload('big_header.exr'), ones(2, 2, 3), 'the image read with room');
+  delete('big_header.exr');
 end
 
 function short_of_memory(fuzzdir)
