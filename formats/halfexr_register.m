@@ -12,7 +12,9 @@ function halfexr_register(action)
   %   In Octave the first also registers an exit step with atexit, so that
   %   parcellfun of the parallel package takes the plug-ins themselves,
   %   parcellfun(4, @halfload, names), and the session still ends cleanly
-  %   (help halfexr_parallel_exit says why); the second takes it out.
+  %   (help halfexr_parallel_exit says why); the second takes it out. Call
+  %   it before taking the plug-ins' folder off the path: otherwise the
+  %   session's end finds no step to run and says so.
   %
   %   In Octave, pkg load halfexr calls the first and pkg unload the second.
   %   In MATLAB, or in Octave with the plug-ins built by build_halfexr or
