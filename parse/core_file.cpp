@@ -45,7 +45,8 @@ thread_local bool allocationFailed = false;
 void* allocate(size_t bytes)
 {
     void* memory = std::malloc(bytes);
-    if (!memory) allocationFailed = true;
+    // malloc(0) may give null without running out of anything.
+    if (!memory && bytes != 0) allocationFailed = true;
     return memory;
 }
 
