@@ -645,7 +645,8 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
     Outcome outcome = guardedRead(source, [&] {
         checked.failure = planRead(source, shown.text, request, file_->plan, checked.reason);
         if (!checked.ok()) return;
-        const int threads = startThreads(request.threads);
+        pooled_ = request.pooled;
+        const int threads = pooled_ > 0 ? pooled_ : startThreads(request.threads);
         file_->samplesAsked = request.deepSamples;  // a part of no chunk has no library part to read them
         const bool opened = file_->plan.nonePresent() ||
                             openLibrary(*file_, shown.text, threads, request.deepSamples, checked.reason);
@@ -669,6 +670,7 @@ Outcome ExrReader::start(const char* name, const PartRequest& request) noexcept
     if (!outcome.ok()) {
         file_.reset();
         threads_.reset();
+        pooled_ = 0;
         height_ = width_ = 0;
         chunks_ = missing_ = 0;
     }

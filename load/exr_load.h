@@ -57,7 +57,7 @@ public:
     int64_t missingChunks() const { return missing_; }
     // The worker threads that the read ran on (0 for none); they stay until
     // the reader is gone.
-    int threads() const { return threads_ ? threads_->count() : 0; }
+    int threads() const { return threads_ ? threads_->count() : pooled_; }
     // Reads the box into planes of height() x width() samples each, in
     // column-major order and of the class asked for, which the caller has
     // zeroed: for colour R, G, B and then A (or null for none), for
@@ -89,6 +89,7 @@ private:
     int startThreads(int count);
 
     std::unique_ptr<LibraryThreads> threads_;  // outlive the file's objects
+    int pooled_ = 0;                           // or the caller's pool
     std::unique_ptr<File> file_;
     int32_t height_ = 0;
     int32_t width_ = 0;

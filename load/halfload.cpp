@@ -587,6 +587,20 @@ struct ListSpread {
     std::vector<std::string> names;
     int workers = 1;      // that read files at once
     PartRequest request;  // each file's, with the threads it gets
+    // With a file on each worker, the library's threads for the files of
+    // the last round, held by the call: once fewer files are left than
+    // workers, the host has no more arrays to make and threads go idle, so
+    // those files spread their chunks over the pool too, rather than the
+    // call waiting on the last file's one thread (0.08 s of 1.2 s for 32
+    // frames of 1920 x 1080 on 8 threads).
+    std::unique_ptr<LibraryThreads> pool;
+
+    PartRequest requestOf(size_t k) const
+    {
+        PartRequest own = request;
+        if (pool && k + size_t(workers) >= names.size()) own.pooled = pool->count();
+        return own;
+    }
 };
 
 bool spreadList(const mxArray* nameCell, const LoadCall& call, ListSpread& list, HostError& error)
@@ -597,6 +611,7 @@ bool spreadList(const mxArray* nameCell, const LoadCall& call, ListSpread& list,
     list.workers = fileEach ? threads : 1;
     list.request = call.request;
     list.request.threads = fileEach ? 0 : threads;
+    if (fileEach && threads > 1) list.pool = std::make_unique<LibraryThreads>(threads);
     return true;
 }
 
@@ -624,7 +639,7 @@ void loadList(int nlhs, mxArray* plhs[], const mxArray* nameCell, const LoadCall
     FileBatchSteps steps;
     steps.open = [&](size_t k) {
         readers[k] = std::make_unique<ExrReader>();
-        outcomes[k] = readers[k]->open(names[k].c_str(), request);
+        outcomes[k] = readers[k]->open(names[k].c_str(), list.requestOf(k));
         if (!outcomes[k].ok()) readers[k].reset();
         return outcomes[k].ok();
     };
@@ -690,7 +705,7 @@ void loadSampleList(mxArray* plhs[], const mxArray* nameCell, const LoadCall& ca
     steps.open = [&](size_t k) {
         outcomes[k] = guarded([&](Outcome& outcome) {
             readers[k] = std::make_unique<ExrReader>();
-            outcome = readers[k]->open(names[k].c_str(), request);
+            outcome = readers[k]->open(names[k].c_str(), list.requestOf(k));
             if (!outcome.ok()) return;
             channels[k] = channelNames(*readers[k]);
             counts[k].assign(size_t(readers[k]->height()) * size_t(readers[k]->width()), 0u);

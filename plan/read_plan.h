@@ -33,6 +33,9 @@ struct PartRequest {
     // the layer's colour; none for colour.
     std::vector<std::string> channels;
     int threads = 0;  // the library's worker threads for the read; 0 and 1: none
+    // Instead, the numThreads of a pool of the library's that the caller
+    // has started and holds for as long as the reader (0: none).
+    int pooled = 0;
     // The level, counted from 0 along x and y; a mip level has both alike.
     int levelX = 0, levelY = 0;
     // The box read, [xMin yMin xMax yMax] in the level's pixel
