@@ -319,7 +319,7 @@ private:
     static float single(float sample) { return sample; }
     static float single(uint32_t sample) { return float(sample); }
     static double wide(half sample) { return toDouble(sample); }
-    static double wide(float sample) { return double(sample); }
+    static double wide(float sample) { return widen(sample); }
     static double wide(uint32_t sample) { return double(sample); }
 
     // Doubles past the caches: the column is written once and not read
