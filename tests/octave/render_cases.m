@@ -392,11 +392,14 @@ function deep_large_rows()
              'Samples', {{mod((0:n - 1)', 1024) / 1024, (0:n - 1)' * 0.5, uint32(0:n - 1)'}});
   s.Samples{1}(1:3) = [NaN; -0; -Inf];
   % Signaling NaNs come back by their bits, as every load moves them: one
-  % that half holds (0xFD01) and one that float holds (0x7FA00001).
+  % that half holds (0xFD01) and one that float holds (0x7FA00001), in a
+  % row of 11000 samples a pixel and in the first pixel of the next column,
+  % a row of few.
   nan_bits = {uint32([0 hex2dec('FFF40400')]), uint32([hex2dec('20000000') hex2dec('7FF40000')])};
   single_bits = {uint32(hex2dec('FFA02000')), uint32(hex2dec('7FA00001'))};
-  s.Samples{1}(4) = typecast(nan_bits{1}, 'double');
-  s.Samples{2}(4) = typecast(nan_bits{2}, 'double');
+  nan_at = [4, sum(counts(:, 1)) + 1];
+  s.Samples{1}(nan_at) = typecast(nan_bits{1}, 'double');
+  s.Samples{2}(nan_at) = typecast(nan_bits{2}, 'double');
   halfsave(s, 'large_rows.exr', 'PixelType', {'half', 'float', 'uint'});
   halfsave(s, 'large_tiles.exr', 'PixelType', {'half', 'float', 'uint'}, 'Tiles', [40 2]);
   for name = {'large_rows.exr', 'large_tiles.exr'}
@@ -412,8 +415,11 @@ function deep_large_rows()
       expect_same(single_back.Samples{1}, single(s.Samples{1}), [what ': A as single']);
       expect_same(single_back.Samples{2}, single(s.Samples{2}), [what ': Z as single']);
       for c = 1:2
-        expect_equal(typecast(back.Samples{c}(4), 'uint32'), nan_bits{c}, [what ': a signaling NaN']);
-        expect_equal(typecast(single_back.Samples{c}(4), 'uint32'), single_bits{c}, [what ': a signaling NaN as single']);
+        for at = nan_at
+          expect_equal(typecast(back.Samples{c}(at), 'uint32'), nan_bits{c}, [what ': a signaling NaN']);
+          expect_equal(typecast(single_back.Samples{c}(at), 'uint32'), single_bits{c}, ...
+                       [what ': a signaling NaN as single']);
+        end
       end
       ids = halfload(name{1}, 'Deep', 'samples', 'Threads', threads{1}, 'Channels', 'id', 'Class', 'uint32');
       expect_same(ids.Samples{1}, s.Samples{3}, [what ': id as uint32']);
