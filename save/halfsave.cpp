@@ -590,7 +590,8 @@ const mxArray* deepField(const mxArray* s, const char* field, HostError& error)
     return value;
 }
 
-// The channel names of a deep struct's Names: distinct, non-empty texts.
+// The channel names of a deep struct's Names: texts that keep the rules
+// of every save's channel names.
 bool deepNames(const mxArray* names, size_t& count, std::vector<SaveChannel>& channels, HostError& error)
 {
     count = mxIsCell(names) ? mxGetNumberOfElements(names) : 0;
@@ -601,20 +602,16 @@ bool deepNames(const mxArray* names, size_t& count, std::vector<SaveChannel>& ch
     for (size_t k = 0; k < count; ++k) {
         std::string name;
         const mxArray* item = mxGetCell(names, k);
-        if (!item || !optionText(item, name) || name.empty()) {
-            error.set("halfsave:badArguments", "a deep image's Names holds channel names as text; element %zu is not",
-                      k + 1);
+        if (!item || !optionText(item, name)) {
+            char what[160] = "nothing";
+            if (item) describeValue(item, what, sizeof what);
+            error.set("halfsave:badArguments", "a deep image's Names holds channel names as text; element %zu is %s",
+                      k + 1, what);
             return false;
         }
-        for (const SaveChannel& earlier : channels)
-            if (earlier.name == name) {
-                error.set("halfsave:badArguments", "a deep image's Names names '%s' twice; name each channel once",
-                          name.substr(0, 200).c_str());
-                return false;
-            }
         channels.push_back(SaveChannel{name, Imf::FLOAT});
     }
-    return true;
+    return checkChannelNames(channels, "a deep image's Names", error);
 }
 
 // halfload's struct of deep samples as the part's one level: Counts H x W
@@ -634,8 +631,10 @@ bool deepLevelOf(const mxArray* s, PartLayout& layout, SaveLevel& level, HostErr
     if (!samples) return false;
     if (mxGetClassID(counts) != mxUINT32_CLASS || mxIsComplex(counts) || mxGetNumberOfDimensions(counts) != 2 ||
         mxGetNumberOfElements(counts) == 0 || mxGetM(counts) > INT32_MAX || mxGetN(counts) > INT32_MAX) {
+        char what[160];
+        describeValue(counts, what, sizeof what);
         error.set("halfsave:badArguments", "a deep image's Counts is a non-empty H x W uint32 array, the samples of "
-                  "each pixel; got %s", mxGetClassName(counts));
+                  "each pixel; got %s", what);
         return false;
     }
     level.height = int32_t(mxGetM(counts));
@@ -654,10 +653,11 @@ bool deepLevelOf(const mxArray* s, PartLayout& layout, SaveLevel& level, HostErr
         const bool uint = column && mxGetClassID(column) == mxUINT32_CLASS;
         if (!column || (!mxIsDouble(column) && !mxIsSingle(column) && !uint) || mxIsComplex(column) ||
             mxIsSparse(column) || uint64_t(mxGetNumberOfElements(column)) != level.total) {
+            char what[160] = "nothing";
+            if (column) describeValue(column, what, sizeof what);
             error.set("halfsave:badArguments", "a deep image's Samples{%zu} ('%s') holds sum(Counts(:)) = %llu "
-                      "real double, single or uint32 samples; got %zu %s", k + 1,
-                      layout.channels[k].name.substr(0, 200).c_str(), (unsigned long long)level.total,
-                      column ? mxGetNumberOfElements(column) : size_t(0), column ? mxGetClassName(column) : "nothing");
+                      "real double, single or uint32 samples; got %s", k + 1,
+                      shortText(layout.channels[k].name).c_str(), (unsigned long long)level.total, what);
             return false;
         }
         if (uint) layout.channels[k].type = Imf::UINT;

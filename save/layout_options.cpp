@@ -118,6 +118,30 @@ bool namesOf(const mxArray* value, std::vector<SaveChannel>& channels, HostError
 
 }  // namespace
 
+bool checkChannelNames(const std::vector<SaveChannel>& channels, const char* list, HostError& error)
+{
+    std::unordered_map<std::string, size_t> first;  // each name's first place
+    for (size_t k = 0; k < channels.size(); ++k) {
+        const std::string& name = channels[k].name;
+        if (name.empty()) {
+            error.set("halfsave:badArguments", "%s: name %zu is empty; every channel needs a name", list, k + 1);
+            return false;
+        }
+        if (name.size() > exrLimits::longestName) {
+            error.set("halfsave:badArguments", "%s: name %zu, '%s', has %zu bytes; OpenEXR's names hold at most %zu",
+                      list, k + 1, shortText(name).c_str(), name.size(), exrLimits::longestName);
+            return false;
+        }
+        const auto placed = first.emplace(name, k);
+        if (!placed.second) {
+            error.set("halfsave:badArguments", "%s: '%s' is given twice (names %zu and %zu); each channel needs its "
+                      "own name", list, name.c_str(), placed.first->second + 1, k + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool readChannels(const mxArray* value, ChannelsOption& option, HostError& error)
 {
     option.typed = mxIsStruct(value);
@@ -128,25 +152,7 @@ bool readChannels(const mxArray* value, ChannelsOption& option, HostError& error
     } else if (!namesOf(value, option.channels, error)) {
         return false;
     }
-    std::unordered_map<std::string, size_t> first;  // each name's first place
-    for (size_t k = 0; k < option.channels.size(); ++k) {
-        const std::string& name = option.channels[k].name;
-        if (name.empty()) {
-            error.set("halfsave:badArguments", "option 'Channels': name %zu is empty; every channel needs a name", k + 1);
-            return false;
-        }
-        if (name.size() > exrLimits::longestName) {
-            error.set("halfsave:badArguments", "option 'Channels': name %zu, '%s', has %zu bytes; OpenEXR's names "
-                      "hold at most %zu", k + 1, shortText(name).c_str(), name.size(), exrLimits::longestName);
-            return false;
-        }
-        const auto placed = first.emplace(name, k);
-        if (!placed.second) {
-            error.set("halfsave:badArguments", "option 'Channels': '%s' is given twice (names %zu and %zu); each "
-                      "channel needs its own name", name.c_str(), placed.first->second + 1, k + 1);
-            return false;
-        }
-    }
+    if (!checkChannelNames(option.channels, "option 'Channels'", error)) return false;
     if (option.channels.empty()) {
         error.set("halfsave:badArguments", "option 'Channels' names no channel; it takes %s", channelsTakes);
         return false;

@@ -24,6 +24,12 @@ constexpr const char* channelsTakes =
     "Channels struct array (fields Name, Type, XSampling, YSampling, PLinear)";
 bool readChannels(const mxArray* value, ChannelsOption& option, HostError& error);
 
+// The rules every channel list of a save keeps, a deep image's Names too:
+// each name not empty, of at most OpenEXR's 255 bytes (the library would
+// cut a longer one short in the file), and given once. list names the
+// list in the message ("option 'Channels'").
+bool checkChannelNames(const std::vector<SaveChannel>& channels, const char* list, HostError& error);
+
 // 'PixelType': 'half', 'float' or 'uint', or a cell of them, one a channel.
 constexpr const char* pixelTypeTakes =
     "'half', 'float' or 'uint', or a cell array of them, one for each channel";

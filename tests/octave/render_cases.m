@@ -261,6 +261,14 @@ function deep_save_errors(datadir)
   wrong.Counts = double(wrong.Counts);
   flat = s;
   flat.Samples{1} = int16(flat.Samples{1});
+  % Channel names keep the rules of every save's: OpenEXR's library would
+  % cut a name of over 255 bytes short in the file.
+  long = s;
+  long.Names{2} = repmat('z', 1, 256);
+  empty = s;
+  empty.Names{2} = '';
+  complex_column = s;
+  complex_column.Samples{2} = complex(complex_column.Samples{2}, 1);
   % One pixel of 2^25 samples of 16 float channels: 2 GB in its chunk.
   column = zeros(2^25, 1, 'single');
   huge = struct('Counts', uint32(2^25), 'Names', {arrayfun(@(k) sprintf('c%d', k), 1:16, 'UniformOutput', false)}, ...
@@ -271,8 +279,12 @@ function deep_save_errors(datadir)
     {wrong}, 'Counts is a non-empty H x W uint32 array'
     {short}, sprintf('Samples{2} (''%s'') holds sum(Counts(:)) = %d', s.Names{2}, sum(s.Counts(:)))
     {flat}, 'real double, single or uint32 samples; got'
+    {complex_column}, sprintf('real double, single or uint32 samples; got a %dx1 complex double', sum(s.Counts(:)))
+    {long}, 'name 2, ''zzzz'
+    {long}, 'has 256 bytes; OpenEXR''s names hold at most 255'
+    {empty}, 'Names: name 2 is empty'
     {fewer}, 'Samples is a cell of one column a name, 5 of them; got 4'
-    {twice}, sprintf('names ''%s'' twice', s.Names{1})
+    {twice}, sprintf('''%s'' is given twice (names 1 and 3)', s.Names{1})
     {huge, 'Compression', 'zips'}, 'more than the 2 GB a chunk holds'
     {s, 'Compression', 'piz'}, 'OpenEXR compresses deep data only as ''none'', ''rle'' or ''zips'''
     {s, 'Compression', 'zip'}, 'OpenEXR compresses deep data only as ''none'', ''rle'' or ''zips'''
