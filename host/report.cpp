@@ -21,8 +21,7 @@ struct Report {
 const Report reports[] = {
     {Failure::readFailed, nullptr, "readFailed", "cannot read", "", ". Check the name and that it is an OpenEXR image"},
     {Failure::damaged, nullptr, "damaged", "cannot read", "", "; the file is damaged or not an OpenEXR image"},
-    {Failure::incomplete, nullptr, "incomplete", "cannot read all of", "",
-     "; halfload(name, 'Missing', NaN) reads the chunks that are there, and NaN for the pixels of the rest"},
+    {Failure::incomplete, nullptr, "incomplete", "cannot read all of", "", ""},  // the reason says what reads it
     {Failure::unsupported, nullptr, "unsupported", "cannot read", "", ""},
     {Failure::noColorChannels, nullptr, "noColorChannels", "cannot read", " as an RGB image", ""},
     {Failure::noSuchPart, nullptr, "noSuchPart", "cannot read the part asked for in", "", ""},

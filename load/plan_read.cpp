@@ -11,14 +11,19 @@ namespace {
 
 // A part that lacks chunks, and is otherwise sound, is refused unless the
 // fill for them was asked for: the user sees what happened and the call
-// that reads the rest (report.cpp).
+// that reads the rest, which for samples is a call for samples (their
+// pixels there have none, whatever the fill).
 Failure incompleteUnlessAsked(const PartRequest& request, const ReadPlan& plan, Reason& reason)
 {
     if (plan.partMissing == 0 || request.fillMissing) return Failure::none;
     char part[32] = "";
     if (plan.parts > 1) std::snprintf(part, sizeof part, " of part %d", plan.part + 1);
     reason.format("it lacks %lld of the %lld chunks%s, as a render that was interrupted or a copy cut short leaves "
-                  "a file", (long long)plan.partMissing, (long long)plan.partChunks, part);
+                  "a file; %s", (long long)plan.partMissing, (long long)plan.partChunks, part,
+                  request.deepSamples ? "halfload(name, 'Deep', 'samples', 'Missing', 0) reads the chunks that are "
+                                        "there, and no samples for the pixels of the rest"
+                                      : "halfload(name, 'Missing', NaN) reads the chunks that are there, and NaN for "
+                                        "the pixels of the rest");
     return Failure::incomplete;
 }
 

@@ -283,6 +283,16 @@ function same_samples(datadir)
     evalc('want = halfload(list{k}, ''Deep'', ''samples'', ''Missing'', 0);');
     expect_same_samples(got{k}, want, [list{k} ' with Missing']);
   end
+  % Without 'Missing' the refusal names the call that reads the rest: for
+  % samples a call for samples, which then reads them, not the composite.
+  evalc('holed = halfload(list{2}, ''Deep'', ''samples'', ''Missing'', 0);');
+  err = expect_error(@() halfload(list(1:2), 'Deep', 'samples'), 'halfload:incomplete', '"copies/deep_lines.holed.exr"');
+  call = regexp(err.message, 'halfload\(name[^)]*\)', 'match', 'once');
+  name = list{2};
+  evalc('named = eval(call);');
+  expect_same_samples(named, holed, ['the call named, ' call]);
+  err = expect_error(@() halfload(list(1:2), 'Channels', 'A'), 'halfload:incomplete', '"copies/deep_lines.holed.exr"');
+  expect_text(err.message, 'halfload(name, ''Missing'', NaN) reads the chunks that are there, and NaN for');
 end
 
 function expect_same_samples(got, want, what)
