@@ -203,7 +203,7 @@ const Option<LoadCall> options[] = {
     {"Level", "a level counted from 1: k for a mip level, [kx ky] for a rip level", readLevel},
     {"Region",
      "a box [xMin yMin xMax yMax] of whole pixel coordinates, as DataWindow gives it, with xMin <= xMax and "
-     "yMin <= yMax",
+     "yMin <= yMax, at most 2147483647 pixels wide and high",
      readRegion},
     {"Class", "'double', 'single' or 'uint32' (uint32 with 'Channels' naming uint channels)", readClass},
     {"Deep", "'composite' for a deep part composited into a flat image, or 'samples' for its samples as they are",

@@ -215,6 +215,7 @@ function deep_sample_errors(datadir)
     {'Deep', 'samples', 'Part', 5, 'Class', 'uint32'}, 'halfload:badClass', '''Z'' (float)'
     {'Deep', 'samples', 'Part', 6, 'Level', 2}, 'halfload:noSuchLevel', 'has one level'
     {'Deep', 'samples', 'Part', 5, 'Region', [3 3 1 1]}, 'halfload:badArguments', 'option ''Region'''
+    {'Deep', 'samples', 'Part', 5, 'Region', [-2^31 0 2^31-1 0]}, 'halfload:badArguments', 'at most 2147483647 pixels wide'
   };
   for k = 1:rows(calls)
     expect_error(@() halfload(file, calls{k, 1}{:}), calls{k, 2}, calls{k, 3});
