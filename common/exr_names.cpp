@@ -34,6 +34,26 @@ void unreadCompression(unsigned value, char* out, size_t cap)
 }
 
 const Standard* standardNamed(const char* name) { return named(standards, name); }
+
+const char* storedType(Kind kind)
+{
+    switch (kind) {
+    case Kind::text: return "string";
+    case Kind::number: return "float";
+    case Kind::pair: return "v2f";
+    case Kind::chromaticities: return "chromaticities";
+    case Kind::rational: return "rational";
+    case Kind::textList: return "stringvector";
+    case Kind::matrix44: return "m44f";
+    case Kind::box: return "box2i";
+    case Kind::envmap: return "envmap";
+    case Kind::deepState: return "deepImageState";
+    case Kind::keyCode: return "keycode";
+    case Kind::timeCode: return "timecode";
+    case Kind::preview: return "preview";
+    }
+    return "";
+}
 const OwnedAttribute* ownedAttributeNamed(const char* name) { return named(ownedAttributes, name); }
 
 }  // namespace exrNames

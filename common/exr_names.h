@@ -119,6 +119,9 @@ inline constexpr OwnedAttribute ownedAttributes[] = {
 
 // The entry of a standard attribute or of one that the layout owns, or null.
 const Standard* standardNamed(const char* name);
+
+// The type that a standard attribute of the kind is stored as.
+const char* storedType(Kind kind);
 const OwnedAttribute* ownedAttributeNamed(const char* name);
 
 }  // namespace exrNames

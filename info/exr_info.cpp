@@ -259,6 +259,12 @@ InfoValue value(const exr_attribute_t& a, const PartBytes& part)
     const bool asBytes = a.type == EXR_ATTR_CHLIST || a.type == EXR_ATTR_COMPRESSION || a.type == EXR_ATTR_LINEORDER ||
                          a.type == EXR_ATTR_TILEDESC || (a.type == EXR_ATTR_ENVMAP && std::strcmp(a.name, "envmap") != 0);
     if (asBytes) return layoutTypeBytes(a);  // the layout's own are fields of their own
+    // A standard name that a writer stored under another type (an int
+    // deepImageState, a double expTime): its type and bytes, which halfsave
+    // writes back as they are, where its value would go back in the
+    // standard type.
+    const exrNames::Standard* known = exrNames::standardNamed(a.name);
+    if (known && std::strcmp(a.type_name, exrNames::storedType(known->kind)) != 0) return fromFile(a, part);
     switch (a.type) {
     case EXR_ATTR_BOX2I:
         return ints({double(a.box2i->min.x), double(a.box2i->min.y), double(a.box2i->max.x), double(a.box2i->max.y)});

@@ -72,8 +72,9 @@
 %   envmap and deepImageState by name; a preview with Width, Height and
 %   Pixels (uint8, H x W x 4, RGBA). An attribute of a type OpenEXR does not
 %   define, or of a layout's type (chlist, compression, lineOrder, tiledesc,
-%   envmap) under another name, as a struct with its Type name and its Bytes
-%   (uint8) as stored. An attribute name that is not a valid field name becomes
+%   envmap) under another name, or of a standard name stored under another
+%   type than its own (an int deepImageState), as a struct with its Type
+%   name and its Bytes (uint8) as stored. An attribute name that is not a valid field name becomes
 %   one: every character but letters, digits and '_' turns into '_', an 'x'
 %   goes before a name that does not start with a letter, the name is cut to
 %   63 characters, and _2, _3, ... tell apart names that then collide;

@@ -626,35 +626,15 @@ bool valueFits(const char* name, const mxArray* v, HostError& error)
     return false;
 }
 
-// The type that a standard attribute of the kind is stored as.
-const char* storedType(Kind kind)
-{
-    switch (kind) {
-    case Kind::text: return "string";
-    case Kind::number: return "float";
-    case Kind::pair: return "v2f";
-    case Kind::chromaticities: return "chromaticities";
-    case Kind::rational: return "rational";
-    case Kind::textList: return "stringvector";
-    case Kind::matrix44: return "m44f";
-    case Kind::box: return "box2i";
-    case Kind::envmap: return "envmap";
-    case Kind::deepState: return "deepImageState";
-    case Kind::keyCode: return "keycode";
-    case Kind::timeCode: return "timecode";
-    case Kind::preview: return "preview";
-    }
-    return "";
-}
-
 // A standard attribute's value as halfinfo gives one that no other form
-// holds (a comment with a NUL): its own type and the bytes, which
-// storedBytesRead then holds to the readers. Null for any other value.
-Attribute storedStandard(Kind kind, const mxArray* v, Why& why)
+// holds: its type and the bytes, which storedBytesRead then holds to the
+// readers. Its own type where the value has no other form (a comment with
+// a NUL), or the type a writer stored it as instead (an int
+// deepImageState), which the standard form would change. Null for any
+// other value.
+Attribute storedStandard(const mxArray* v, Why& why)
 {
-    std::string type;
-    if (!hasFields(v, {"Type", "Bytes"}) || !optionText(mxGetField(v, 0, "Type"), type) || type != storedType(kind))
-        return nullptr;
+    if (!hasFields(v, {"Type", "Bytes"})) return nullptr;
     return opaque(v, why);
 }
 
@@ -707,7 +687,7 @@ bool readAttributes(const mxArray* value, const mxArray* names, SaveSettings& se
         Attribute attribute;
         Why why;
         try {
-            if (v && known) attribute = storedStandard(known->kind, v, why);
+            if (v && known) attribute = storedStandard(v, why);
             if (v && !attribute) attribute = known ? standard(known->kind, v, why) : generic(v, why);
         } catch (const std::bad_alloc&) {
             throw;

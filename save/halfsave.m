@@ -112,8 +112,10 @@
 %                    (uint8); for a type OpenEXR knows (box2i, chlist,
 %                    compression, int, ...) the bytes must be its form as
 %                    OpenEXR's readers read it, or the error gives their
-%                    reason. A standard attribute takes this form too with
-%                    its own type, as halfinfo gives a text holding a NUL.
+%                    reason. A standard attribute takes this form too: with
+%                    its own type, as halfinfo gives a text holding a NUL,
+%                    or with another, as halfinfo gives one that a writer
+%                    stored under another type (an int deepImageState).
 %                    So halfinfo(f).Attributes saves back with every type
 %                    and value. The attributes that the layout owns
 %                    (channels, compression, dataWindow, displayWindow,

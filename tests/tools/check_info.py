@@ -10,6 +10,7 @@ Usage: check_info.py OCTAVE MEXDIR WORKDIR FILE_OR_FOLDER...
 import os
 import re
 import subprocess
+import struct
 import sys
 
 from checker_cli import files_given, octave_json, report
@@ -60,6 +61,14 @@ def number_text(value):
 
 
 def value_problems(name, kind, line, got):
+    if isinstance(got, dict) and set(got) == {"Type", "Bytes"} and kind in ("int", "float", "double"):
+        # A standard name stored under another type comes as that type and
+        # its bytes, which hold the value exrheader prints.
+        if got["Type"] != kind:
+            return [f"{name}: type {got['Type']!r}, exrheader {kind!r}"]
+        stored = bytes(got["Bytes"] if isinstance(got["Bytes"], list) else [got["Bytes"]])
+        return value_problems(name, kind, line, struct.unpack("<" + {"int": "i", "float": "f", "double": "d"}[kind],
+                                                              stored)[0])
     if kind in ("int", "float", "double"):
         return [] if number_text(got) == line.strip() else [f"{name}: {got!r}, exrheader {line!r}"]
     if kind == "string":

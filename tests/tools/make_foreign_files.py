@@ -31,7 +31,7 @@ def scene(height, width, channels, seed):
     return img
 
 
-def write(path, pixels, fmt, compression, origin=(0, 0), tile=None, names=None, full=None):
+def write(path, pixels, fmt, compression, origin=(0, 0), tile=None, names=None, full=None, attributes=()):
     height, width, channels = pixels.shape
     layout = oiio.ImageSpec(width, height, channels, fmt)
     layout.x, layout.y = origin
@@ -42,6 +42,8 @@ def write(path, pixels, fmt, compression, origin=(0, 0), tile=None, names=None, 
     if tile:
         layout.tile_width, layout.tile_height = tile, tile
     layout.attribute("compression", compression)
+    for name, value in attributes:
+        layout.attribute(name, value)
     out = oiio.ImageOutput.create(path)
     if not out.open(path, layout):
         raise RuntimeError(oiio.geterror())
@@ -165,6 +167,10 @@ def main(outdir, reference):
     write(os.path.join(outdir, "normals.exr"), scene(5, 6, 6, 11), oiio.HALF, "zip",
           names=["R", "G", "B", "ViewLayer.Normal.X", "ViewLayer.Normal.Y", "ViewLayer.Normal.Z"])
     write(os.path.join(outdir, "position.exr"), scene(5, 6, 3, 12), oiio.FLOAT, "zip", names=["X", "Y", "Z"])
+    # Standard attribute names under another type than their own, as
+    # OpenImageIO writes a deepImageState and an envmap given as numbers.
+    write(os.path.join(outdir, "standard_names_other_types.exr"), scene(3, 4, 1, 13), oiio.HALF, "zip", names=["Z"],
+          attributes=[("deepImageState", 1), ("envmap", 1)])
     # Same R, G, B as alpha.exr but no A.
     write(os.path.join(outdir, "no_alpha.exr"), rgb, oiio.HALF, "zip")
     # Flat images compress best of all: the decode bounds must let them in.
