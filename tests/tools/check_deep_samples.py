@@ -284,6 +284,64 @@ def composites_agree(octave, mexdir, workdir):
     return failed
 
 
+def nan_bits(halves, wide):
+    """The bits of each half's single (wide False) or double: numpy's
+    values, and a NaN by its bits, its sign and payload in place, signaling
+    or quiet, as every load moves a NaN (numpy's own conversion may go
+    through the hardware, which quiets a signaling NaN)."""
+    halves = halves.astype(np.uint64)
+    kind, bits, exponent, shift = (np.float64, np.uint64, 0x7ff, 42) if wide else (np.float32, np.uint32, 0xff, 13)
+    out = halves.astype(np.uint16).view(np.float16).astype(kind).view(bits).astype(np.uint64)
+    nan = ((halves >> np.uint64(10)) & np.uint64(31) == 31) & (halves & np.uint64(0x3ff) != 0)
+    top = np.uint64(63 if wide else 31)
+    out[nan] = ((halves[nan] >> np.uint64(15)) << top) | (np.uint64(exponent) << (top - np.uint64(11 if wide else 8))) \
+        | ((halves[nan] & np.uint64(0x3ff)) << np.uint64(shift))
+    return out
+
+
+def every_half(octave, mexdir, workdir):
+    """Every half bit pattern, subnormals and NaN payloads among them,
+    saved from doubles into a half and a float channel and from singles
+    into a half channel, read back as doubles and as singles, bit for bit:
+    one sample a pixel, and all of them in one pixel of 8 copies, a row of
+    more samples than a read buffers, which is decoded in place; scan lines
+    and tiles, on no threads and on 5."""
+    halves = np.arange(65536, dtype=np.uint64)
+    doubles, singles = nan_bits(halves, True), nan_bits(halves, False)
+    doubles.astype("<u8").tofile(os.path.join(workdir, "halves.double"))
+    singles.astype("<u4").tofile(os.path.join(workdir, "halves.single"))
+    script = (f"addpath('{mexdir}'); f = fopen('halves.double'); d = typecast(fread(f, Inf, 'uint64=>uint64'), 'double');"
+              " fclose(f); f = fopen('halves.single'); s = typecast(fread(f, Inf, 'uint32=>uint32'), 'single'); fclose(f);"
+              " out = fopen('halves.read', 'w');"
+              " for copies = [1 8], if copies == 1, counts = ones(256, 256, 'uint32'); else counts = uint32([0 65536 * 8]); end;"
+              " p = struct('Counts', counts, 'Names', {{'F', 'H', 'S'}}, 'Samples', {{repmat(d, copies, 1),"
+              " repmat(d, copies, 1), repmat(s, copies, 1)}});"
+              " for tiles = {{}, {'Tiles', [16 2]}}, halfsave(p, 'halves.exr', 'PixelType', {'float', 'half', 'half'},"
+              " 'DataWindow', [-3 -7 size(counts, 2) - 4, size(counts, 1) - 8], tiles{1}{:});"
+              " for threads = [0 5], r = halfload('halves.exr', 'Deep', 'samples', 'Threads', threads);"
+              " q = halfload('halves.exr', 'Deep', 'samples', 'Threads', threads, 'Class', 'single');"
+              " for c = 1:3, fwrite(out, typecast(r.Samples{c}(1:65536), 'uint64'), 'uint64');"
+              " fwrite(out, typecast(q.Samples{c}(1:65536), 'uint32'), 'uint32'); end; end; end; end; fclose(out);")
+    run_octave(octave, script, cwd=workdir)
+    raw, at, failed = open(os.path.join(workdir, "halves.read"), "rb").read(), 0, 0
+    for layout in ("one sample a pixel", "in one pixel"):
+        for storage in ("scan lines", "tiles"):
+            for threads in (0, 5):
+                for channel in ("F", "H", "S"):
+                    for wide, want in ((True, doubles), (False, singles)):
+                        size = 8 if wide else 4
+                        got = np.frombuffer(raw, f"<u{size}", 65536, at).astype(np.uint64)
+                        at += size * 65536
+                        bad = np.flatnonzero(got != want)
+                        failed += bool(bad.size)
+                        if bad.size:
+                            print(f"FAIL  every half, {layout}, {storage}, threads {threads}, channel {channel} as "
+                                  f"{'double' if wide else 'single'}: half {int(bad[0]):#06x} read as "
+                                  f"{int(got[bad[0]]):#x}, want {int(want[bad[0]]):#x} ({bad.size} differ)")
+    print(("FAIL  " if failed else "ok    ") + "every half bit pattern reads back to its bits through every channel type")
+    return failed
+
+
 def same(got, want):
     if got.shape != want.shape:
         return False
@@ -347,6 +405,7 @@ def main(octave, mexdir, workdir, render, seeds, deep_reference):
               " refuses its count table compressed to more bytes than its counts")
     read_with_halfload(octave, mexdir, workdir, cases)
     failed = composites_agree(octave, mexdir, workdir)
+    failed += every_half(octave, mexdir, workdir)
     for k, (path, part, channels, region, as_class, threads) in enumerate(cases):
         reference, at = (judged[part], 1) if path == parts else (path, part)
         names, counts, columns = parse_raw(os.path.join(workdir, f"case{k}.raw"))
