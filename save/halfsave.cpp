@@ -533,6 +533,12 @@ void saveList(const mxArray* imgs, const mxArray* nameCell, const SaveCall& call
     std::vector<SaveJob> jobs(count);
     for (size_t k = 0; k < count; ++k) {
         const mxArray* img = mxGetCell(imgs, k);
+        if (img && mxIsStruct(img)) {
+            error.set("halfsave:badArguments", "a list holds images, not deep structs; write each struct of "
+                      "halfload({...}, 'Deep', 'samples') with a halfsave call of its own");
+            noteListIndex(error, k, count);
+            return;
+        }
         const bool checked = img && (call.layoutGiven ? checkLayout(img, call, jobs[k], error)
                                                       : checkImageClass(img, mxGetCell(nameCell, k), error) &&
                                                             checkPlain(img, mxGetCell(nameCell, k), call, jobs[k], error));

@@ -265,6 +265,15 @@ function same_samples(datadir)
   err = expect_error(@() halfload([names, {'missing.exr'}], 'Deep', 'samples', 'Threads', 4), ...
                      'halfload:readFailed', '"missing.exr"');
   expect_text(err.message, sprintf('(file %d of %d in the list)', numel(names) + 1, numel(names) + 1));
+  % A list save takes images: the structs of a list go back a call each,
+  % as the refusal says, before any file is touched.
+  backs = strcat('back_', names);
+  err = expect_error(@() halfsave(got, backs, 'Threads', 2), 'halfsave:badArguments', ...
+                     'a list holds images, not deep structs; write each struct');
+  expect_text(err.message, sprintf('(file 1 of %d in the list)', numel(names)));
+  if any(cellfun(@(name) exist(name, 'file'), backs))
+    error('a refused list save of deep structs wrote a file');
+  end
   % Copies that lack chunks: one warning, of the first, each struct as its
   % own call's.
   [status, out] = system(sprintf('/usr/bin/python3 "%s" copies deep_lines.exr deep_tiles.exr', ...
