@@ -508,6 +508,38 @@ std::string writtenList(const std::vector<char>& written)
     return out.empty() ? "none" : out;
 }
 
+// Two names of a list that lead to one file (the same name twice, ./a.exr
+// beside a.exr, a link to it): on two threads at once the file would keep
+// either image, by the threads' timing, and even one after the other it
+// would lose all but the last. So a list whose names do not each lead to
+// a file of their own is refused before any file is touched, naming the
+// first name that leads where an earlier one does.
+bool distinctTargets(const std::vector<std::string>& names, HostError& error)
+{
+    std::vector<std::pair<SavePlace, size_t>> places;
+    for (size_t k = 0; k < names.size(); ++k) {
+        SavePlace place;
+        if (savePlace(names[k].c_str(), place)) places.emplace_back(place, k);
+    }
+    std::sort(places.begin(), places.end());
+    size_t first = names.size(), second = names.size();
+    for (size_t p = 1; p < places.size(); ++p)
+        if (places[p].first == places[p - 1].first && places[p].second < second) {
+            second = places[p].second;
+            // Sorted by place and then index: the group's first is its earliest.
+            size_t start = p - 1;
+            while (start > 0 && places[start - 1].first == places[p].first) --start;
+            first = places[start].second;
+        }
+    if (second == names.size()) return true;
+    const ShownName one(names[first].c_str()), other(names[second].c_str());
+    error.set("halfsave:badArguments",
+              "files %zu (\"%s\") and %zu (\"%s\") of the list are one file, which would keep one of the two "
+              "images; give each image a file of its own",
+              first + 1, one.text, second + 1, other.text);
+    return false;
+}
+
 // Many files: every image checked against the options before any file is
 // touched, then each file written whole on one worker (with fewer files
 // than threads, one at a time with its chunks on the threads), each by
@@ -542,6 +574,7 @@ void saveList(const mxArray* imgs, const mxArray* nameCell, const SaveCall& call
             return;
         }
     }
+    if (!distinctTargets(names, error)) return;
     const int threads = std::max(call.settings.threads, 1);
     const bool fileEach = count >= size_t(threads);
     std::vector<Outcome> outcomes(count);

@@ -191,6 +191,38 @@ function save_failures()
   if ! isempty(dir('s_*.exr'))
     error('a refused list save touched a file');
   end
+  % Names that lead to one file, which would keep one image of the two by
+  % the threads' timing: the same name, another way to it, a link to it
+  % (here one that leads nowhere yet) or through a linked folder. Each list
+  % is refused naming the first such pair, before any file is written.
+  mkdir('folder');
+  symlink('folder', 'folder_link');
+  symlink('s_01.exr', 'to_s_01.exr');
+  aliases = {
+    {'s_01.exr', 's_02.exr', 's_01.exr'}, [1 3]
+    {'s_02.exr', './s_01.exr', 's_01.exr', 's_02.exr'}, [2 3]
+    {'s_02.exr', 'to_s_01.exr', 's_03.exr', 's_01.exr'}, [2 4]
+    {fullfile('folder', 's_03.exr'), 's_02.exr', fullfile('folder_link', 's_03.exr')}, [1 3]
+    {'s_02.exr', 's_03.exr', fullfile(pwd, 's_02.exr')}, [1 3]
+  };
+  for a = 1:rows(aliases)
+    names = aliases{a, 1};
+    pair = aliases{a, 2};
+    for threads = [1 4]
+      err = expect_error(@() halfsave(imgs(1:numel(names)), names, 'Threads', threads), 'halfsave:badArguments', ...
+                         sprintf('files %d ("%s") and %d ("%s") of the list are one file', pair(1), names{pair(1)}, ...
+                                 pair(2), names{pair(2)}));
+    end
+  end
+  if ! isempty(dir('s_*.exr')) || numel(dir('folder')) > 2
+    error('a list save naming one file twice touched a file');
+  end
+  % A device is written directly, as often as it is named.
+  halfsave(imgs(1:3), {'/dev/null', 'a_file.exr', '/dev/null'}, 'Threads', 2);
+  unlink('to_s_01.exr');
+  unlink('folder_link');
+  delete('a_file.exr');
+  rmdir('folder');
   % A folder that is not there fails its file; the files before it were
   % written whole, and the message says which files were.
   list{5} = fullfile('no_such_folder', 'x.exr');
