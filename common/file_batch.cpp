@@ -1,5 +1,7 @@
 #include "file_batch.h"
 
+#include "library_threads.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -135,7 +137,9 @@ FileBatchResult runFileBatch(size_t count, int threads, const FileBatchSteps& st
     s.count = count;
     s.failed = count;
     s.hosted.assign(count, 0);
-    const int workers = int(std::min<size_t>(std::max(threads, 1), std::max<size_t>(count, 1)));
+    // No more than the files, nor than a limit of address space leaves room
+    // for: with none, the calling thread runs the batch alone.
+    const int workers = threadsThatFit(int(std::min<size_t>(std::max(threads, 1), std::max<size_t>(count, 1))));
     std::vector<std::thread> pool;
     pool.reserve(size_t(workers));
     for (int w = 0; w < workers; ++w) {
