@@ -105,6 +105,10 @@ function refused_first()
   expect_error(@() halfload(names, 'Progress', 'yes'), 'halfload:badArguments', 'Progress');
   expect_error(@() halfinfo(names, 'Progress', [1 1]), 'halfinfo:badArguments', 'Progress');
   expect_error(@() halfload(names, 'Channels', 'R', 'Layer', ''), 'halfload:badArguments', 'Layer');
+  % A bad number shown as the host spells it.
+  expect_error(@() halfload(names, 'Threads', NaN), 'halfload:badArguments', 'got NaN');
+  expect_error(@() halfinfo(names, 'Threads', -Inf), 'halfinfo:badArguments', 'got -Inf');
+  expect_error(@() halfload(names, 'Region', [0 0 Inf NaN]), 'halfload:badArguments', 'got a 1x4 double [0 0 Inf NaN]');
   err = expect_error(@() halfload({'missing.exr', 3}), 'halfload:badName', 'got double');
   expect_text(err.message, '(file 2 of 2 in the list)');
   err = expect_error(@() halfinfo({'missing.exr', ['a' char(0) 'b']}), 'halfinfo:badName', 'NUL');
