@@ -603,7 +603,13 @@ void saveList(const mxArray* imgs, const mxArray* nameCell, const SaveCall& call
                       shortText(list).c_str());
         return;
     }
-    if (ran.stopped) return;  // interrupted: the host raises it once all is gone
+    if (ran.stopped) {
+        // Interrupted: the host raises it once all is gone, and the
+        // interrupt carries no words of ours, so they come before it.
+        progress.end();
+        mexPrintf("halfsave: stopped by the interrupt; the files written, each whole: %s\n", shortText(list).c_str());
+        return;
+    }
     for (size_t k = 0; k < count; ++k)
         if (overflows[k]) {
             reportSave(call, outcomes[k], overflows[k], names[k].c_str(), error, warning);

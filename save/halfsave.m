@@ -160,7 +160,8 @@
 %   it), which would keep one image of the two. The first file of the list that
 %   fails stops the call with its error, the message ending "(file k of n
 %   in the list); the files written, each whole: 1 to 4, ...". Ctrl-C stops
-%   it between files, every thread joined. A list holds images, not deep
+%   it between files, every thread joined, and it prints which files it
+%   had written. A list holds images, not deep
 %   structs: write each struct of halfload({...}, 'Deep', 'samples') with a
 %   call of its own.
 %
