@@ -508,6 +508,9 @@ std::string writtenList(const std::vector<char>& written)
     return out.empty() ? "none" : out;
 }
 
+// A struct with Counts is a deep image; any other is no image at all.
+bool isDeepImage(const mxArray* img) { return mxIsStruct(img) && mxGetFieldNumber(img, "Counts") >= 0; }
+
 // Two names of a list that lead to one file (the same name twice, ./a.exr
 // beside a.exr, a link to it): on two threads at once the file would keep
 // either image, by the threads' timing, and even one after the other it
@@ -565,6 +568,12 @@ void saveList(const mxArray* imgs, const mxArray* nameCell, const SaveCall& call
     std::vector<SaveJob> jobs(count);
     for (size_t k = 0; k < count; ++k) {
         const mxArray* img = mxGetCell(imgs, k);
+        if (img && isDeepImage(img)) {
+            error.set("halfsave:badArguments", "a list holds images, not deep structs; write each deep struct with a "
+                      "call of its own, halfsave(s, name)");
+            noteListIndex(error, k, count);
+            return;
+        }
         const bool checked = img && (call.layoutGiven ? checkLayout(img, call, jobs[k], error)
                                                       : checkImageClass(img, mxGetCell(nameCell, k), error) &&
                                                             checkPlain(img, mxGetCell(nameCell, k), call, jobs[k], error));
@@ -740,10 +749,9 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostInterrupt& interrup
         return;
     }
     const mxArray* img = prhs[0];
-    // A struct with Counts is a deep image; any other is no image at all.
     // A cell of images with a cell of names; one name takes a cell of
     // levels.
-    const bool deep = mxIsStruct(img) && mxGetFieldNumber(img, "Counts") >= 0;
+    const bool deep = isDeepImage(img);
     const bool list = mxIsCell(img) && mxIsCell(prhs[1]);
     if (!list && !mxIsCell(img) && !deep && !checkImageClass(img, prhs[1], error)) return;
     const CharName nameArray(prhs[1]);

@@ -188,6 +188,9 @@ function save_failures()
   err = expect_error(@() halfsave(bad, list, 'Threads', 4), 'halfsave:badChannels', '(file 9 of 12 in the list)');
   bad{9} = 'text';
   expect_error(@() halfsave(bad, list), 'halfsave:badClass', '(file 9 of 12 in the list)');
+  bad{9} = struct('Counts', uint32(ones(20, 30)), 'Names', {{'Z'}}, 'Samples', {{ones(600, 1)}});
+  expect_error(@() halfsave(bad, list), 'halfsave:badArguments', ...
+               'a list holds images, not deep structs; write each deep struct with a call of its own, halfsave(s, name) (file 9 of 12 in the list)');
   expect_error(@() halfsave(imgs, list, 'Channels', {'R', 'G'}), 'halfsave:badArguments', '(file 1 of 12 in the list)');
   expect_error(@() halfsave(imgs(1:11), list), 'halfsave:badArguments', 'same size');
   expect_error(@() halfsave(imgs, reshape(list, 3, 4)), 'halfsave:badArguments', 'same size');
