@@ -524,15 +524,15 @@ bool distinctTargets(const std::vector<std::string>& names, HostError& error)
         SavePlace place;
         if (savePlace(names[k].c_str(), place)) places.emplace_back(place, k);
     }
+    // Sorted by place and then index: of the names of one place, the first
+    // two are its earliest.
     std::sort(places.begin(), places.end());
     size_t first = names.size(), second = names.size();
     for (size_t p = 1; p < places.size(); ++p)
-        if (places[p].first == places[p - 1].first && places[p].second < second) {
+        if (places[p].first == places[p - 1].first && (p < 2 || !(places[p - 2].first == places[p].first)) &&
+            places[p].second < second) {
+            first = places[p - 1].second;
             second = places[p].second;
-            // Sorted by place and then index: the group's first is its earliest.
-            size_t start = p - 1;
-            while (start > 0 && places[start - 1].first == places[p].first) --start;
-            first = places[start].second;
         }
     if (second == names.size()) return true;
     const ShownName one(names[first].c_str()), other(names[second].c_str());
