@@ -1,9 +1,12 @@
 #include "file_batch.h"
 
+#include "library_threads.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -24,6 +27,8 @@ struct Shared {
     size_t done = 0;
     size_t failed = 0;                 // the first failed file, or count
     int running = 0;                   // workers not yet ended
+    std::exception_ptr thrown;         // what the step of file thrownAt (count: a tick) threw
+    size_t thrownAt = 0;
 
     void fail(size_t k)
     {
@@ -32,13 +37,34 @@ struct Shared {
     }
 };
 
+// One step of file k, taken without the lock: false when it failed. A step
+// may throw all the same: on the host's thread the host raises its errors
+// (a host array that did not fit) as exceptions, and anywhere memory may
+// run out. An exception must not leave a thread of ours, which would end
+// the process, nor leave the calling thread while workers run; so it fails
+// the file, and runFileBatch throws it again once every worker is joined,
+// when that file is the failure reported.
+bool attempt(Shared& s, const std::function<bool(size_t)>& step, size_t k)
+{
+    try {
+        return step(k);
+    } catch (...) {
+        std::lock_guard<std::mutex> held(s.lock);
+        if (!s.thrown || k < s.thrownAt) {
+            s.thrown = std::current_exception();
+            s.thrownAt = k;
+        }
+        return false;
+    }
+}
+
 void work(Shared& s, const FileBatchSteps& steps)
 {
     std::unique_lock<std::mutex> held(s.lock);
     while (!s.stop && s.next < s.count) {
         const size_t k = s.next++;
         held.unlock();
-        const bool opened = steps.open(k);
+        const bool opened = attempt(s, steps.open, k);
         held.lock();
         if (!opened) {
             s.fail(k);
@@ -50,7 +76,7 @@ void work(Shared& s, const FileBatchSteps& steps)
         s.toWorker.wait(held, [&] { return s.hosted[k] != 0; });
         if (s.hosted[k] == 2) break;  // the host's step failed and stopped the batch
         held.unlock();
-        const bool finished = steps.finish(k);
+        const bool finished = attempt(s, steps.finish, k);
         held.lock();
         if (finished) ++s.done;
         else s.fail(k);
@@ -80,7 +106,7 @@ void serve(Shared& s, const FileBatchSteps& steps, bool& stopped)
             bool ok = false;
             if (!s.stop || k < s.failed) {
                 held.unlock();
-                ok = steps.host(k);
+                ok = attempt(s, steps.host, k);
                 held.lock();
                 if (!ok) s.fail(k);
             }
@@ -91,7 +117,8 @@ void serve(Shared& s, const FileBatchSteps& steps, bool& stopped)
         if (Clock::now() >= nextTick) {
             const size_t done = s.done;
             held.unlock();
-            const bool goOn = !steps.tick || steps.tick(done);
+            // An exception of the tick's is no file's: it comes after theirs.
+            const bool goOn = !steps.tick || attempt(s, [&](size_t) { return steps.tick(done); }, s.count);
             held.lock();
             if (!goOn && !s.stop) {
                 s.stop = true;
@@ -110,7 +137,9 @@ FileBatchResult runFileBatch(size_t count, int threads, const FileBatchSteps& st
     s.count = count;
     s.failed = count;
     s.hosted.assign(count, 0);
-    const int workers = int(std::min<size_t>(std::max(threads, 1), std::max<size_t>(count, 1)));
+    // No more than the files, nor than a limit of address space leaves room
+    // for: with none, the calling thread runs the batch alone.
+    const int workers = threadsThatFit(int(std::min<size_t>(std::max(threads, 1), std::max<size_t>(count, 1))));
     std::vector<std::thread> pool;
     pool.reserve(size_t(workers));
     for (int w = 0; w < workers; ++w) {
@@ -143,6 +172,7 @@ FileBatchResult runFileBatch(size_t count, int threads, const FileBatchSteps& st
     }
     serve(s, steps, result.stopped);
     for (std::thread& t : pool) t.join();
+    if (s.thrown && s.failed == s.thrownAt) std::rethrow_exception(s.thrown);
     result.done = s.done;
     result.failed = s.failed;
     if (steps.tick) steps.tick(s.done);

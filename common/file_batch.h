@@ -37,5 +37,7 @@ struct FileBatchResult {
 // takes another file; the files in flight end their steps. Every worker is
 // joined before it returns. Since files are taken in order, every file
 // before the first failure was run, so the failure reported is the first
-// in the list whatever the threads' timing. The steps must not throw.
+// in the list whatever the threads' timing. A step that throws fails its
+// file; once every worker is joined, its exception is thrown again when
+// that file is the failure reported (and a tick's when no file failed).
 FileBatchResult runFileBatch(size_t count, int threads, const FileBatchSteps& steps);

@@ -14,14 +14,29 @@
 
 namespace {
 
-// The threads that a limit of address space (ulimit -v) leaves room for:
-// each takes its stack (8 MB by default) and, in glibc, an arena of its
-// own for its allocations, reserved at 64 MB. Under such a limit 250 and
-// 300 threads took all the room there was, and the call's own buffers
-// and the library's then failed; a worker thread of the library's that
-// cannot have memory for the words of what failed ends the process. So
-// the threads take at most half of what is left, and without a limit (or
-// where the size cannot be read, off Linux) as many as asked.
+// setGlobalThreadCount without exceptions: false when a thread did not
+// start.
+bool setCount(int count) noexcept
+{
+    try {
+        Imf::setGlobalThreadCount(count);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+// Each thread takes its stack (8 MB by default) and, in glibc, an arena of
+// its own for its allocations, reserved at 64 MB. Under a limit of address
+// space 250 and 300 threads took all the room there was, and the call's
+// own buffers and the library's then failed; a worker thread of the
+// library's that cannot have memory for the words of what failed ends the
+// process, and so does one of ours that glibc cannot give its thread-local
+// data (300 threads under 1 GB). So the threads take at most half of what
+// is left, and without a limit (or where the size cannot be read, off
+// Linux) as many as asked.
 int threadsThatFit(int count)
 {
 #ifdef __linux__
@@ -44,20 +59,6 @@ int threadsThatFit(int count)
     return count;
 #endif
 }
-
-// setGlobalThreadCount without exceptions: false when a thread did not
-// start.
-bool setCount(int count) noexcept
-{
-    try {
-        Imf::setGlobalThreadCount(count);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-}  // namespace
 
 // The library makes a new pool by constructing it with all its threads; a
 // constructor that fails part way leaves the threads it started blocked

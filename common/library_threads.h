@@ -26,6 +26,11 @@ private:
     int count_ = 0;
 };
 
+// How many of count threads a limit of address space (ulimit -v) leaves
+// room for, from 0; count without a limit. Every thread a call starts, the
+// library's and its own, keeps to it.
+int threadsThatFit(int count);
+
 // The chunks or tiles that the library's reader or writer of a part opened
 // with numThreads works on side by side: it keeps two buffers a thread,
 // and one without threads. A call of its given more reuses a buffer, and

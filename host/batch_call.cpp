@@ -43,9 +43,12 @@ ProgressLine::ProgressLine(bool on, size_t total)
 {
 }
 
-ProgressLine::~ProgressLine()
+ProgressLine::~ProgressLine() { end(); }
+
+void ProgressLine::end()
 {
     if (shown_ && !ended_) mexPrintf("\n");
+    ended_ = true;
 }
 
 void ProgressLine::show(size_t done)

@@ -33,6 +33,8 @@ public:
 
     // Writes the line; HostInterrupt::check shows it.
     void show(size_t done);
+    // Ends the line, if one was shown, so that what follows starts a line.
+    void end();
 
 private:
     bool on_;

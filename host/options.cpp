@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -43,6 +44,17 @@ double elementAsDouble(const mxArray* value, size_t k)
     }
 }
 
+// A number as the host shows it: NaN and Inf in its spelling, not the C
+// library's "nan" and "inf".
+std::string hostNumber(double v)
+{
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
+    char number[32];
+    std::snprintf(number, sizeof number, "%.17g", v);
+    return number;
+}
+
 }  // namespace
 
 std::string shortText(std::string text)
@@ -72,7 +84,7 @@ void describeValue(const mxArray* value, char* out, size_t cap)
         while (at < n && mxGetChars(value)[at] != 0) ++at;
         std::snprintf(out, cap, "text with a NUL character at position %zu", at + 1);
     } else if (mxIsNumeric(value) && !mxIsComplex(value) && !mxIsSparse(value) && n == 1) {
-        std::snprintf(out, cap, "%.17g", mxGetScalar(value));
+        std::snprintf(out, cap, "%s", hostNumber(mxGetScalar(value)).c_str());
     } else {
         // Every extent: mxGetN folds the trailing ones into the second.
         std::string extent;
@@ -82,11 +94,7 @@ void describeValue(const mxArray* value, char* out, size_t cap)
         // class and size alone do not say what is wrong with [5 0 4 9].
         std::string values;
         if (mxIsNumeric(value) && !mxIsComplex(value) && !mxIsSparse(value) && n <= 4) {
-            char number[32];
-            for (size_t k = 0; k < n; ++k) {
-                std::snprintf(number, sizeof number, "%.17g", elementAsDouble(value, k));
-                values += (k ? " " : " [") + std::string(number);
-            }
+            for (size_t k = 0; k < n; ++k) values += (k ? " " : " [") + hostNumber(elementAsDouble(value, k));
             if (n) values += "]";
         }
         std::snprintf(out, cap, "a %s %s%s%s%s", extent.c_str(), mxIsSparse(value) ? "sparse " : "",

@@ -508,6 +508,41 @@ std::string writtenList(const std::vector<char>& written)
     return out.empty() ? "none" : out;
 }
 
+// A struct with Counts is a deep image; any other is no image at all.
+bool isDeepImage(const mxArray* img) { return mxIsStruct(img) && mxGetFieldNumber(img, "Counts") >= 0; }
+
+// Two names of a list that lead to one file (the same name twice, ./a.exr
+// beside a.exr, a link to it): on two threads at once the file would keep
+// either image, by the threads' timing, and even one after the other it
+// would lose all but the last. So a list whose names do not each lead to
+// a file of their own is refused before any file is touched, naming the
+// first name that leads where an earlier one does.
+bool distinctTargets(const std::vector<std::string>& names, HostError& error)
+{
+    std::vector<std::pair<SavePlace, size_t>> places;
+    for (size_t k = 0; k < names.size(); ++k) {
+        SavePlace place;
+        if (savePlace(names[k].c_str(), place)) places.emplace_back(place, k);
+    }
+    // Sorted by place and then index: of the names of one place, the first
+    // two are its earliest.
+    std::sort(places.begin(), places.end());
+    size_t first = names.size(), second = names.size();
+    for (size_t p = 1; p < places.size(); ++p)
+        if (places[p].first == places[p - 1].first && (p < 2 || !(places[p - 2].first == places[p].first)) &&
+            places[p].second < second) {
+            first = places[p - 1].second;
+            second = places[p].second;
+        }
+    if (second == names.size()) return true;
+    const ShownName one(names[first].c_str()), other(names[second].c_str());
+    error.set("halfsave:badArguments",
+              "files %zu (\"%s\") and %zu (\"%s\") of the list are one file, which would keep one of the two "
+              "images; give each image a file of its own",
+              first + 1, one.text, second + 1, other.text);
+    return false;
+}
+
 // Many files: every image checked against the options before any file is
 // touched, then each file written whole on one worker (with fewer files
 // than threads, one at a time with its chunks on the threads), each by
@@ -533,9 +568,9 @@ void saveList(const mxArray* imgs, const mxArray* nameCell, const SaveCall& call
     std::vector<SaveJob> jobs(count);
     for (size_t k = 0; k < count; ++k) {
         const mxArray* img = mxGetCell(imgs, k);
-        if (img && mxIsStruct(img)) {
-            error.set("halfsave:badArguments", "a list holds images, not deep structs; write each struct of "
-                      "halfload({...}, 'Deep', 'samples') with a halfsave call of its own");
+        if (img && isDeepImage(img)) {
+            error.set("halfsave:badArguments", "a list holds images, not deep structs; write each deep struct with a "
+                      "call of its own, halfsave(s, name)");
             noteListIndex(error, k, count);
             return;
         }
@@ -548,6 +583,7 @@ void saveList(const mxArray* imgs, const mxArray* nameCell, const SaveCall& call
             return;
         }
     }
+    if (!distinctTargets(names, error)) return;
     const int threads = std::max(call.settings.threads, 1);
     const bool fileEach = count >= size_t(threads);
     std::vector<Outcome> outcomes(count);
@@ -576,7 +612,13 @@ void saveList(const mxArray* imgs, const mxArray* nameCell, const SaveCall& call
                       shortText(list).c_str());
         return;
     }
-    if (ran.stopped) return;  // interrupted: the host raises it once all is gone
+    if (ran.stopped) {
+        // Interrupted: the host raises it once all is gone, and the
+        // interrupt carries no words of ours, so they come before it.
+        progress.end();
+        mexPrintf("halfsave: stopped by the interrupt; the files written, each whole: %s\n", shortText(list).c_str());
+        return;
+    }
     for (size_t k = 0; k < count; ++k)
         if (overflows[k]) {
             reportSave(call, outcomes[k], overflows[k], names[k].c_str(), error, warning);
@@ -707,10 +749,9 @@ void saveCall(int nlhs, int nrhs, const mxArray* prhs[], HostInterrupt& interrup
         return;
     }
     const mxArray* img = prhs[0];
-    // A struct with Counts is a deep image; any other is no image at all.
     // A cell of images with a cell of names; one name takes a cell of
     // levels.
-    const bool deep = mxIsStruct(img) && mxGetFieldNumber(img, "Counts") >= 0;
+    const bool deep = isDeepImage(img);
     const bool list = mxIsCell(img) && mxIsCell(prhs[1]);
     if (!list && !mxIsCell(img) && !deep && !checkImageClass(img, prhs[1], error)) return;
     const CharName nameArray(prhs[1]);

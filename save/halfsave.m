@@ -157,10 +157,13 @@
 %   one-file call with the same options writes it, byte for byte, each file
 %   by replacement; the options apply to every file (a cell of levels with
 %   one name is still one mip or rip map). Every image is checked against
-%   the options before any file is touched. The first file of the list that
+%   the options before any file is touched, and so is that no two names
+%   lead to one file (the same name twice, ./a.exr beside a.exr, a link to
+%   it), which would keep one image of the two. The first file of the list that
 %   fails stops the call with its error, the message ending "(file k of n
 %   in the list); the files written, each whole: 1 to 4, ...". Ctrl-C stops
-%   it between files, every thread joined. A list holds images, not deep
+%   it between files, every thread joined, and it prints which files it
+%   had written. A list holds images, not deep
 %   structs: write each struct of halfload({...}, 'Deep', 'samples') with a
 %   call of its own.
 %

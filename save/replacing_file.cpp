@@ -141,6 +141,26 @@ int DescriptorStream::finish()
     return error_;
 }
 
+bool SavePlace::operator<(const SavePlace& other) const
+{
+    if (folder.device != other.folder.device) return folder.device < other.folder.device;
+    if (folder.file != other.folder.file) return folder.file < other.folder.file;
+    return leaf < other.leaf;
+}
+
+bool savePlace(const char* name, SavePlace& place)
+{
+    fs::path target = fs::u8path(name);
+    if (!resolveLinks(target)) return false;
+    std::error_code error;
+    const fs::file_status status = fs::status(target, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) return false;
+    place.leaf = target.filename().native();
+    if (place.leaf.empty() || target.filename() == "." || target.filename() == "..") return false;
+    const fs::path folder = target.parent_path();
+    return descriptor::identify(folder.empty() ? fs::path(".") : folder, place.folder);
+}
+
 ReplacingFile::~ReplacingFile() { discard(); }
 
 bool ReplacingFile::open(const char* name, Reason& reason)

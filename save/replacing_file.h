@@ -13,6 +13,7 @@
 // says so when a later save in that folder fails.
 #pragma once
 
+#include "file_descriptor.h"
 #include "outcome.h"
 #include "reason.h"
 #include "target_lock.h"
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 // The library's output stream over a file descriptor. The library writes a
 // file in pieces of a few bytes (each tile's coordinates and size before
@@ -95,3 +97,19 @@ private:
 // ours that no save is writing (a save that was killed leaves its own),
 // the reason says where they come from and that they can be removed.
 void noteLeftovers(const char* name, Outcome& outcome);
+
+// Where a save of name puts its file, as ReplacingFile finds it: the
+// folder, told from every other by its identity, and the name in it, links
+// followed. Two names of one place are one file, which each save replaces
+// in turn (./a.exr and a.exr, a link to it); a hard link elsewhere is a
+// place of its own, since a save replaces the name, not the file under it.
+// False where no file would be replaced: a folder that is not there, a
+// name that is a folder, and a device, pipe or socket, which a save writes
+// directly or refuses.
+struct SavePlace {
+    descriptor::Identity folder;
+    std::filesystem::path::string_type leaf;
+    bool operator<(const SavePlace& other) const;
+    bool operator==(const SavePlace& other) const { return folder.sameFile(other.folder) && leaf == other.leaf; }
+};
+bool savePlace(const char* name, SavePlace& place);

@@ -105,6 +105,10 @@ function refused_first()
   expect_error(@() halfload(names, 'Progress', 'yes'), 'halfload:badArguments', 'Progress');
   expect_error(@() halfinfo(names, 'Progress', [1 1]), 'halfinfo:badArguments', 'Progress');
   expect_error(@() halfload(names, 'Channels', 'R', 'Layer', ''), 'halfload:badArguments', 'Layer');
+  % A bad number shown as the host spells it.
+  expect_error(@() halfload(names, 'Threads', NaN), 'halfload:badArguments', 'got NaN');
+  expect_error(@() halfinfo(names, 'Threads', -Inf), 'halfinfo:badArguments', 'got -Inf');
+  expect_error(@() halfload(names, 'Region', [0 0 Inf NaN]), 'halfload:badArguments', 'got a 1x4 double [0 0 Inf NaN]');
   err = expect_error(@() halfload({'missing.exr', 3}), 'halfload:badName', 'got double');
   expect_text(err.message, '(file 2 of 2 in the list)');
   err = expect_error(@() halfinfo({'missing.exr', ['a' char(0) 'b']}), 'halfinfo:badName', 'NUL');
@@ -184,6 +188,9 @@ function save_failures()
   err = expect_error(@() halfsave(bad, list, 'Threads', 4), 'halfsave:badChannels', '(file 9 of 12 in the list)');
   bad{9} = 'text';
   expect_error(@() halfsave(bad, list), 'halfsave:badClass', '(file 9 of 12 in the list)');
+  bad{9} = struct('Counts', uint32(ones(20, 30)), 'Names', {{'Z'}}, 'Samples', {{ones(600, 1)}});
+  expect_error(@() halfsave(bad, list), 'halfsave:badArguments', ...
+               'a list holds images, not deep structs; write each deep struct with a call of its own, halfsave(s, name) (file 9 of 12 in the list)');
   expect_error(@() halfsave(imgs, list, 'Channels', {'R', 'G'}), 'halfsave:badArguments', '(file 1 of 12 in the list)');
   expect_error(@() halfsave(imgs(1:11), list), 'halfsave:badArguments', 'same size');
   expect_error(@() halfsave(imgs, reshape(list, 3, 4)), 'halfsave:badArguments', 'same size');
@@ -191,6 +198,38 @@ function save_failures()
   if ! isempty(dir('s_*.exr'))
     error('a refused list save touched a file');
   end
+  % Names that lead to one file, which would keep one image of the two by
+  % the threads' timing: the same name, another way to it, a link to it
+  % (here one that leads nowhere yet) or through a linked folder. Each list
+  % is refused naming the first such pair, before any file is written.
+  mkdir('folder');
+  symlink('folder', 'folder_link');
+  symlink('s_01.exr', 'to_s_01.exr');
+  aliases = {
+    {'s_01.exr', 's_02.exr', 's_01.exr'}, [1 3]
+    {'s_02.exr', './s_01.exr', 's_01.exr', 's_02.exr'}, [2 3]
+    {'s_02.exr', 'to_s_01.exr', 's_03.exr', 's_01.exr'}, [2 4]
+    {fullfile('folder', 's_03.exr'), 's_02.exr', fullfile('folder_link', 's_03.exr')}, [1 3]
+    {'s_02.exr', 's_03.exr', fullfile(pwd, 's_02.exr')}, [1 3]
+  };
+  for a = 1:rows(aliases)
+    names = aliases{a, 1};
+    pair = aliases{a, 2};
+    for threads = [1 4]
+      err = expect_error(@() halfsave(imgs(1:numel(names)), names, 'Threads', threads), 'halfsave:badArguments', ...
+                         sprintf('files %d ("%s") and %d ("%s") of the list are one file', pair(1), names{pair(1)}, ...
+                                 pair(2), names{pair(2)}));
+    end
+  end
+  if ! isempty(dir('s_*.exr')) || numel(dir('folder')) > 2
+    error('a list save naming one file twice touched a file');
+  end
+  % A device is written directly, as often as it is named.
+  halfsave(imgs(1:3), {'/dev/null', 'a_file.exr', '/dev/null'}, 'Threads', 2);
+  unlink('to_s_01.exr');
+  unlink('folder_link');
+  delete('a_file.exr');
+  rmdir('folder');
   % A folder that is not there fails its file; the files before it were
   % written whole, and the message says which files were.
   list{5} = fullfile('no_such_folder', 'x.exr');
@@ -269,7 +308,7 @@ function same_samples(datadir)
   % as the refusal says, before any file is touched.
   backs = strcat('back_', names);
   err = expect_error(@() halfsave(got, backs, 'Threads', 2), 'halfsave:badArguments', ...
-                     'a list holds images, not deep structs; write each struct');
+                     'a list holds images, not deep structs; write each deep struct with a call of its own');
   expect_text(err.message, sprintf('(file 1 of %d in the list)', numel(names)));
   if any(cellfun(@(name) exist(name, 'file'), backs))
     error('a refused list save of deep structs wrote a file');

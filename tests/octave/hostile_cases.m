@@ -135,6 +135,11 @@ function short_of_memory(fuzzdir)
   copyfile(fullfile(seeds, 'multipart_deep.exr'), 'parts.exr');
   % A header of 3 MB, which the parsers copy in turn.
   halfsave(ones(2, 3), 'comment.exr', 'Attributes', struct('comment', repmat('x', 1, 3e6)));
+  % Lists of more files than threads, whose threads of our own take room
+  % as the library's do.
+  small = img(1:20, 1:30, :);
+  halfsave(small, 'small.exr');
+  many = repmat({'small.exr'}, 1, 301);
   % Each save: the file it writes and the call on T threads; each load
   % its call. Then, added below, what each gives with room.
   saves = {
@@ -144,6 +149,7 @@ function short_of_memory(fuzzdir)
     'down.exr', @(t) halfsave(img, 'down.exr', 'Threads', t, 'Compression', 'dwaa', 'LineOrder', 'decreasingY')
     'tiles.exr', @(t) halfsave(img, 'tiles.exr', 'Threads', t, 'Tiles', [32 32])
     'tiles_dwaa.exr', @(t) halfsave(img, 'tiles_dwaa.exr', 'Threads', t, 'Tiles', [64 64], 'Compression', 'dwaa')
+    'list_last.exr', @(t) save_list(small, t)
   };
   loads = {
     @(t) halfload('piz.exr', 'Threads', t, 'Class', 'single', 'Region', [0 0 199 199])
@@ -154,6 +160,9 @@ function short_of_memory(fuzzdir)
     @(t) halfinfo('piz.exr')
     @(t) halfinfo('comment.exr')
     @(t) halfload('comment.exr', 'Threads', t)
+    @(t) halfload(many, 'Threads', t)
+    @(t) halfinfo(many, 'Threads', t)
+    @(t) halfload(repmat({fullfile(seeds, 'deep.exr')}, 1, 301), 'Deep', 'samples', 'Threads', t)
   };
   for k = 1:rows(saves)
     saves{k, 2}(0);
@@ -192,6 +201,13 @@ function short_of_memory(fuzzdir)
     within(extra(k), @() halfsave(img, 'parts.exr', 'Threads', t, 'Append', true, 'PartName', sprintf('a%d', k)), ...
            sprintf('the append on %d threads', t), 0);
   end
+end
+
+% T + 1 copies of IMG saved as a list on T threads, the last named
+% list_last.exr.
+function save_list(img, t)
+  names = [arrayfun(@(k) sprintf('list_%d.exr', k), 1:max(t, 1), 'UniformOutput', false), {'list_last.exr'}];
+  halfsave(repmat({img}, size(names)), names, 'Threads', t);
 end
 
 % Runs CALL, with OUTPUTS (0 or 1) outputs, under EXTRA bytes of address

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Ctrl-C during a batch of halfload, halfinfo and halfsave, as an interactive
 # session gets it (SIGINT): the call stops between files, raising the host's
-# interrupt, no thread of the call is left, nothing is assigned, and the
-# session goes on and reads the same files again.
+# interrupt, no thread of the call is left, nothing is assigned, the save
+# says which files it had written, and the session goes on and reads the
+# same files again.
 # interrupt_batch.sh OCTAVE_CLI MEX_DIR
 set -u
 octave=$1
@@ -36,7 +37,7 @@ interrupt_during() {  # $1: a call of some seconds, with its progress line, that
 }
 interrupt_during "x = halfload(repmat(names, 1, 20), 'Threads', 4, 'Progress', true)"
 interrupt_during "x = halfinfo(repmat(names, 1, 1000), 'Threads', 4, 'Progress', true)"
-interrupt_during "halfsave(repmat({rand(200, 300, 3)}, 1, 5000), repmat(names(1:250), 1, 20), 'Threads', 4, 'Progress', true); x = 1"
+interrupt_during "halfsave(repmat({rand(100, 150, 3)}, 1, 5000), arrayfun(@(k) sprintf('s%04d.exr', k), 1:5000, 'UniformOutput', false), 'Threads', 4, 'Progress', true); x = 1"
 cat >&3 <<OCTAVE
 y = halfload(names(1:3), 'Threads', 4);
 printf('read again %d\n', isequal(y{3}, halfload(names{3})));
@@ -56,6 +57,9 @@ for total in 6000 300000 5000; do
   [ -n "$last" ] && [ "$last" -lt "$total" ] || fail "the call over $total files ran to $last of them"
 done
 [ "$(grep -c 'assigned 0' out.log)" -eq 3 ] || fail "an interrupted call assigned its result"
+# The save says which files it had written, on a line of its own.
+grep -Eq '^halfsave: stopped by the interrupt; the files written, each whole: 1 to [0-9]+' out.log ||
+  fail "the interrupted save did not say which files it had written"
 [ "$(grep -c 'threads left 0' out.log)" -eq 3 ] || fail "threads of an interrupted call were left"
 grep -q 'read again 1' out.log || fail "the session did not read the files again"
 echo "the three batches stopped on the interrupt, leaving nothing"
