@@ -374,6 +374,16 @@ void forSampleRuns(const Strips& strips, const uint32_t* counts, size_t sampleBy
     each(first, y1);
 }
 
+// Row y's met pixels pointed at their places in rows, in order along the
+// row: channel k of the window's pixel x at row[k * plane + x - x0].
+void pointRow(SampleRows& rows, const Strips& strips, int64_t y, size_t channels, char** row, size_t plane)
+{
+    for (int64_t x = strips.met.x0; x <= strips.met.x1; ++x) {
+        for (size_t k = 0; k < channels; ++k) row[k * plane + size_t(x - strips.window.x0)] = rows.at(k, x, y);
+        rows.pass(x, y);
+    }
+}
+
 // Scan lines on one thread: the row's frame buffer that readLineCounts
 // set, and the counts the library kept from then, a row a call.
 void readLineSamples(const DeepPart& part, const Strips& strips, const uint32_t* counts, SampleRows& rows)
@@ -384,11 +394,7 @@ void readLineSamples(const DeepPart& part, const Strips& strips, const uint32_t*
         forSampleRuns(strips, counts, 4 * channels, y0, y1, [&](int64_t r0, int64_t r1) {
             rows.start(r0, r1);
             for (int64_t y = r0; y <= r1; ++y) {
-                for (int64_t x = strips.met.x0; x <= strips.met.x1; ++x) {
-                    for (size_t k = 0; k < channels; ++k)
-                        pointers[k * width + size_t(x - strips.window.x0)] = rows.at(k, x, y);
-                    rows.pass(x, y);
-                }
+                pointRow(rows, strips, y, channels, pointers.data(), width);
                 part.lines->readPixels(int(y), int(y));
             }
             rows.finish();
@@ -428,11 +434,7 @@ void readStripSamples(const DeepPart& part, const Strips& strips, const uint32_t
         const auto run = [&](int64_t r0, int64_t r1) {
             rows.start(r0, r1);
             for (int64_t y = r0; y <= r1; ++y)
-                for (int64_t x = strips.met.x0; x <= strips.met.x1; ++x) {
-                    const size_t p = size_t((y - at) * width + (x - strips.window.x0));
-                    for (size_t k = 0; k < channels; ++k) pointers[k * pixels + p] = rows.at(k, x, y);
-                    rows.pass(x, y);
-                }
+                pointRow(rows, strips, y, channels, pointers.data() + size_t((y - at) * width), pixels);
             readRows(part, strips, r0, r1, true);
             rows.finish();
         };
